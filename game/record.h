@@ -1,0 +1,48 @@
+#pragma once
+// The game state record: twelve text lines, CR LF ended, and the files that hold
+// it. A game is active exactly while the active-game file exists.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace game {
+
+inline constexpr std::string_view ActiveGameFile = "KORVANTE.TMP";
+inline constexpr std::string_view LastSaveFile = "LASTSAV.TMP";
+inline constexpr std::string_view SavesDirectory = "SAVES";
+
+// Line 1 street name, 2 location, 3 year, 4 month, 5 day, 6 credits, 7 malware,
+// 8 debt, 9 hackers, 10 bag space, 11 vault, 12 health.
+inline constexpr int RecordLineCount = 12;
+using RecordLines = std::array<std::string, RecordLineCount>;
+
+// The record of a new game for a street name (trimmed of blanks here).
+RecordLines newGameRecord(std::string_view streetName);
+
+// Writes the record to the active-game file (a failure ends the program).
+void writeRecord(const platform::Files& files, const RecordLines& record);
+
+// The first twelve lines of a file, or nullopt when it has fewer (a failure to
+// open it ends the program; test for the file first).
+std::optional<RecordLines> readRecord(const platform::Files& files, std::string_view dosName);
+
+// The ten status labels with the captions a record gives them, in the order
+// they are set: Label_Location, Label_Date, Label_Credits, Label_Malware,
+// Label_Debt, Label_Hackers, Label_Space, Label_Vault, Label_Health and
+// Label_Activity (emptied). Leading blanks of lines 3 to 12 are dropped.
+using StatusCaption = std::pair<std::string_view, std::string>;
+std::array<StatusCaption, 10> statusCaptions(const RecordLines& record);
+
+// Shows a record in the status labels of the main window, from one of its own
+// handlers.
+void showRecord(platform::Runtime& rt, const RecordLines& record);
+
+bool gameActive(const platform::Files& files);
+
+}  // namespace game

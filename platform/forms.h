@@ -1,0 +1,87 @@
+#pragma once
+// A window's design is a table in code: one row a control, as a form designer
+// would store it, plus a table of menu entries and a table binding handlers to
+// (control, event). Handlers are free functions named control_event that take
+// the runtime.
+
+#include <span>
+#include <string_view>
+
+#include "platform/layout.h"
+
+namespace platform {
+
+class Runtime;
+using Handler = void (*)(Runtime&);
+
+enum class ControlKind { Label, CommandButton, ListBox, ComboBox, FileList, TextBox, Timer };
+enum class EventKind { Click, GotFocus, Load, Timer };
+
+// A colour the window layer chooses (a command button's foreground).
+inline constexpr int LayerColour = -1;
+
+struct ControlSettings {
+    bool border = false;       // a single-line border; the text area is one cell in
+    Align align = Align::Left;
+    bool sorted = false;       // list boxes
+    bool tabStop = false;      // can take the focus by Tab
+    bool multiLine = false;    // text boxes
+    bool enabled = true;
+    bool visible = true;
+    int interval = 0;          // timers, in milliseconds
+    std::string_view pattern;  // file lists, such as "*.SAV"
+};
+
+struct ControlDesign {
+    int no = 0;
+    std::string_view name;
+    ControlKind kind = ControlKind::Label;
+    int top = 0;  // in cells of the window's client area
+    int left = 0;
+    int height = 0;
+    int width = 0;
+    int bg = 0;
+    int fg = 0;
+    int tab = 0;  // position in the tab order
+    std::string_view caption;  // caption, text, or a combo box's edit text
+    ControlSettings settings = {};
+};
+
+enum class MenuLevel { Title, Item };
+
+// Menu entries in bar order: each title followed by its items.
+struct MenuDesign {
+    int no = 0;
+    std::string_view name;
+    MenuLevel level = MenuLevel::Title;
+    std::string_view caption;  // may be empty: an untitled title
+    bool checked = false;
+};
+
+struct WindowDesign {
+    std::string_view name;
+    std::string_view caption;  // drawn as the title only in a border
+    int top = 0;               // screen cells
+    int left = 0;
+    int height = 25;
+    int width = 80;
+    bool border = false;
+    bool controlBox = false;
+    int bg = 0;
+    int fg = 7;
+};
+
+struct HandlerBinding {
+    std::string_view control;  // a control, a menu entry, or the window itself (Load)
+    EventKind event = EventKind::Click;
+    Handler handler = nullptr;
+};
+
+struct FormDefinition {
+    WindowDesign window;
+    std::span<const ControlDesign> controls;
+    std::span<const MenuDesign> menus;
+    std::span<const HandlerBinding> handlers;
+};
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// The command interpreter. A command is an argument list, never a shell string:
+// {"COPY", "KORVANTE.TMP", "SAVES\\MYGAME.SAV"}.
+//
+// Built-ins: COPY (atomic), MKDIR and MD, DEL (and ERASE), and the batch-file
+// commands @, ECHO (ON, OFF, text), REM, CLS, PAUSE and TYPE. A command word that
+// names a batch file (".BAT") runs it line by line; any other command word is
+// looked up on PATH and started with its arguments, no shell in between, or the
+// interpreter says "Bad command or file name". Like the real thing, it reports no
+// result: only the files it leaves behind tell.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+// The longest command line, the arguments joined by blanks.
+inline constexpr size_t CommandLineLimit = 124;
+
+// The command line that args stand for: the arguments joined by blanks, each in
+// double quotes when it holds a blank.
+std::string commandLine(const std::vector<std::string>& args);
+bool commandLineFits(const std::vector<std::string>& args);
+
+class CommandInterpreter {
+public:
+    CommandInterpreter(const Files& files, Console& console);
+
+    // Runs one command and waits for it. A command line over the limit fails with
+    // "Illegal function call"; nothing else fails.
+    void run(const std::vector<std::string>& args);
+
+private:
+    void runBatch(const std::filesystem::path& path, int depth);
+    void runLine(const std::vector<std::string>& args, int depth);
+    void runExternal(const std::vector<std::string>& args);
+    void copy(const std::vector<std::string>& args);
+    void makeDirectory(const std::vector<std::string>& args);
+    void del(const std::vector<std::string>& args);
+    void type(const std::vector<std::string>& args);
+    void say(std::string_view line);
+
+    const Files& files_;
+    Console& console_;
+    bool echo_ = true;
+};
+
+// Splits a batch-file line into words at blanks and tabs; double quotes group a
+// word and are removed.
+std::vector<std::string> splitCommandLine(std::string_view line);
+
+// Text from a file or a batch line made safe for the terminal: C0 and C1 control
+// characters other than tab and line ends become "?", so a file cannot send
+// escape sequences.
+std::string printableText(std::string_view text);
+
+}  // namespace platform

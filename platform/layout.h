@@ -1,0 +1,54 @@
+#pragma once
+// Caption layout: line ends, wrapping, cutting, alignment and the access key.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace platform {
+
+enum class Align { Left, Right, Center };
+
+// A caption with its "&" markers taken out.
+struct AccessCaption {
+    std::u32string text;  // what is shown
+    int keyIndex = -1;    // index in text of the access key character, -1 if none
+    char32_t key = 0;     // the access key, upper case, 0 if none
+};
+
+// "&" marks the next character as the access key and is not shown; "&&" shows
+// a single "&". A trailing "&" is shown as is.
+AccessCaption parseAccessKey(std::string_view caption);
+
+// One laid-out line: the characters shown, and the index in the source text of
+// its first character (so an access key can be found on it).
+struct CaptionLine {
+    std::u32string text;
+    size_t start = 0;
+};
+
+// Lays out text in a text area of width by height cells:
+// - CR, LF, CR LF and LF CR end a line;
+// - a line that would grow wider than the area is broken after its last space or
+//   tab, which stays at its end, and the next line starts after it;
+// - a word wider than the area alone is cut at the width, and the rest of that
+//   word (up to the next space, tab or line end) is not shown;
+// - lines below the last row are not shown.
+std::vector<CaptionLine> layoutCaption(std::u32string_view text, int width, int height);
+
+// The column at which a line of length n starts in a text area of width w.
+int alignedColumn(int n, int width, Align align);
+
+// Draws a caption in the text area: each line laid out and aligned, in attr; the
+// access key character, if any, in keyAttr.
+void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
+                 std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys = true);
+
+// Lays out text for a message or input box: wrapped at blanks into lines of at
+// most width cells (longer words are broken), line ends honoured.
+std::vector<std::u32string> wrapText(std::u32string_view text, int width);
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+#pragma once
+// The forms runtime: loaded forms in z-order, the event loop, focus, menus, the
+// modal message and input boxes, timers, and the services the handlers call.
+//
+// One thread. The loop sleeps in the terminal until the next input or the next
+// timer due; one handler runs at a time, to completion. A modal box is a nested
+// loop on the same event source, so timers keep ticking under it. Every service
+// that fails throws RuntimeFailure; run() catches it once.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "platform/text.h"
+
+namespace platform {
+
+enum class Buttons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+// What a test can see of an open message or input box.
+struct BoxView {
+    std::string title;
+    std::string text;          // the message or the prompt
+    bool input = false;        // an input box
+    std::string field;         // the input box's field
+    std::vector<std::string> buttons;
+};
+
+class Form;
+
+class Runtime {
+public:
+    Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Makes a form known by its window name; show form loads it.
+    void registerForm(const FormDefinition& definition);
+
+    // Runs the start module's code (failures name the module startModule), then
+    // the event loop until no form is loaded or the program is ended. Returns the
+    // exit status: 0, 255 after a failure (reported through the terminal), or
+    // 128 + the signal that interrupted it.
+    int run(std::string_view startModule, Handler startup);
+
+    // ---- Forms -------------------------------------------------------------
+    // Shows a form without waiting and gives it the focus; a form that is not
+    // loaded is loaded first: the window, its controls in order, its Load handler,
+    // and only then is it drawn.
+    void showForm(std::string_view form);
+    void unloadForm(std::string_view form);
+    bool isLoaded(std::string_view form) const;
+
+    // ---- Controls of the form whose handler is running ---------------------
+    void setCaption(std::string_view control, std::string_view text);
+    std::string caption(std::string_view control) const;
+    // Another form's control, its name matched ignoring case (same length). An
+    // unknown form or control is a failure.
+    void setCaptionByName(std::string_view form, std::string_view control,
+                          std::string_view text);
+    bool menuChecked(std::string_view item) const;
+    void setMenuChecked(std::string_view item, bool checked);
+    void addListItem(std::string_view control, std::string_view text);
+    void setFileListDirectory(std::string_view control, std::string_view dosDirectory);
+    // The selected file's name, "" if none.
+    std::string fileListSelection(std::string_view control) const;
+    void refreshFileList(std::string_view control);
+
+    // ---- Modal boxes -------------------------------------------------------
+    // The first button has the focus; a Yes/No box ended any other way answers No.
+    Answer messageBox(std::string_view text, std::string_view title, Buttons buttons);
+    // The field's text on OK, "" on Cancel.
+    std::string inputBox(std::string_view prompt, std::string_view title,
+                         std::string_view defaultAnswer);
+
+    // ---- Files, commands, time, the end ------------------------------------
+    const Files& files() const { return files_; }
+    // Runs a command through the command interpreter and waits, forms suspended.
+    void runCommand(const std::vector<std::string>& args);
+    LocalTime now() { return clock_.localTime(); }
+    // Ends the program with status 0: no further events are handled.
+    [[noreturn]] void endProgram();
+
+    // ---- For tests ---------------------------------------------------------
+    const Screen& screen() const { return screen_; }
+    std::string activeForm() const;
+    std::string focusedControl() const;  // of the active form
+    std::string caption(std::string_view form, std::string_view control) const;
+    std::vector<std::string> listItems(std::string_view form, std::string_view control) const;
+    int listSelection(std::string_view form, std::string_view control) const;
+    std::string editText(std::string_view form, std::string_view control) const;
+    const BoxView* topBox() const;
+    bool menuOpen() const;
+    // Draws the screen now, as the loop does before it waits.
+    void render();
+
+private:
+    friend class Form;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Terminal& terminal_;
+    Clock& clock_;
+    Files files_;
+    Screen screen_;
+};
+
+}  // namespace platform

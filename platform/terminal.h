@@ -1,0 +1,53 @@
+#pragma once
+// The terminal under the forms: the real one (ncurses, platform/terminal/) or a
+// scripted one in tests. The runtime never reads the terminal any other way.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+// Where the command interpreter writes and reads while the forms are suspended.
+// The real console suspends the forms on first use; Runtime calls begin() and
+// end() around every command, and end() brings the forms back when needed.
+class Console {
+public:
+    virtual ~Console() = default;
+    virtual void begin() = 0;
+    virtual void end() = 0;
+    virtual void write(std::string_view text) = 0;
+    virtual void clearScreen() = 0;
+    // Waits for one key; false when there is no more input.
+    virtual bool waitKey() = 0;
+    // Hands the terminal to a child process (cooked mode, normal screen) and back.
+    virtual void beginChild() = 0;
+    virtual void endChild() = 0;
+};
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    // Waits for the next input, at most timeoutMs (-1: no limit); nullopt when the
+    // time ran out first.
+    virtual std::optional<InputEvent> waitInput(int timeoutMs) = 0;
+
+    // Shows the screen: sends only the cells that changed since the last frame.
+    virtual void present(const Screen& screen) = 0;
+
+    virtual Console& console() = 0;
+
+    // Leaves the terminal as it was found. Safe to call more than once.
+    virtual void restore() = 0;
+
+    // After restore(): shows the lines of a failure that ends the program, then
+    // waits for a key when there is a keyboard.
+    virtual void reportFailure(const std::vector<std::string>& lines) = 0;
+};
+
+}  // namespace platform
