@@ -1,0 +1,20 @@
+#pragma once
+// The program as a whole: its windows, and the start module INTRO.
+
+#include "platform/runtime.h"
+
+namespace app {
+
+// The name failures give while the start-up code runs.
+inline constexpr const char* StartModule = "INTRO";
+
+// Registers the three windows: Fmain, Fjet and Fload.
+void registerForms(platform::Runtime& rt);
+
+// The start module's code: runs "KEEP\BATFILES\INTRO.BAT", then shows Fmain.
+void Intro_Main(platform::Runtime& rt);
+
+// Registers the windows and runs the program; returns its exit status.
+int runKorvante(platform::Runtime& rt);
+
+}  // namespace app
