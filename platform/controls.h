@@ -1,0 +1,157 @@
+#pragma once
+// The controls of a loaded form: one design row plus small draw, key and click
+// methods. A control only reports what happened; the runtime then runs the
+// handler bound to (control, event), after the control's own code is done.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/forms.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+enum class Reaction { Ignored, Handled, Clicked };
+
+struct DrawState {
+    bool focused = false;     // the control has its form's focus
+    bool formActive = false;  // its form is the active one and no box or menu is open
+};
+
+class Control {
+  public:
+    Control(const ControlDesign& design, Rect rect);
+    virtual ~Control() = default;
+
+    const ControlDesign& design() const { return design_; }
+    std::string_view name() const { return design_.name; }
+    const Rect& rect() const { return rect_; }
+
+    // Can take the focus (by a click); in the tab order when also a tab stop.
+    virtual bool canFocus() const { return false; }
+    bool inTabOrder() const { return canFocus() && design_.settings.tabStop; }
+
+    std::string caption;  // a caption, a text, or a combo box's edit text
+
+    virtual void draw(Screen& screen, const DrawState& state) const = 0;
+    // The dropped-down part of a control, drawn over its neighbours.
+    virtual void drawOverlay(Screen&, const DrawState&) const {}
+    virtual bool overlayContains(int, int) const { return false; }
+    virtual Reaction onKey(const KeyPress&) { return Reaction::Ignored; }
+    virtual Reaction onClick(const MouseClick&) { return Reaction::Ignored; }
+    // Called when the focus leaves the control.
+    virtual void onBlur() {}
+
+  protected:
+    std::uint8_t attr() const { return attribute(design_.bg, design_.fg); }
+    bool enabled() const { return design_.settings.enabled; }
+
+  private:
+    const ControlDesign& design_;
+    Rect rect_;
+};
+
+class LabelControl final : public Control {
+  public:
+    using Control::Control;
+    void draw(Screen& screen, const DrawState& state) const override;
+};
+
+class ButtonControl final : public Control {
+  public:
+    using Control::Control;
+    bool canFocus() const override { return enabled() && design().settings.visible; }
+    void draw(Screen& screen, const DrawState& state) const override;
+    Reaction onKey(const KeyPress& key) override;
+    Reaction onClick(const MouseClick&) override { return Reaction::Clicked; }
+};
+
+class TextBoxControl final : public Control {
+  public:
+    using Control::Control;
+    bool canFocus() const override { return enabled() && design().settings.visible; }
+    void draw(Screen& screen, const DrawState& state) const override;
+};
+
+// A list box; the file list is one whose items come from a directory.
+class ListControl : public Control {
+  public:
+    using Control::Control;
+    bool canFocus() const override { return enabled() && design().settings.visible; }
+    void draw(Screen& screen, const DrawState& state) const override;
+    Reaction onKey(const KeyPress& key) override;
+    Reaction onClick(const MouseClick& click) override;
+
+    void addItem(std::string text);
+    void setItems(std::vector<std::string> items);
+    const std::vector<std::string>& items() const { return items_; }
+    int selected() const { return selected_; }
+
+  protected:
+    int visibleRows() const;
+    void select(int index);
+
+  private:
+    std::vector<std::string> items_;
+    int selected_ = -1;
+    int top_ = 0;
+};
+
+class FileListControl final : public ListControl {
+  public:
+    using ListControl::ListControl;
+    void setDirectory(const Files& files, std::string directory);
+    void refresh(const Files& files);
+    std::string selection() const;
+
+  private:
+    std::string directory_;
+};
+
+class ComboControl final : public Control {
+  public:
+    ComboControl(const ControlDesign& design, Rect rect);
+    bool canFocus() const override { return enabled() && design().settings.visible; }
+    void draw(Screen& screen, const DrawState& state) const override;
+    void drawOverlay(Screen& screen, const DrawState& state) const override;
+    bool overlayContains(int row, int col) const override;
+    Reaction onKey(const KeyPress& key) override;
+    Reaction onClick(const MouseClick& click) override;
+    void onBlur() override { dropped_ = false; }
+
+    void addItem(std::string text) { items_.push_back(std::move(text)); }
+    const std::vector<std::string>& items() const { return items_; }
+    int selected() const { return selected_; }
+    bool dropped() const { return dropped_; }
+
+  private:
+    Rect listRect() const;
+    int listRows() const { return listRect().height - 2; }
+    void choose(int index);
+    void editKey(const KeyPress& key);
+    std::vector<std::string> items_;
+    int selected_ = -1;
+    int top_ = 0;
+    bool dropped_ = false;
+    size_t cursor_ = 0;  // in code points of caption
+};
+
+class TimerControl final : public Control {
+  public:
+    TimerControl(const ControlDesign& design, std::int64_t now);
+    void draw(Screen&, const DrawState&) const override {}
+    bool enabled() const { return design().settings.enabled && design().settings.interval > 0; }
+    std::int64_t nextDue = 0;
+    bool running = false;  // its handler is running (a tick never re-enters it)
+};
+
+std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect, std::int64_t now);
+
+// The highlight of an access key drawn in colours bg/fg.
+std::uint8_t accessKeyAttr(int bg, int fg);
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+#include "platform/menu_bar.h"
+
+#include <algorithm>
+
+#include "platform/layout.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t Bar = attribute(7, 0);
+constexpr std::uint8_t BarKey = attribute(7, 4);
+constexpr std::uint8_t Selected = attribute(0, 15);
+constexpr std::uint8_t SelectedKey = attribute(0, 14);
+// An untitled title still takes room on the bar.
+constexpr int UntitledWidth = 2;
+
+int captionWidth(const std::string& caption) {
+    return static_cast<int>(parseAccessKey(caption).text.size());
+}
+
+void drawEntryText(Screen& screen, int row, int col, const std::string& caption, std::uint8_t a,
+                   std::uint8_t keyAttr) {
+    const AccessCaption parsed = parseAccessKey(caption);
+    screen.text(row, col, parsed.text, a);
+    if (parsed.keyIndex >= 0)
+        screen.put(row, col + parsed.keyIndex, parsed.text[parsed.keyIndex], keyAttr);
+}
+
+}  // namespace
+
+MenuBar::MenuBar(std::span<const MenuDesign> menus, int row) : row_(row) {
+    for (const MenuDesign& m : menus) {
+        Entry entry{&m, std::string(m.caption), m.checked};
+        if (m.level == MenuLevel::Title || titles_.empty())
+            titles_.push_back({entry, {}});
+        else
+            titles_.back().items.push_back(entry);
+    }
+}
+
+MenuBar::Entry* MenuBar::find(std::string_view name) {
+    for (auto& t : titles_) {
+        if (t.entry.design->name == name) return &t.entry;
+        for (auto& item : t.items)
+            if (item.design->name == name) return &item;
+    }
+    return nullptr;
+}
+
+const MenuBar::Entry* MenuBar::find(std::string_view name) const {
+    return const_cast<MenuBar*>(this)->find(name);
+}
+
+int MenuBar::titleWidth(int title) const {
+    const std::string& caption = titles_[title].entry.caption;
+    return caption.empty() ? UntitledWidth : captionWidth(caption) + 2;
+}
+
+int MenuBar::titleColumn(int title) const {
+    int col = 0;
+    for (int t = 0; t < title; ++t)
+        col += titleWidth(t);
+    return col;
+}
+
+int MenuBar::titleAt(int col) const {
+    for (int t = 0; t < static_cast<int>(titles_.size()); ++t) {
+        const int left = titleColumn(t);
+        if (col >= left && col < left + titleWidth(t)) return t;
+    }
+    return -1;
+}
+
+Rect MenuBar::menuRect() const {
+    const auto& items = titles_[title_].items;
+    int width = 0;
+    for (const auto& item : items)
+        width = std::max(width, captionWidth(item.caption));
+    const int boxWidth = width + 5;
+    const int left = std::min(titleColumn(title_), ScreenColumns - boxWidth);
+    return {row_ + 1, std::max(left, 0), static_cast<int>(items.size()) + 2, boxWidth};
+}
+
+void MenuBar::drawBar(Screen& screen) const {
+    screen.fill({row_, 0, 1, ScreenColumns}, U' ', Bar);
+    for (int t = 0; t < static_cast<int>(titles_.size()); ++t) {
+        const int col = titleColumn(t);
+        const bool selected = open_ && t == title_;
+        if (selected) screen.fill({row_, col, 1, titleWidth(t)}, U' ', Selected);
+        drawEntryText(screen, row_, col + 1, titles_[t].entry.caption, selected ? Selected : Bar,
+                      selected ? SelectedKey : BarKey);
+    }
+}
+
+void MenuBar::drawOpenMenu(Screen& screen) const {
+    if (!open_ || titles_[title_].items.empty()) return;
+    const Rect box = menuRect();
+    screen.fill(box, U' ', Bar);
+    screen.frame(box, Bar);
+    const auto& items = titles_[title_].items;
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const int row = box.top + 1 + i;
+        const bool selected = i == item_;
+        const std::uint8_t a = selected ? Selected : Bar;
+        screen.fill({row, box.left + 1, 1, box.width - 2}, U' ', a);
+        if (items[i].checked) screen.put(row, box.left + 2, box::Check, a);
+        drawEntryText(screen, row, box.left + 3, items[i].caption, a,
+                      selected ? SelectedKey : BarKey);
+    }
+}
+
+void MenuBar::open(int title) {
+    if (titles_.empty()) return;
+    open_ = true;
+    title_ = std::clamp(title, 0, static_cast<int>(titles_.size()) - 1);
+    item_ = 0;
+}
+
+bool MenuBar::openByKey(char32_t key) {
+    for (int t = 0; t < static_cast<int>(titles_.size()); ++t) {
+        if (parseAccessKey(titles_[t].entry.caption).key == key) {
+            open(t);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> MenuBar::choose(int item) {
+    open_ = false;
+    const auto& title = titles_[title_];
+    if (title.items.empty()) return std::string(title.entry.design->name);
+    return std::string(title.items[item].design->name);
+}
+
+std::optional<std::string> MenuBar::onKey(const KeyPress& key) {
+    const int titles = static_cast<int>(titles_.size());
+    const int items = static_cast<int>(titles_[title_].items.size());
+    switch (key.key) {
+        case Key::Esc:
+        case Key::F10:
+            close();
+            return std::nullopt;
+        case Key::Left:
+            open((title_ + titles - 1) % titles);
+            return std::nullopt;
+        case Key::Right:
+            open((title_ + 1) % titles);
+            return std::nullopt;
+        case Key::Up:
+            if (items > 0) item_ = (item_ + items - 1) % items;
+            return std::nullopt;
+        case Key::Down:
+            if (items > 0) item_ = (item_ + 1) % items;
+            return std::nullopt;
+        case Key::Home:
+            item_ = 0;
+            return std::nullopt;
+        case Key::End:
+            item_ = std::max(items - 1, 0);
+            return std::nullopt;
+        case Key::Enter:
+            return choose(item_);
+        case Key::Char: {
+            std::string letter;
+            appendUtf8(letter, key.ch);
+            const std::u32string upper = decodeUtf8(upperCase(letter));
+            if (key.alt) {
+                openByKey(upper[0]);
+                return std::nullopt;
+            }
+            for (int i = 0; i < items; ++i)
+                if (parseAccessKey(titles_[title_].items[i].caption).key == upper[0])
+                    return choose(i);
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+bool MenuBar::onClick(const MouseClick& click, std::optional<std::string>& chosen) {
+    if (click.row == row_) {
+        const int t = titleAt(click.col);
+        if (t < 0) {
+            close();
+            return true;
+        }
+        if (open_ && t == title_) {
+            close();
+        } else {
+            open(t);
+            // A title without items has nothing to open: choosing it is its click.
+            if (titles_[t].items.empty()) chosen = choose(0);
+        }
+        return true;
+    }
+    if (open_ && !titles_[title_].items.empty()) {
+        const Rect box = menuRect();
+        const Rect inner = box.inner();
+        if (inner.contains(click.row, click.col)) {
+            chosen = choose(click.row - inner.top);
+            return true;
+        }
+        if (box.contains(click.row, click.col)) return true;
+    }
+    close();
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// A form's menu bar: titles left to right on its top row, each with a drop-down
+// menu of items; check marks; access keys.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+class MenuBar {
+  public:
+    struct Entry {
+        const MenuDesign* design;
+        std::string caption;
+        bool checked = false;
+    };
+    struct Title {
+        Entry entry;
+        std::vector<Entry> items;
+    };
+
+    MenuBar(std::span<const MenuDesign> menus, int row);
+
+    bool empty() const { return titles_.empty(); }
+    Entry* find(std::string_view name);
+    const Entry* find(std::string_view name) const;
+
+    void drawBar(Screen& screen) const;
+    // The open menu, drawn over everything else on its form.
+    void drawOpenMenu(Screen& screen) const;
+
+    // ---- The open menu -----------------------------------------------------
+    bool isOpen() const { return open_; }
+    void open(int title);
+    void close() { open_ = false; }
+    // Opens the title with this access key; false when there is none.
+    bool openByKey(char32_t key);
+    // Handles a key while open; returns the entry chosen, if any (the menu is
+    // closed then).
+    std::optional<std::string> onKey(const KeyPress& key);
+    // A click on the bar or the open menu: the entry chosen, if any. Returns
+    // false when the click was outside both (the menu closes).
+    bool onClick(const MouseClick& click, std::optional<std::string>& chosen);
+    bool barContains(int row) const { return row == row_; }
+
+  private:
+    int titleColumn(int title) const;
+    int titleWidth(int title) const;
+    int titleAt(int col) const;
+    Rect menuRect() const;
+    std::optional<std::string> choose(int item);
+
+    std::vector<Title> titles_;
+    int row_ = 0;
+    bool open_ = false;
+    int title_ = 0;
+    int item_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,481 @@
+// The event loop, focus, menus and modal boxes, driven through a small form made
+// for these tests.
+#include "platform/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/scripted_terminal.h"
+
+namespace platform {
+namespace {
+
+// What the handlers did, in order.
+std::vector<std::string>& journal() {
+    static std::vector<std::string> entries;
+    return entries;
+}
+void note(std::string entry) {
+    journal().push_back(std::move(entry));
+}
+
+void Form_Load(Runtime& rt) {
+    note("Load");
+    rt.addListItem("List_Words", "pear");
+    rt.addListItem("List_Words", "apple");
+    rt.addListItem("Combo_Pick", "one");
+    rt.addListItem("Combo_Pick", "two");
+}
+void Btn_Ask_Click(Runtime& rt) {
+    const Answer a = rt.messageBox("Go on?", "Ask", Buttons::YesNo);
+    note(a == Answer::Yes ? "Yes" : "No");
+}
+void Btn_Ask_GotFocus(Runtime&) {
+    note("Ask focus");
+}
+void Btn_Name_Click(Runtime& rt) {
+    note("Name=" + rt.inputBox("Your name:", "Name", "Tux"));
+}
+void Btn_Close_Click(Runtime& rt) {
+    rt.unloadForm("Ftest");
+}
+void Btn_Fail_Click(Runtime& rt) {
+    rt.files().openForReading("MISSING.TXT");
+}
+void Timer_Tick_Timer(Runtime& rt) {
+    note("Tick");
+    rt.setCaption("Label_Count", std::to_string(journal().size()));
+}
+void MenuFile_Rename_Click(Runtime& rt) {
+    rt.setCaptionByName("FTEST", "LABEL_COUNT", "renamed");
+}
+void MenuFile_Quit_Click(Runtime& rt) {
+    rt.endProgram();
+}
+void MenuFile_Check_Click(Runtime& rt) {
+    rt.setMenuChecked("MenuFile_Check", !rt.menuChecked("MenuFile_Check"));
+}
+
+constexpr ControlDesign Controls[] = {
+    {1, "Label_Count", ControlKind::Label, 0, 0, 1, 20, 1, 14, 0, "&Words", {}},
+    {2,
+     "List_Words",
+     ControlKind::ListBox,
+     1,
+     0,
+     5,
+     20,
+     0,
+     9,
+     1,
+     "",
+     {.sorted = true, .tabStop = true}},
+    {3,
+     "Btn_Ask",
+     ControlKind::CommandButton,
+     1,
+     30,
+     3,
+     10,
+     8,
+     LayerColour,
+     2,
+     "&Ask",
+     {.tabStop = true}},
+    {4,
+     "Btn_Name",
+     ControlKind::CommandButton,
+     4,
+     30,
+     3,
+     10,
+     8,
+     LayerColour,
+     3,
+     "&Name",
+     {.tabStop = true}},
+    {5,
+     "Btn_Close",
+     ControlKind::CommandButton,
+     7,
+     30,
+     3,
+     10,
+     8,
+     LayerColour,
+     5,
+     "&Close",
+     {.tabStop = true}},
+    {6, "Combo_Pick", ControlKind::ComboBox, 10, 0, 1, 20, 0, 15, 4, "Choose", {.tabStop = true}},
+    {7,
+     "Btn_Off",
+     ControlKind::CommandButton,
+     7,
+     45,
+     3,
+     10,
+     8,
+     LayerColour,
+     6,
+     "Off",
+     {.tabStop = true, .enabled = false}},
+    {8,
+     "Btn_Fail",
+     ControlKind::CommandButton,
+     12,
+     30,
+     3,
+     10,
+     8,
+     LayerColour,
+     7,
+     "&Fail",
+     {.tabStop = true}},
+    {9,
+     "Timer_Tick",
+     ControlKind::Timer,
+     0,
+     0,
+     0,
+     0,
+     LayerColour,
+     LayerColour,
+     -1,
+     "",
+     {.interval = 1000}},
+};
+constexpr MenuDesign Menus[] = {
+    {10, "MenuFile", MenuLevel::Title, "&File"},
+    {11, "MenuFile_Rename", MenuLevel::Item, "&Rename"},
+    {12, "MenuFile_Check", MenuLevel::Item, "C&heck", true},
+    {13, "MenuFile_Quit", MenuLevel::Item, "&Quit"},
+    {14, "Empty01", MenuLevel::Title, ""},
+};
+constexpr HandlerBinding Handlers[] = {
+    {"Ftest", EventKind::Load, &Form_Load},
+    {"Btn_Ask", EventKind::Click, &Btn_Ask_Click},
+    {"Btn_Ask", EventKind::GotFocus, &Btn_Ask_GotFocus},
+    {"Btn_Name", EventKind::Click, &Btn_Name_Click},
+    {"Btn_Close", EventKind::Click, &Btn_Close_Click},
+    {"Btn_Fail", EventKind::Click, &Btn_Fail_Click},
+    {"Timer_Tick", EventKind::Timer, &Timer_Tick_Timer},
+    {"MenuFile_Rename", EventKind::Click, &MenuFile_Rename_Click},
+    {"MenuFile_Check", EventKind::Click, &MenuFile_Check_Click},
+    {"MenuFile_Quit", EventKind::Click, &MenuFile_Quit_Click},
+};
+const FormDefinition TestForm{
+    {"Ftest", "Test", 0, 0, 25, 80, false, false, 8, 14}, Controls, Menus, Handlers};
+
+// A bordered second form, for z-order and activation.
+void Fsmall_Btn_Ok_Click(Runtime& rt) {
+    rt.unloadForm("Fsmall");
+}
+constexpr ControlDesign SmallControls[] = {
+    {1,
+     "Btn_Ok",
+     ControlKind::CommandButton,
+     1,
+     2,
+     3,
+     10,
+     8,
+     LayerColour,
+     0,
+     "&OK",
+     {.tabStop = true}},
+};
+constexpr HandlerBinding SmallHandlers[] = {{"Btn_Ok", EventKind::Click, &Fsmall_Btn_Ok_Click}};
+const FormDefinition SmallForm{
+    {"Fsmall", "Small one", 5, 10, 8, 30, true, true, 8, 13}, SmallControls, {}, SmallHandlers};
+
+void StartTest(Runtime& rt) {
+    rt.showForm("Ftest");
+}
+
+class RuntimeTest : public ::testing::Test {
+  protected:
+    RuntimeTest()
+        : dir(std::filesystem::temp_directory_path() /
+              ("korvante-rt-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir);
+        journal().clear();
+        rt.registerForm(TestForm);
+        rt.registerForm(SmallForm);
+    }
+    ~RuntimeTest() override { std::filesystem::remove_all(dir); }
+    int run() { return runScripted(rt, "START", &StartTest); }
+
+    std::filesystem::path dir;
+    FakeClock clock;
+    ScriptedTerminal term{clock};
+    Runtime rt{term, clock, dir};
+};
+
+TEST_F(RuntimeTest, ShowLoadsControlsThenRunsLoadThenDrawsWithFocusOnFirstTabStop) {
+    term.then([&] {
+        EXPECT_EQ(journal(), (std::vector<std::string>{"Load"}));
+        EXPECT_EQ(rt.activeForm(), "Ftest");
+        EXPECT_EQ(rt.focusedControl(), "List_Words");
+        EXPECT_EQ(rt.listItems("Ftest", "List_Words"), (std::vector<std::string>{"apple", "pear"}));
+        EXPECT_EQ(term.frames(), 1);
+        // The label's caption on the client row under the menu bar, its access key highlighted.
+        EXPECT_EQ(rt.screen().rowText(1, 0, 6), "Words ");
+        EXPECT_EQ(rt.screen().at(1, 1).attr, attribute(1, 14));
+        EXPECT_EQ(rt.screen().at(1, 0).attr, attribute(1, 15));
+    });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+TEST_F(RuntimeTest, TabVisitsTabStopsInOrderSkippingDisabledAndWrapsBothWays) {
+    const std::vector<std::string> forward = {"Btn_Ask",   "Btn_Name", "Combo_Pick",
+                                              "Btn_Close", "Btn_Fail", "List_Words"};
+    for (const auto& expected : forward)
+        term.key(Key::Tab).then([&, expected] { EXPECT_EQ(rt.focusedControl(), expected); });
+    term.key(Key::BackTab).then([&] { EXPECT_EQ(rt.focusedControl(), "Btn_Fail"); });
+    EXPECT_EQ(run(), StillRunning);
+    // GotFocus ran once, when Btn_Ask received the focus.
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "Ask focus"), 1);
+}
+
+struct BoxCase {
+    const char* name;
+    std::vector<KeyPress> keys;
+    const char* answer;
+};
+
+TEST_F(RuntimeTest, MessageBoxAnswersByKey) {
+    const BoxCase cases[] = {
+        {"Enter presses the first button", {{Key::Enter}}, "Yes"},
+        {"Y presses Yes", {{Key::Char, U'y'}}, "Yes"},
+        {"N presses No", {{Key::Char, U'N'}}, "No"},
+        {"Esc is No", {{Key::Esc}}, "No"},
+        {"Tab then Enter presses No", {{Key::Tab}, {Key::Enter}}, "No"},
+        {"Right then Space presses No", {{Key::Right}, {Key::Char, U' '}}, "No"},
+    };
+    // One session answers every case in turn.
+    for (const auto& c : cases) {
+        term.alt('a').then([&] {
+            ASSERT_NE(rt.topBox(), nullptr);
+            EXPECT_EQ(rt.topBox()->title, "Ask");
+            EXPECT_EQ(rt.topBox()->text, "Go on?");
+            EXPECT_EQ(rt.topBox()->buttons, (std::vector<std::string>{"&Yes", "&No"}));
+        });
+        for (const auto& k : c.keys) {
+            if (k.key == Key::Char)
+                term.type(std::string(1, static_cast<char>(k.ch)));
+            else
+                term.key(k.key);
+        }
+    }
+    term.then([&] { EXPECT_EQ(rt.topBox(), nullptr); });
+    EXPECT_EQ(run(), StillRunning);
+    std::vector<std::string> answers;
+    for (const auto& e : journal())
+        if (e == "Yes" || e == "No") answers.push_back(e);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (size_t i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i], cases[i].answer) << cases[i].name;
+}
+
+TEST_F(RuntimeTest, InputBoxReturnsFieldOnOkAndEmptyOnCancel) {
+    struct Case {
+        std::vector<std::string> typed;  // "<Enter>", "<Esc>", "<BS>", "<Tab>", "<Left>" or text
+        const char* result;
+    };
+    const Case cases[] = {
+        {{"<Enter>"}, "Name=Tux"},                        // the default, accepted
+        {{"Ann", "<Enter>"}, "Name=Ann"},                 // typing replaces the selected default
+        {{"<End>", "ie", "<Enter>"}, "Name=Tuxie"},       // End keeps it and moves to the end
+        {{"<BS>", "<Enter>"}, "Name="},                   // Backspace clears the selection
+        {{"Ann", "<Esc>"}, "Name="},                      // Cancel gives ""
+        {{"Ann", "<Tab>", "<Tab>", "<Enter>"}, "Name="},  // Tab to Cancel
+        {{"Ann", "<Tab>", "<Enter>"}, "Name=Ann"},        // Tab to OK
+        {{"abc", "<Left>", "<Left>", "X", "<Enter>"}, "Name=aXbc"},
+    };
+    for (const auto& c : cases) {
+        term.alt('n');
+        for (const auto& t : c.typed) {
+            if (t == "<Enter>")
+                term.key(Key::Enter);
+            else if (t == "<Esc>")
+                term.key(Key::Esc);
+            else if (t == "<BS>")
+                term.key(Key::Backspace);
+            else if (t == "<Tab>")
+                term.key(Key::Tab);
+            else if (t == "<Left>")
+                term.key(Key::Left);
+            else if (t == "<End>")
+                term.key(Key::End);
+            else
+                term.type(t);
+        }
+    }
+    EXPECT_EQ(run(), StillRunning);
+    std::vector<std::string> results;
+    for (const auto& e : journal())
+        if (e.rfind("Name=", 0) == 0) results.push_back(e);
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i], cases[i].result) << "case " << i;
+}
+
+TEST_F(RuntimeTest, InputBoxFieldHoldsLongAnswersAndShowsCursorAtInsertionPoint) {
+    const std::string longName(300, 'x');
+    term.alt('n').type(longName).then([&] {
+        ASSERT_NE(rt.topBox(), nullptr);
+        EXPECT_EQ(rt.topBox()->field.size(), 300u);
+        EXPECT_TRUE(rt.screen().cursorVisible());
+    });
+    term.key(Key::Enter);
+    EXPECT_EQ(run(), StillRunning);
+    EXPECT_EQ(journal().back(), "Name=" + longName);
+}
+
+TEST_F(RuntimeTest, TimersTickUnderAnOpenModalBox) {
+    term.alt('a').advance(3000).then([&] {
+        ASSERT_NE(rt.topBox(), nullptr);
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "Tick"), 3);
+        // The label under the box was renewed by the ticks.
+        EXPECT_EQ(rt.caption("Ftest", "Label_Count"), std::to_string(journal().size()));
+    });
+    term.key(Key::Esc);
+    EXPECT_EQ(run(), StillRunning);
+}
+
+TEST_F(RuntimeTest, IdleWithoutChangesDrawsNothingNew) {
+    // Only the timer's label changes; nothing else is sent.
+    term.advance(5000).then([&] {
+        EXPECT_EQ(std::count(journal().begin(), journal().end(), "Tick"), 5);
+        EXPECT_LE(term.frames(), 6);
+    });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+TEST_F(RuntimeTest, SetCaptionByNameFindsTheControlIgnoringCase) {
+    term.key(Key::F10).type("r").then(
+        [&] { EXPECT_EQ(rt.caption("Ftest", "Label_Count"), "renamed"); });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+TEST_F(RuntimeTest, MenuChecksToggleAndTheMenuOpensByAltAndF10) {
+    term.alt('f')
+        .then([&] {
+            EXPECT_TRUE(rt.menuOpen());
+            // The check mark stands just before the item's caption.
+            EXPECT_EQ(rt.screen().rowText(3, 2, 6),
+                      "\u221A"
+                      "Check");
+        })
+        .key(Key::Down)
+        .key(Key::Enter)
+        .then([&] {
+            EXPECT_FALSE(rt.menuOpen());
+            EXPECT_FALSE(rt.menuChecked("MenuFile_Check"));
+        })
+        .key(Key::F10)
+        .key(Key::Esc)
+        .then([&] { EXPECT_FALSE(rt.menuOpen()); });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+TEST_F(RuntimeTest, EndProgramEndsWithStatusZeroAndRestoresTheTerminal) {
+    term.alt('f').type("q");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(term.restored());
+}
+
+TEST_F(RuntimeTest, UnloadingTheLastFormEndsTheProgram) {
+    term.alt('c');
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(rt.isLoaded("Ftest"));
+}
+
+TEST_F(RuntimeTest, AFailureEndsWithItsMessageModuleAndStatus255) {
+    // Alt+F opens the File menu, so the button is reached by Tab.
+    for (int i = 0; i < 5; ++i)
+        term.key(Key::Tab);
+    term.key(Key::Enter);
+    EXPECT_EQ(run(), 255);
+    EXPECT_TRUE(term.restored());
+    EXPECT_EQ(term.failureLines(), (std::vector<std::string>{"File not found in module FTEST",
+                                                             "Press any key to return to system"}));
+}
+
+TEST_F(RuntimeTest, AFailureInTheStartModuleNamesIt) {
+    const int status = runScripted(rt, "START", [](Runtime& r) { r.showForm("Fnothing"); });
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(term.failureLines().front(), "Form not found in module START");
+}
+
+TEST_F(RuntimeTest, ASignalEndsTheProgramWithoutRunningHandlers) {
+    term.interrupt(SIGTERM);
+    EXPECT_EQ(run(), 128 + SIGTERM);
+    EXPECT_TRUE(term.restored());
+}
+
+TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {
+    term.then([&] { rt.showForm("Fsmall"); })
+        .then([&] {})
+        .key(Key::Tab)  // wakes the loop so the new form is drawn
+        .then([&] {
+            EXPECT_EQ(rt.activeForm(), "Fsmall");
+            EXPECT_EQ(rt.screen().at(5, 10).ch, box::TopLeft);
+            EXPECT_NE(rt.screen().rowText(5, 10, 30).find(" Small one "), std::string::npos);
+        })
+        .click(20, 70)  // outside Fsmall: on Ftest, which comes to the front
+        .then([&] { EXPECT_EQ(rt.activeForm(), "Ftest"); })
+        .key(Key::F6)
+        .then([&] { EXPECT_EQ(rt.activeForm(), "Fsmall"); })
+        .key(Key::Enter)  // its OK button has the focus: it unloads its own form
+        .then([&] {
+            EXPECT_FALSE(rt.isLoaded("Fsmall"));
+            EXPECT_EQ(rt.activeForm(), "Ftest");
+        });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+TEST_F(RuntimeTest, ClickOnAButtonFocusesAndPressesIt) {
+    // Btn_Ask: client rows 1-3 (screen 2-4), columns 30-39.
+    term.click(3, 34).then([&] {
+        EXPECT_EQ(rt.focusedControl(), "Btn_Ask");
+        ASSERT_NE(rt.topBox(), nullptr);
+    });
+    term.key(Key::Enter);
+    EXPECT_EQ(run(), StillRunning);
+    EXPECT_EQ(journal().back(), "Yes");
+}
+
+TEST_F(RuntimeTest, ListAndComboKeys) {
+    term.key(Key::Down)
+        .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 0); })
+        .type("p")
+        .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 1); })
+        .key(Key::Home)
+        .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 0); });
+    // The combo box: Tab three times reaches it.
+    term.key(Key::Tab)
+        .key(Key::Tab)
+        .key(Key::Tab)
+        .then([&] {
+            EXPECT_EQ(rt.focusedControl(), "Combo_Pick");
+            EXPECT_TRUE(rt.screen().cursorVisible());
+        })
+        .key(Key::F4)
+        .key(Key::Down)
+        .key(Key::Down)
+        .key(Key::Enter)
+        .then([&] { EXPECT_EQ(rt.editText("Ftest", "Combo_Pick"), "two"); })
+        .key(Key::Backspace)
+        .type("!")
+        .then([&] { EXPECT_EQ(rt.editText("Ftest", "Combo_Pick"), "tw!"); });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+}  // namespace
+}  // namespace platform
