@@ -1,0 +1,497 @@
+#include "platform/interpreter.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+// A batch file that starts itself, directly or through CALL, ends at this depth
+// instead of recursing until the stack runs out.
+constexpr int MaxBatchDepth = 16;
+
+constexpr std::string_view SyntaxError = "The syntax of the command is incorrect.";
+constexpr std::string_view BadCommand = "Bad command or file name";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view stripLeadingBlanks(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+std::string_view stripBlanks(std::string_view text) {
+    text = stripLeadingBlanks(text);
+    size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+bool isWord(std::string_view word, std::string_view name) {
+    return word.size() == name.size() && equalsIgnoringCase(word, name);
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && isWord(text.substr(text.size() - end.size()), end);
+}
+
+std::string joined(const std::vector<std::string>& args, size_t first) {
+    std::string line;
+    for (size_t i = first; i < args.size(); ++i) {
+        if (i > first) line += ' ';
+        line += args[i];
+    }
+    return line;
+}
+
+// Lines end at CR LF, LF or CR.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+// The text after the word ECHO when the line is an ECHO command ("ECHO", "ECHO text",
+// "ECHO."), the blank or dot after the word included.
+std::optional<std::string_view> afterEchoWord(std::string_view line) {
+    constexpr std::string_view word = "ECHO";
+    if (line.size() < word.size() || !isWord(line.substr(0, word.size()), word)) {
+        return std::nullopt;
+    }
+    std::string_view rest = line.substr(word.size());
+    if (!rest.empty() && !isBlank(rest[0]) && rest[0] != '.') return std::nullopt;
+    return rest;
+}
+
+// What ECHO does with the text after its word: it switches echo on or off, or it
+// gives the line to print.
+std::optional<std::string> echoCommand(std::string_view rest, bool& echo) {
+    if (!rest.empty() && rest[0] == '.') return std::string(rest.substr(1));
+    std::string_view argument = stripBlanks(rest);
+    if (argument.empty()) return echo ? "ECHO is on." : "ECHO is off.";
+    if (isWord(argument, "ON") || isWord(argument, "OFF")) {
+        echo = isWord(argument, "ON");
+        return std::nullopt;
+    }
+    return std::string(rest.substr(1));
+}
+
+bool hasExtension(std::string_view dosName) {
+    size_t nameStart = dosName.find_last_of("\\/");
+    std::string_view name =
+        nameStart == std::string_view::npos ? dosName : dosName.substr(nameStart + 1);
+    return name.find('.') != std::string_view::npos;
+}
+
+// The batch file that a command word names: "STORY.BAT", or "STORY" when
+// "STORY.BAT" exists.
+std::optional<std::filesystem::path> batchFileOf(const Files& files, const std::string& word) {
+    if (endsWithIgnoringCase(word, ".BAT") && files.fileExists(word)) return files.resolve(word);
+    if (!word.empty() && !hasExtension(word) && files.fileExists(word + ".BAT")) {
+        return files.resolve(word + ".BAT");
+    }
+    return std::nullopt;
+}
+
+bool isBuiltin(std::string_view word) {
+    for (std::string_view name :
+         {"COPY", "MKDIR", "MD", "DEL", "ERASE", "TYPE", "CLS", "PAUSE", "REM", "CALL"}) {
+        if (isWord(word, name)) return true;
+    }
+    return afterEchoWord(word).has_value();
+}
+
+// The words the command prompt uses for a failure of the file services.
+std::string promptMessage(const RuntimeFailure& failure) {
+    std::string_view message = failure.what();
+    if (message == failure::AccessError) return "Access denied";
+    if (message == failure::PathNotFound) return "The system cannot find the path specified.";
+    if (message == failure::FileNotFound) return "The system cannot find the file specified.";
+    if (message == failure::DiskFull) return "There is not enough space on the disk.";
+    return std::string(message);
+}
+
+// A directory name without the separators it may end in, ready to take one more part.
+std::string_view withoutTrailingSeparators(std::string_view dosName) {
+    while (!dosName.empty() && (dosName.back() == '\\' || dosName.back() == '/')) {
+        dosName.remove_suffix(1);
+    }
+    return dosName;
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The child changes to the game directory before it starts the program, so a
+// relative program path must be relative to that directory.
+std::filesystem::path pathAfterChdir(const std::filesystem::path& program,
+                                     const std::filesystem::path& base) {
+    if (program.is_absolute()) return program;
+    return std::filesystem::path(".") / program.lexically_relative(base);
+}
+
+// A NUL cannot reach a child's arguments: it would cut a name short and start a
+// different program than the one named.
+bool holdsNul(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg.find('\0') != std::string::npos) return true;
+    }
+    return false;
+}
+
+class SpawnActions {
+  public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_{};
+};
+
+// Starts the program with its arguments in directory, no shell in between, and
+// waits for it; false when it could not be started.
+bool spawnAndWait(const std::string& program, bool searchPath, const std::vector<std::string>& args,
+                  const std::filesystem::path& directory) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    SpawnActions actions;
+    if (posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str()) != 0) return false;
+    pid_t pid = 0;
+    int started =
+        searchPath
+            ? posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
+            : posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (started != 0) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string commandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) line += ' ';
+        if (args[i].find(' ') != std::string::npos) {
+            line += '"' + args[i] + '"';
+        } else {
+            line += args[i];
+        }
+    }
+    return line;
+}
+
+bool commandLineFits(const std::vector<std::string>& args) {
+    size_t length = args.empty() ? 0 : args.size() - 1;
+    for (const std::string& arg : args)
+        length += arg.size();
+    return length <= CommandLineLimit;
+}
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;  // also true for "" standing for an empty word
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (isBlank(c) && !quoted) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of text, 0 when its first
+// byte does not begin one (overlong forms, surrogates and values past U+10FFFF
+// are not valid). codePoint receives the value.
+size_t utf8SequenceAt(std::string_view text, char32_t& codePoint) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(0);
+    size_t length = 0;
+    char32_t value = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1Fu, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0Fu, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07u, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        value = (value << 6) | (byte(i) & 0x3Fu);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    codePoint = value;
+    return length;
+}
+
+bool isControl(char32_t codePoint) {
+    if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') return false;
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+}  // namespace
+
+std::string printableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t codePoint = 0;
+        size_t length = utf8SequenceAt(text.substr(i), codePoint);
+        if (length == 0 || isControl(codePoint)) {
+            out += '?';
+            i += length == 0 ? 1 : length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+CommandInterpreter::CommandInterpreter(const Files& files, Console& console)
+    : files_(files), console_(console) {}
+
+void CommandInterpreter::run(const std::vector<std::string>& args) {
+    if (!commandLineFits(args)) throw RuntimeFailure(failure::IllegalCall);
+    echo_ = true;
+    try {
+        runLine(args, 0);
+    } catch (const std::exception& e) {
+        // The interpreter reports nothing to the program; what went wrong is
+        // for the player to read.
+        say(e.what());
+    }
+}
+
+void CommandInterpreter::runLine(const std::vector<std::string>& args, int depth) {
+    if (args.empty()) return;
+    const std::string& word = args[0];
+    if (isWord(word, "COPY")) {
+        copy(args);
+    } else if (isWord(word, "MKDIR") || isWord(word, "MD")) {
+        makeDirectory(args);
+    } else if (isWord(word, "DEL") || isWord(word, "ERASE")) {
+        del(args);
+    } else if (isWord(word, "TYPE")) {
+        type(args);
+    } else if (isWord(word, "CLS")) {
+        console_.clearScreen();
+    } else if (isWord(word, "PAUSE")) {
+        console_.write("Press any key to continue . . .");
+        console_.waitKey();  // at the end of input the batch goes on
+        console_.write("\n");
+    } else if (isWord(word, "REM")) {
+        // a remark
+    } else if (isWord(word, "CALL")) {
+        std::vector<std::string> called(args.begin() + 1, args.end());
+        if (called.empty()) return;
+        if (auto batch = batchFileOf(files_, called[0])) {
+            runBatch(*batch, depth + 1);
+        } else {
+            runLine(called, depth);
+        }
+    } else if (std::string line = joined(args, 0); auto rest = afterEchoWord(line)) {
+        if (auto text = echoCommand(*rest, echo_)) say(*text);
+    } else if (auto batch = batchFileOf(files_, word)) {
+        runBatch(*batch, depth + 1);
+    } else {
+        runExternal(args);
+    }
+}
+
+void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) {
+    if (depth > MaxBatchDepth) {
+        say("Batch files nested too deeply - " + path.filename().string());
+        return;
+    }
+    std::string content = files_.readAll(path.lexically_relative(files_.base()).string());
+    for (std::string_view rawLine : splitLines(content)) {
+        std::string_view line = stripLeadingBlanks(rawLine);
+        if (line.empty() || line[0] == ':') continue;
+        bool quiet = line[0] == '@';
+        if (quiet) line = stripLeadingBlanks(line.substr(1));
+        if (line.empty()) continue;
+        if (echo_ && !quiet) say(">" + std::string(line));
+        try {
+            // ECHO prints the rest of its line as typed: blanks and quotes stay.
+            if (auto rest = afterEchoWord(line)) {
+                if (auto text = echoCommand(*rest, echo_)) say(*text);
+                continue;
+            }
+            std::vector<std::string> words = splitCommandLine(line);
+            if (words.empty()) continue;
+            // A batch file started without CALL takes the place of this one.
+            if (!isBuiltin(words[0])) {
+                if (auto next = batchFileOf(files_, words[0])) {
+                    runBatch(*next, depth + 1);
+                    return;
+                }
+            }
+            runLine(words, depth);
+        } catch (const RuntimeFailure& e) {
+            say(e.what());
+        }
+    }
+}
+
+void CommandInterpreter::runExternal(const std::vector<std::string>& args) {
+    const std::string& word = args[0];
+    bool named = word.find_first_of("\\/") != std::string::npos;
+    std::string program = word;
+    if (word.empty() || holdsNul(args)) {
+        say(BadCommand);
+        return;
+    }
+    if (named) {
+        std::filesystem::path path = files_.resolve(word);
+        if (!isExecutableFile(path)) {
+            say(BadCommand);
+            return;
+        }
+        program = pathAfterChdir(path, files_.base()).string();
+    }
+    console_.beginChild();
+    bool started = spawnAndWait(program, !named, args, files_.base());
+    console_.endChild();
+    if (!started) say(BadCommand);
+}
+
+void CommandInterpreter::copy(const std::vector<std::string>& args) {
+    if (args.size() != 3) {
+        say(SyntaxError);
+        return;
+    }
+    const std::string& source = args[1];
+    if (!files_.fileExists(source)) {
+        say("File not found - " + source);
+        return;
+    }
+    std::string destination = args[2];
+    if (files_.directoryExists(destination)) {
+        destination = std::string(withoutTrailingSeparators(destination)) + "\\" +
+                      files_.resolve(source).filename().string();
+    }
+    try {
+        files_.copyFile(source, destination);
+    } catch (const RuntimeFailure& e) {
+        say(promptMessage(e));
+    }
+}
+
+void CommandInterpreter::makeDirectory(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        say(SyntaxError);
+        return;
+    }
+    const std::string& name = args[1];
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(files_.resolve(name), error))) {
+        say("A subdirectory or file " + name + " already exists.");
+        return;
+    }
+    try {
+        files_.makeDirectory(name);
+    } catch (const RuntimeFailure& e) {
+        say(promptMessage(e));
+    }
+}
+
+void CommandInterpreter::del(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        say(SyntaxError);
+        return;
+    }
+    const std::string& name = args[1];
+    if (files_.directoryExists(name)) {
+        say("Access denied");
+        return;
+    }
+    if (!files_.fileExists(name)) {
+        say("Could Not Find " + name);
+        return;
+    }
+    try {
+        files_.deleteFile(name);
+    } catch (const RuntimeFailure& e) {
+        say(std::string_view(e.what()) == failure::FileNotFound ? "Could Not Find " + name
+                                                                : promptMessage(e));
+    }
+}
+
+void CommandInterpreter::type(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        say(SyntaxError);
+        return;
+    }
+    const std::string& name = args[1];
+    if (!files_.fileExists(name)) {
+        say("File not found - " + name);
+        return;
+    }
+    try {
+        console_.write(printableText(files_.readAll(name)));
+    } catch (const RuntimeFailure& e) {
+        say(promptMessage(e));
+    }
+}
+
+void CommandInterpreter::say(std::string_view line) {
+    console_.write(printableText(line));
+    console_.write("\n");
+}
+
+}  // namespace platform

@@ -1,0 +1,538 @@
+#include "platform/interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// Records what the interpreter does to the console; waitKey hands out a scripted
+// number of keys, then reports the end of input.
+class FakeConsole final : public Console {
+  public:
+    void begin() override {}
+    void end() override {}
+    void write(std::string_view text) override { output += text; }
+    void clearScreen() override { ++clears; }
+    bool waitKey() override {
+        ++keyWaits;
+        if (keys == 0) return false;
+        --keys;
+        return true;
+    }
+    void beginChild() override { ++children; }
+    void endChild() override { ++childrenEnded; }
+
+    std::string output;
+    int clears = 0;
+    int keys = 0;
+    int keyWaits = 0;
+    int children = 0;
+    int childrenEnded = 0;
+};
+
+// Path (generic, relative to the game directory; directories end in "/") to content.
+using Tree = std::map<std::string, std::string>;
+
+class InterpreterTest : public ::testing::Test {
+  protected:
+    InterpreterTest()
+        : base_(makeTemporaryDirectory()), files_(base_), interpreter_(files_, console_) {}
+
+    ~InterpreterTest() override {
+        std::error_code ignored;
+        // Read-only files must not keep the directory from going away.
+        for (const auto& entry : fs::recursive_directory_iterator(base_, ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(base_, ignored);
+    }
+
+    static fs::path makeTemporaryDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "korvante-interpreter-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        return pattern;
+    }
+
+    void put(const std::string& name, const std::string& content) {
+        fs::path path = base_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    void putTree(const Tree& tree) {
+        for (const auto& [name, content] : tree) {
+            if (name.ends_with('/')) {
+                fs::create_directories(base_ / name);
+            } else {
+                put(name, content);
+            }
+        }
+    }
+
+    void makeReadOnly(const std::string& name) {
+        fs::permissions(base_ / name,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+
+    void makeExecutable(const std::string& name) {
+        fs::permissions(base_ / name, fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    std::string contentOf(const std::string& name) const {
+        std::ifstream in(base_ / name, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    Tree tree() const {
+        Tree found;
+        for (const auto& entry : fs::recursive_directory_iterator(base_)) {
+            std::string name = entry.path().lexically_relative(base_).generic_string();
+            if (entry.is_directory()) {
+                found[name + "/"] = "";
+            } else {
+                found[name] = contentOf(name);
+            }
+        }
+        return found;
+    }
+
+    std::string run(const std::vector<std::string>& args) {
+        console_.output.clear();
+        interpreter_.run(args);
+        return console_.output;
+    }
+
+    // Runs the batch file TEST.BAT holding content.
+    std::string runBatch(const std::string& content) {
+        put("TEST.BAT", content);
+        return run({"TEST.BAT"});
+    }
+
+    fs::path base_;
+    Files files_;
+    FakeConsole console_;
+    CommandInterpreter interpreter_;
+};
+
+// ---- The command line --------------------------------------------------------
+
+TEST(CommandLineTest, LimitCountsTheArgumentsAndTheBlanksBetween) {
+    struct Case {
+        std::vector<std::string> args;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {{}, true},
+        {{std::string(124, 'A')}, true},
+        {{std::string(125, 'A')}, false},
+        {{std::string(62, 'A'), std::string(61, 'B')}, true},   // 62 + 1 + 61 = 124
+        {{std::string(62, 'A'), std::string(62, 'B')}, false},  // 125
+        {{"COPY", "KORVANTE.TMP", "SAVES\\" + std::string(100, 'N')}, true},
+        {{"COPY", "KORVANTE.TMP", "SAVES\\" + std::string(101, 'N')}, false},
+        // The quotes around a name with blanks do not count.
+        {{"COPY", "KORVANTE.TMP", "SAVES\\MY " + std::string(97, 'N')}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(commandLineFits(c.args), c.fits) << commandLine(c.args);
+    }
+}
+
+TEST(CommandLineTest, QuotesArgumentsThatHoldABlank) {
+    EXPECT_EQ(commandLine({"COPY", "KORVANTE.TMP", "SAVES\\MY GAME.SAV"}),
+              "COPY KORVANTE.TMP \"SAVES\\MY GAME.SAV\"");
+    EXPECT_EQ(commandLine({"MKDIR", "SAVES"}), "MKDIR SAVES");
+    EXPECT_EQ(commandLine({}), "");
+}
+
+TEST_F(InterpreterTest, CommandLineOverTheLimitFailsAndRunsNothing) {
+    put("KORVANTE.TMP", "record\r\n");
+    fs::create_directory(base_ / "SAVES");
+    std::string tooLong = "SAVES\\" + std::string(101, 'N');
+    try {
+        run({"COPY", "KORVANTE.TMP", tooLong});
+        FAIL() << "a command line of 125 characters ran";
+    } catch (const RuntimeFailure& e) {
+        EXPECT_STREQ(e.what(), failure::IllegalCall);
+    }
+    EXPECT_FALSE(fs::exists(base_ / "SAVES" / std::string(101, 'N')));
+
+    std::string longest = "SAVES\\" + std::string(100, 'N');
+    EXPECT_NO_THROW(run({"COPY", "KORVANTE.TMP", longest}));
+    EXPECT_EQ(contentOf("SAVES/" + std::string(100, 'N')), "record\r\n");
+}
+
+TEST_F(InterpreterTest, EmptyCommandDoesNothing) {
+    EXPECT_EQ(run({}), "");
+    EXPECT_EQ(console_.children, 0);
+}
+
+// ---- COPY, MKDIR, DEL --------------------------------------------------------
+
+struct FileCommandCase {
+    const char* name;
+    Tree before;
+    std::vector<std::string> readOnly;
+    std::vector<std::string> args;
+    std::string output;
+    Tree after;  // the whole game directory: a copy leaves no temporary file behind
+};
+
+class FileCommandTest : public InterpreterTest,
+                        public ::testing::WithParamInterface<FileCommandCase> {};
+
+TEST_P(FileCommandTest, LeavesTheFilesAndSaysWhatWentWrong) {
+    const FileCommandCase& c = GetParam();
+    putTree(c.before);
+    for (const std::string& name : c.readOnly)
+        makeReadOnly(name);
+    EXPECT_EQ(run(c.args), c.output);
+    EXPECT_EQ(tree(), c.after);
+}
+
+void PrintTo(const FileCommandCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string caseName(const ::testing::TestParamInfo<FileCommandCase>& test) {
+    return test.param.name;
+}
+
+const std::string Record = "street\r\nBronx\r\n2084\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Copy, FileCommandTest,
+    ::testing::Values(
+        FileCommandCase{"CopiesSilently",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}},
+                        {},
+                        {"COPY", "KORVANTE.TMP", "SAVES\\MYGAME.SAV"},
+                        "",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}, {"SAVES/MYGAME.SAV", Record}}},
+        FileCommandCase{"CommandWordInAnyCase",
+                        {{"KORVANTE.TMP", Record}},
+                        {},
+                        {"copy", "korvante.tmp", "B.TMP"},
+                        "",
+                        {{"KORVANTE.TMP", Record}, {"B.TMP", Record}}},
+        FileCommandCase{"ReplacesTheOldCopy",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/MYGAME.SAV", "old"}},
+                        {},
+                        {"COPY", "KORVANTE.TMP", "SAVES\\MYGAME.SAV"},
+                        "",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}, {"SAVES/MYGAME.SAV", Record}}},
+        FileCommandCase{"BackOverTheActiveGame",
+                        {{"KORVANTE.TMP", "old"}, {"SAVES/MYGAME.SAV", Record}},
+                        {},
+                        {"COPY", "SAVES\\MYGAME.SAV", "KORVANTE.TMP"},
+                        "",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}, {"SAVES/MYGAME.SAV", Record}}},
+        FileCommandCase{"IntoADirectoryUnderTheSourceName",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}},
+                        {},
+                        {"COPY", "KORVANTE.TMP", "SAVES"},
+                        "",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}, {"SAVES/KORVANTE.TMP", Record}}},
+        FileCommandCase{
+            "NameWithBlanksAndAccentsIsOneArgument",
+            {{"KORVANTE.TMP", Record}, {"SAVES/", ""}},
+            {},
+            {"COPY", "KORVANTE.TMP", "SAVES\\MY GAME ÉTÉ.SAV"},
+            "",
+            {{"KORVANTE.TMP", Record}, {"SAVES/", ""}, {"SAVES/MY GAME ÉTÉ.SAV", Record}}},
+        FileCommandCase{"MissingSource",
+                        {{"SAVES/MYGAME.SAV", "old"}},
+                        {},
+                        {"COPY", "KORVANTE.TMP", "SAVES\\MYGAME.SAV"},
+                        "File not found - KORVANTE.TMP\n",
+                        {{"SAVES/", ""}, {"SAVES/MYGAME.SAV", "old"}}},
+        FileCommandCase{"ReadOnlyDestinationStaysAsItWas",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/MYGAME.SAV", "old"}},
+                        {"SAVES/MYGAME.SAV"},
+                        {"COPY", "KORVANTE.TMP", "SAVES\\MYGAME.SAV"},
+                        "Access denied\n",
+                        {{"KORVANTE.TMP", Record}, {"SAVES/", ""}, {"SAVES/MYGAME.SAV", "old"}}},
+        FileCommandCase{"MissingDestinationDirectory",
+                        {{"KORVANTE.TMP", Record}},
+                        {},
+                        {"COPY", "KORVANTE.TMP", "SAVES\\MYGAME.SAV"},
+                        "The system cannot find the path specified.\n",
+                        {{"KORVANTE.TMP", Record}}},
+        FileCommandCase{"WrongNumberOfArguments",
+                        {{"KORVANTE.TMP", Record}},
+                        {},
+                        {"COPY", "KORVANTE.TMP"},
+                        "The syntax of the command is incorrect.\n",
+                        {{"KORVANTE.TMP", Record}}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MakeDirectory, FileCommandTest,
+    ::testing::Values(
+        FileCommandCase{"CreatesSilently", {}, {}, {"MKDIR", "SAVES"}, "", {{"SAVES/", ""}}},
+        FileCommandCase{"MdToo", {}, {}, {"md", "SAVES"}, "", {{"SAVES/", ""}}},
+        FileCommandCase{"ExistingDirectory",
+                        {{"SAVES/A.SAV", "a"}},
+                        {},
+                        {"MKDIR", "SAVES"},
+                        "A subdirectory or file SAVES already exists.\n",
+                        {{"SAVES/", ""}, {"SAVES/A.SAV", "a"}}},
+        FileCommandCase{"ExistingDirectoryInOtherCase",
+                        {{"saves/", ""}},
+                        {},
+                        {"MKDIR", "SAVES"},
+                        "A subdirectory or file SAVES already exists.\n",
+                        {{"saves/", ""}}},
+        FileCommandCase{"FileInTheWay",
+                        {{"SAVES", "not a directory"}},
+                        {},
+                        {"MKDIR", "SAVES"},
+                        "A subdirectory or file SAVES already exists.\n",
+                        {{"SAVES", "not a directory"}}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Delete, FileCommandTest,
+    ::testing::Values(
+        FileCommandCase{"DeletesSilently",
+                        {{"SAVES/MYGAME.SAV", Record}},
+                        {},
+                        {"DEL", "SAVES\\MYGAME.SAV"},
+                        "",
+                        {{"SAVES/", ""}}},
+        FileCommandCase{
+            "EraseToo", {{"LASTSAV.TMP", "MYGAME.SAV\r\n"}}, {}, {"ERASE", "lastsav.tmp"}, "", {}},
+        FileCommandCase{"Missing",
+                        {{"SAVES/", ""}},
+                        {},
+                        {"DEL", "SAVES\\MYGAME.SAV"},
+                        "Could Not Find SAVES\\MYGAME.SAV\n",
+                        {{"SAVES/", ""}}},
+        FileCommandCase{"ReadOnlyStays",
+                        {{"SAVES/MYGAME.SAV", Record}},
+                        {"SAVES/MYGAME.SAV"},
+                        {"DEL", "SAVES\\MYGAME.SAV"},
+                        "Access denied\n",
+                        {{"SAVES/", ""}, {"SAVES/MYGAME.SAV", Record}}}),
+    caseName);
+
+// ---- Batch files -------------------------------------------------------------
+
+TEST_F(InterpreterTest, BatchLines) {
+    struct Case {
+        const char* name;
+        std::string batch;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"EchoOffHidesTheLines", "@ECHO OFF\r\nECHO Hello\r\nREM a note\r\n", "Hello\n"},
+        {"EchoOnShowsEachLineFirst", "ECHO Hello\r\nREM a note\r\n",
+         ">ECHO Hello\nHello\n>REM a note\n"},
+        {"AtHidesOneLine", "@ECHO Hello\r\nECHO again\r\n", "Hello\n>ECHO again\nagain\n"},
+        {"EchoState", "@ECHO\r\n@ECHO OFF\r\nECHO\r\nECHO ON\r\nECHO\r\n",
+         "ECHO is on.\nECHO is off.\n>ECHO\nECHO is on.\n"},
+        {"EchoInAnyCase", "@echo off\r\necho Hello\r\nEcHo On\r\n", "Hello\n"},
+        {"EchoDotIsAnEmptyLine", "@ECHO.\r\n@ECHO x\r\n", "\nx\n"},
+        {"EchoTextAsTyped", "@ECHO  \"Two\"  blanks  \r\n", " \"Two\"  blanks  \n"},
+        {"LineEndsOfEveryKind", "@ECHO a\r@ECHO b\n@ECHO c\r\n@ECHO d", "a\nb\nc\nd\n"},
+        {"LeadingBlanksTabsLabelsAndEmptyLines", " \t@ECHO x\r\n:label\r\n\r\n   \r\n@\r\n", "x\n"},
+        {"RemarkIsNothing", "@REM COPY A B\r\n", ""},
+        {"UnknownCommandAndOn", "@NO-SUCH-COMMAND-K7 arg\r\n@ECHO after\r\n",
+         "Bad command or file name\nafter\n"},
+        {"EscapesBecomeQuestionMarks", "ECHO \x1b]0;title\x07 \xc3\xa9t\xc3\xa9\r\n",
+         ">ECHO ?]0;title? \xc3\xa9t\xc3\xa9\n?]0;title? \xc3\xa9t\xc3\xa9\n"},
+        {"EmptyFile", "", ""},
+        {"CommandsInside", "@COPY TEST.BAT COPY.BAT\r\n@TYPE COPY.BAT\r\n",
+         "@COPY TEST.BAT COPY.BAT\r\n@TYPE COPY.BAT\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runBatch(c.batch), c.output) << c.name;
+    }
+}
+
+TEST_F(InterpreterTest, EchoIsOnAgainAtTheStartOfEveryCommand) {
+    runBatch("@ECHO OFF\r\n");
+    EXPECT_EQ(runBatch("ECHO x\r\n"), ">ECHO x\nx\n");
+}
+
+TEST_F(InterpreterTest, BatchFoundWithoutExtensionAndInAnyCase) {
+    put("KEEP/BATFILES/INTRO.BAT", "@ECHO intro\r\n");
+    EXPECT_EQ(run({"KEEP\\BATFILES\\INTRO.BAT"}), "intro\n");
+    EXPECT_EQ(run({"keep\\batfiles\\intro"}), "intro\n");
+    EXPECT_EQ(run({"KEEP/BATFILES/Intro.Bat"}), "intro\n");
+}
+
+TEST_F(InterpreterTest, ClsClearsTheConsole) {
+    EXPECT_EQ(runBatch("@CLS\r\n@ECHO x\r\n"), "x\n");
+    EXPECT_EQ(console_.clears, 1);
+}
+
+TEST_F(InterpreterTest, PauseWaitsForAKeyAndGoesOnAtTheEndOfInput) {
+    for (int keys : {1, 0}) {
+        console_.keys = keys;
+        console_.keyWaits = 0;
+        EXPECT_EQ(runBatch("@PAUSE\r\n@ECHO after\r\n"), "Press any key to continue . . .\nafter\n")
+            << keys << " keys";
+        EXPECT_EQ(console_.keyWaits, 1) << keys << " keys";
+    }
+}
+
+TEST_F(InterpreterTest, TypeShowsAFileMadeSafe) {
+    put("NOTE.TXT", "a\x1b[2Jb\tc\r\n\x00z"s);
+    EXPECT_EQ(runBatch("@TYPE NOTE.TXT\r\n"), "a?[2Jb\tc\r\n?z");
+    EXPECT_EQ(runBatch("@TYPE MISSING.TXT\r\n"), "File not found - MISSING.TXT\n");
+}
+
+TEST_F(InterpreterTest, CallComesBackAndAPlainBatchNameEndsTheBatch) {
+    put("SUB.BAT", "@ECHO sub\r\n");
+    EXPECT_EQ(runBatch("@CALL SUB.BAT\r\n@ECHO main again\r\n@SUB\r\n@ECHO never\r\n"),
+              "sub\nmain again\nsub\n");
+}
+
+TEST_F(InterpreterTest, BatchStartingItselfEnds) {
+    struct Case {
+        std::string batch;
+        std::ptrdiff_t loops;
+        std::ptrdiff_t backs;
+    };
+    const std::vector<Case> cases = {
+        {"@ECHO loop\r\n@TEST\r\n@ECHO back\r\n", 16, 0},
+        {"@ECHO loop\r\n@CALL TEST.BAT\r\n@ECHO back\r\n", 16, 16},
+    };
+    for (const Case& c : cases) {
+        std::string output = runBatch(c.batch);
+        std::vector<std::string> lines;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "loop"), c.loops) << c.batch;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "back"), c.backs) << c.batch;
+        EXPECT_EQ(
+            std::count(lines.begin(), lines.end(), "Batch files nested too deeply - TEST.BAT"), 1)
+            << c.batch;
+    }
+}
+
+TEST_F(InterpreterTest, BinaryAndHugeBatchFilesEndSafely) {
+    std::string binary;
+    for (int round = 0; round < 64; ++round) {
+        for (int byte = 0; byte < 256; ++byte)
+            binary += static_cast<char>(byte);
+    }
+    std::string output = runBatch(binary);
+    EXPECT_EQ(printableText(output), output) << "a control character reached the console";
+
+    std::string huge(1 << 20, 'x');
+    EXPECT_EQ(runBatch("@ECHO " + huge + "\r\n"), huge + "\n");
+    EXPECT_NO_THROW(runBatch("@" + std::string(1 << 20, '\0') + "\r\n@" + huge + "\r\n"));
+}
+
+// ---- Programs on PATH or named by a path ----------------------------------------
+
+TEST_F(InterpreterTest, ProgramFromPathRunsInTheGameDirectory) {
+    ASSERT_NE(fs::current_path(), base_);
+    EXPECT_EQ(run({"touch", "made-by-child"}), "");
+    EXPECT_TRUE(fs::is_regular_file(base_ / "made-by-child"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "made-by-child"));
+    EXPECT_EQ(console_.children, 1);
+    EXPECT_EQ(console_.childrenEnded, 1);
+}
+
+TEST_F(InterpreterTest, ProgramGetsItsArgumentsWithoutAShell) {
+    put("BIN/args.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" > args.txt\n");
+    makeExecutable("BIN/args.sh");
+    EXPECT_EQ(run({"BIN\\args.sh", "MY GAME ÉTÉ.SAV", "$(touch x);*"}), "");
+    EXPECT_EQ(contentOf("args.txt"), "2\nMY GAME ÉTÉ.SAV\n$(touch x);*\n");
+    EXPECT_FALSE(fs::exists(base_ / "x"));
+}
+
+TEST_F(InterpreterTest, ProgramThatCannotStartIsABadCommand) {
+    put("BIN/plain.txt", "not a program");
+    put("BIN/broken.sh", "#!/no/such/interpreter\n");
+    makeExecutable("BIN/broken.sh");
+    fs::create_directory(base_ / "BIN" / "dir");
+    for (const char* word :
+         {"no-such-program-k7", "BIN\\plain.txt", "BIN\\missing", "BIN\\broken.sh", "BIN\\dir"}) {
+        EXPECT_EQ(run({word}), "Bad command or file name\n") << word;
+    }
+    EXPECT_EQ(console_.children, console_.childrenEnded);
+}
+
+TEST_F(InterpreterTest, ExitStatusOfAProgramIsNotReported) {
+    EXPECT_EQ(run({"false"}), "");
+}
+
+// ---- Words and text ------------------------------------------------------------
+
+TEST(SplitCommandLineTest, Words) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {" \t ", {}},
+        {"MKDIR SAVES", {"MKDIR", "SAVES"}},
+        {"  COPY\tA \t B  ", {"COPY", "A", "B"}},
+        {"COPY \"SAVES\\MY GAME.SAV\" KORVANTE.TMP",
+         {"COPY", "SAVES\\MY GAME.SAV", "KORVANTE.TMP"}},
+        {"a\"b c\"d e", {"ab cd", "e"}},
+        {"TYPE \"unclosed name ", {"TYPE", "unclosed name "}},
+        {"DEL \"\" x", {"DEL", "", "x"}},
+        {"ECHO \xc3\xa9t\xc3\xa9", {"ECHO", "\xc3\xa9t\xc3\xa9"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(splitCommandLine(c.line), c.words) << c.line;
+    }
+}
+
+TEST(PrintableTextTest, ControlsAndInvalidBytesBecomeQuestionMarks) {
+    struct Case {
+        std::string text;
+        std::string printable;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"Plain text 123", "Plain text 123"},
+        {"tab\there\r\nnext\rline\n", "tab\there\r\nnext\rline\n"},
+        {"\x1b[31mred", "?[31mred"},
+        {"a\0b"s, "a?b"},
+        {"\x01\x07\x08\x0b\x0c\x1f", "??????"},
+        {"del\x7f", "del?"},
+        {"c1 \xc2\x85 csi \xc2\x9b", "c1 ? csi ?"},
+        {"\xc2\xa0\xc3\x89t\xc3\xa9 \xe2\x82\xac \xe2\x94\x8c \xf0\x9f\x90\xa7",
+         "\xc2\xa0\xc3\x89t\xc3\xa9 \xe2\x82\xac \xe2\x94\x8c \xf0\x9f\x90\xa7"},
+        {"lone \x80 continuation", "lone ? continuation"},
+        {"cut \xe2\x82", "cut ??"},
+        {"cut \xe2\x82x", "cut ??x"},
+        {"overlong \xc0\xaf \xe0\x80\xaf", "overlong ?? ???"},
+        {"surrogate \xed\xa0\x80", "surrogate ???"},
+        {"too big \xf4\x90\x80\x80 \xf5", "too big ???? ?"},
+        {"latin1 \xe9t\xe9", "latin1 ?t?"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printableText(c.text), c.printable) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace platform
