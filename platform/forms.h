@@ -29,7 +29,7 @@ struct ControlSettings {
     bool enabled = true;
     bool visible = true;
     int interval = 0;          // timers, in milliseconds
-    std::string_view pattern;  // file lists, such as "*.SAV"
+    std::string_view pattern = {};  // file lists, such as "*.SAV"
 };
 
 struct ControlDesign {

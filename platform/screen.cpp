@@ -4,8 +4,19 @@
 
 namespace platform {
 
+namespace {
+
+// Control characters never reach a cell: text from files could otherwise send
+// escape sequences to the terminal.
+char32_t printable(char32_t ch) {
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U'?';
+    return ch;
+}
+
+}  // namespace
+
 void Screen::put(int row, int col, char32_t ch, std::uint8_t attr) {
-    if (inside(row, col)) cells_[index(row, col)] = Cell{ch, attr};
+    if (inside(row, col)) cells_[index(row, col)] = Cell{printable(ch), attr};
 }
 
 void Screen::clear(std::uint8_t attr) {
