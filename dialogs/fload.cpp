@@ -1,0 +1,229 @@
+#include "dialogs/fload.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/record.h"
+#include "platform/failure.h"
+#include "platform/interpreter.h"
+#include "platform/text.h"
+
+namespace fload {
+
+namespace {
+
+using platform::Align;
+using platform::Answer;
+using platform::Buttons;
+using platform::ControlDesign;
+using platform::ControlKind;
+using platform::EventKind;
+using platform::HandlerBinding;
+using platform::LayerColour;
+
+constexpr std::string_view SavesHelp = "Save files are located within the SAVE directory.";
+
+constexpr platform::WindowDesign Window{
+    .name = "Fload",
+    .caption = "Load Game",
+    .top = 0,
+    .left = 0,
+    .height = 25,
+    .width = 80,
+    .border = false,
+    .controlBox = false,
+    .bg = 8,
+    .fg = 13,
+};
+
+// clang-format off
+constexpr ControlDesign Controls[] = {
+    {1, "File_Saves", ControlKind::FileList, 2, 1, 21, 15, 8, 15, 1, "", {.tabStop = true, .pattern = "*.SAV"}},
+    {2, "Label_Save", ControlKind::Label, 1, 1, 1, 58, 8, 15, 0, "&Please choose a *.SAV file to load game.", {.align = Align::Left, .pattern = {}}},
+    {3, "Btn_Load", ControlKind::CommandButton, 3, 18, 3, 12, 8, LayerColour, 2, "&Load", {.tabStop = true, .pattern = {}}},
+    {4, "Btn_Delete", ControlKind::CommandButton, 6, 18, 3, 12, 8, LayerColour, 3, "&Delete", {.tabStop = true, .pattern = {}}},
+    {5, "Btn_Cancel", ControlKind::CommandButton, 9, 18, 3, 12, 8, LayerColour, 4, "&Cancel", {.tabStop = true, .pattern = {}}},
+    {6, "Label_ToolTip", ControlKind::Label, 24, 0, 1, 80, 9, 15, 5, SavesHelp, {.align = Align::Center, .pattern = {}}},
+    {7, "Label_Stats", ControlKind::Label, 3, 31, 20, 47, 8, 14, 6, "", {.border = true, .pattern = {}}},
+    {8, "Label_SelectedFileStats", ControlKind::Label, 3, 32, 1, 36, 8, 14, 7, "Stats for currently selected file...", {.align = Align::Left, .pattern = {}}},
+};
+// clang-format on
+
+constexpr HandlerBinding Handlers[] = {
+    {"Fload", EventKind::Load, &Form_Load},
+    {"File_Saves", EventKind::GotFocus, &File_Saves_GotFocus},
+    {"Btn_Load", EventKind::GotFocus, &Btn_Load_GotFocus},
+    {"Btn_Delete", EventKind::GotFocus, &Btn_Delete_GotFocus},
+    {"Btn_Cancel", EventKind::GotFocus, &Btn_Cancel_GotFocus},
+    {"Btn_Cancel", EventKind::Click, &Btn_Cancel_Click},
+    {"Btn_Load", EventKind::Click, &Btn_Load_Click},
+    {"Btn_Delete", EventKind::Click, &Btn_Delete_Click},
+};
+
+constexpr std::string_view FileList = "File_Saves";
+constexpr std::string_view HelpLine = "Label_ToolTip";
+
+std::string savedGameFile(const std::string& name) {
+    return std::string(game::SavesDirectory) + "\\" + name;
+}
+
+constexpr std::string_view NothingToLoad =
+    "You must select a save file (*.SAV) in order to load a game.";
+constexpr std::string_view NothingToDelete =
+    "You must select a save file (*.SAV) in order to delete a saved game.";
+constexpr std::string_view GameRunningWarning =
+    "You currently already have a game running. It is suggested that you save before loading "
+    "another one. ";
+
+void showNoFileSelected(platform::Runtime& rt, std::string_view text) {
+    rt.messageBox(text, "No file selected", Buttons::Ok);
+}
+
+bool confirmLoad(platform::Runtime& rt, bool gameActive, const std::string& name) {
+    std::string text = "Are you sure that you want to load " + name + "?";
+    if (gameActive) text.insert(0, GameRunningWarning);
+    return rt.messageBox(text, "Load game?", Buttons::YesNo) == Answer::Yes;
+}
+
+void showLoadError(platform::Runtime& rt, const std::string& name) {
+    rt.messageBox("An error occurred while processing " + name, "Load error", Buttons::Ok);
+}
+
+// The bytes of a saved game that holds a whole record, or nothing when it cannot
+// serve as one: it vanished, is not a regular file, cannot be read or is short.
+std::optional<std::string> loadableSavedGame(const platform::Files& files,
+                                             const std::string& savedFile) {
+    if (!files.fileExists(savedFile)) return std::nullopt;
+    try {
+        if (!game::readRecord(files, savedFile)) return std::nullopt;
+        return files.readAll(savedFile);
+    } catch (const platform::RuntimeFailure&) {
+        return std::nullopt;
+    }
+}
+
+// Only a byte-for-byte copy counts: a copy that failed leaves the earlier active
+// game in place, which must not pass for the one the player chose.
+bool copiedExactly(const platform::Files& files, const std::string& savedBytes) {
+    return files.fileExists(game::ActiveGameFile) &&
+           files.readAll(game::ActiveGameFile) == savedBytes;
+}
+
+void showInMainWindow(platform::Runtime& rt, const game::RecordLines& record) {
+    // The main window's labels are named in upper case; the runtime matches them
+    // ignoring case.
+    for (const auto& [label, text] : game::statusCaptions(record)) {
+        rt.setCaptionByName("Fmain", platform::upperCase(label), text);
+    }
+}
+
+}  // namespace
+
+const platform::FormDefinition& form() {
+    static const platform::FormDefinition definition{Window, Controls, {}, Handlers};
+    return definition;
+}
+
+void Form_Load(platform::Runtime& rt) {
+    if (!rt.files().directoryExists(game::SavesDirectory)) {
+        // Whether MKDIR worked is not examined: the list is simply empty then.
+        rt.runCommand({"MKDIR", std::string(game::SavesDirectory)});
+    }
+    rt.setFileListDirectory(FileList, game::SavesDirectory);
+}
+
+void File_Saves_GotFocus(platform::Runtime& rt) {
+    rt.setCaption(HelpLine, SavesHelp);
+}
+
+void Btn_Load_GotFocus(platform::Runtime& rt) {
+    rt.setCaption(HelpLine, "Load currently selected game.");
+}
+
+void Btn_Delete_GotFocus(platform::Runtime& rt) {
+    rt.setCaption(HelpLine, "Delete currently selected save file.");
+}
+
+void Btn_Cancel_GotFocus(platform::Runtime& rt) {
+    rt.setCaption(HelpLine, "Cancel loading of game.");
+}
+
+void Btn_Cancel_Click(platform::Runtime& rt) {
+    rt.unloadForm("Fload");
+}
+
+void Btn_Load_Click(platform::Runtime& rt) {
+    const bool gameActive = game::gameActive(rt.files());
+    const std::string name = rt.fileListSelection(FileList);
+    if (name.empty()) {
+        showNoFileSelected(rt, NothingToLoad);
+        return;
+    }
+    if (!confirmLoad(rt, gameActive, name)) return;
+
+    const std::string savedFile = savedGameFile(name);
+    // A saved game of fewer than twelve lines would leave a broken active game
+    // behind, so it is refused before anything is copied.
+    const std::optional<std::string> savedBytes = loadableSavedGame(rt.files(), savedFile);
+    if (!savedBytes) {
+        showLoadError(rt, name);
+        return;
+    }
+
+    const std::vector<std::string> copy{"COPY", savedFile, std::string(game::ActiveGameFile)};
+    // A file put into SAVES by something else may have a name too long for a
+    // command line: that is a load error, not the end of the program.
+    if (!platform::commandLineFits(copy)) {
+        showLoadError(rt, name);
+        return;
+    }
+    rt.runCommand(copy);
+    if (!copiedExactly(rt.files(), *savedBytes)) {
+        showLoadError(rt, name);
+        return;
+    }
+
+    const std::optional<game::RecordLines> record =
+        game::readRecord(rt.files(), game::ActiveGameFile);
+    if (!record) {  // changed under our feet since the copy
+        showLoadError(rt, name);
+        return;
+    }
+    showInMainWindow(rt, *record);
+    rt.unloadForm("Fload");
+}
+
+void Btn_Delete_Click(platform::Runtime& rt) {
+    // Read once: every message names the file that was chosen, also after the
+    // list has been refreshed.
+    const std::string name = rt.fileListSelection(FileList);
+    if (name.empty()) {
+        showNoFileSelected(rt, NothingToDelete);
+        return;
+    }
+    if (rt.messageBox("Are you sure that you want to permanently delete " + name + "?",
+                      "Are you sure?", Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+
+    const std::string savedFile = savedGameFile(name);
+    // Removed by someone else since the list was filled: nothing left to do.
+    if (!rt.files().fileExists(savedFile)) return;
+    try {
+        rt.files().deleteFile(savedFile);
+    } catch (const platform::RuntimeFailure&) {
+        // A read-only saved game refuses deletion; the test below reports it.
+    }
+    if (rt.files().fileExists(savedFile)) {
+        rt.messageBox("There was an error while trying to delete " + name +
+                          ". Saved games are located within Korvante' SAVE directory.",
+                      "Deletion Error", Buttons::Ok);
+        return;
+    }
+    rt.refreshFileList(FileList);
+    rt.messageBox(name + " was deleted.", "File Deleted", Buttons::Ok);
+}
+
+}  // namespace fload
