@@ -29,12 +29,12 @@ constexpr platform::WindowDesign Window{
 
 // clang-format off
 constexpr ControlDesign Controls[] = {
-    {1, "Label_Where", ControlKind::Label, 1, 2, 1, 27, 8, 13, 0, "Where would you like to go?", {.align = Align::Left, .pattern = {}}},
-    {2, "Combo_Location", ControlKind::ComboBox, 3, 2, 1, 27, 0, 15, 1, "Choose Country", {.sorted = false, .tabStop = true, .pattern = {}}},
-    {3, "Label_LocationInfo", ControlKind::Label, 6, 2, 8, 57, 0, 15, 2, "", {.border = true, .pattern = {}}},
-    {4, "Btn_Cancel", ControlKind::CommandButton, 1, 32, 3, 12, 8, LayerColour, 3, "&Cancel", {.tabStop = true, .pattern = {}}},
-    {5, "Btn_Go", ControlKind::CommandButton, 1, 46, 3, 12, 8, LayerColour, 4, "&Go!", {.tabStop = true, .pattern = {}}},
-    {6, "Label_Information", ControlKind::Label, 5, 2, 1, 57, 0, 15, 5, "Information...", {.align = Align::Left, .pattern = {}}},
+    {1, "Label_Where", ControlKind::Label, 1, 2, 1, 27, 8, 13, 0, "Where would you like to go?", {.align = Align::Left}},
+    {2, "Combo_Location", ControlKind::ComboBox, 3, 2, 1, 27, 0, 15, 1, "Choose Country", {.sorted = false, .tabStop = true}},
+    {3, "Label_LocationInfo", ControlKind::Label, 6, 2, 8, 57, 0, 15, 2, "", {.border = true}},
+    {4, "Btn_Cancel", ControlKind::CommandButton, 1, 32, 3, 12, 8, LayerColour, 3, "&Cancel", {.tabStop = true}},
+    {5, "Btn_Go", ControlKind::CommandButton, 1, 46, 3, 12, 8, LayerColour, 4, "&Go!", {.tabStop = true}},
+    {6, "Label_Information", ControlKind::Label, 5, 2, 1, 57, 0, 15, 5, "Information...", {.align = Align::Left}},
 };
 // clang-format on
 

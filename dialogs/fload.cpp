@@ -41,13 +41,13 @@ constexpr platform::WindowDesign Window{
 // clang-format off
 constexpr ControlDesign Controls[] = {
     {1, "File_Saves", ControlKind::FileList, 2, 1, 21, 15, 8, 15, 1, "", {.tabStop = true, .pattern = "*.SAV"}},
-    {2, "Label_Save", ControlKind::Label, 1, 1, 1, 58, 8, 15, 0, "&Please choose a *.SAV file to load game.", {.align = Align::Left, .pattern = {}}},
-    {3, "Btn_Load", ControlKind::CommandButton, 3, 18, 3, 12, 8, LayerColour, 2, "&Load", {.tabStop = true, .pattern = {}}},
-    {4, "Btn_Delete", ControlKind::CommandButton, 6, 18, 3, 12, 8, LayerColour, 3, "&Delete", {.tabStop = true, .pattern = {}}},
-    {5, "Btn_Cancel", ControlKind::CommandButton, 9, 18, 3, 12, 8, LayerColour, 4, "&Cancel", {.tabStop = true, .pattern = {}}},
-    {6, "Label_ToolTip", ControlKind::Label, 24, 0, 1, 80, 9, 15, 5, SavesHelp, {.align = Align::Center, .pattern = {}}},
-    {7, "Label_Stats", ControlKind::Label, 3, 31, 20, 47, 8, 14, 6, "", {.border = true, .pattern = {}}},
-    {8, "Label_SelectedFileStats", ControlKind::Label, 3, 32, 1, 36, 8, 14, 7, "Stats for currently selected file...", {.align = Align::Left, .pattern = {}}},
+    {2, "Label_Save", ControlKind::Label, 1, 1, 1, 58, 8, 15, 0, "&Please choose a *.SAV file to load game.", {.align = Align::Left}},
+    {3, "Btn_Load", ControlKind::CommandButton, 3, 18, 3, 12, 8, LayerColour, 2, "&Load", {.tabStop = true}},
+    {4, "Btn_Delete", ControlKind::CommandButton, 6, 18, 3, 12, 8, LayerColour, 3, "&Delete", {.tabStop = true}},
+    {5, "Btn_Cancel", ControlKind::CommandButton, 9, 18, 3, 12, 8, LayerColour, 4, "&Cancel", {.tabStop = true}},
+    {6, "Label_ToolTip", ControlKind::Label, 24, 0, 1, 80, 9, 15, 5, SavesHelp, {.align = Align::Center}},
+    {7, "Label_Stats", ControlKind::Label, 3, 31, 20, 47, 8, 14, 6, "", {.border = true}},
+    {8, "Label_SelectedFileStats", ControlKind::Label, 3, 32, 1, 36, 8, 14, 7, "Stats for currently selected file...", {.align = Align::Left}},
 };
 // clang-format on
 

@@ -1,0 +1,649 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed afterwards.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "korvante-files-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// The message of the failure that an action throws, or "(no failure)".
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RuntimeFailure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+// Every entry of a directory tree, links not followed, with its content for
+// files: what must stay as it was when an operation fails.
+std::string snapshot(const fs::path& root) {
+    std::set<std::string> lines;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink()) {
+            line += " -> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            const auto perms = static_cast<unsigned>(entry.status().permissions());
+            line += " [" + std::to_string(perms) + "] " + content.str();
+        } else {
+            line += "/";
+        }
+        lines.insert(line);
+    }
+    std::string result;
+    for (const auto& line : lines)
+        result += line + "\n";
+    return result;
+}
+
+class FilesTest : public ::testing::Test {
+  protected:
+    fs::path at(const std::string& relative) const { return dir_.path() / relative; }
+
+    void put(const std::string& relative, std::string_view bytes) const {
+        fs::create_directories(at(relative).parent_path());
+        std::ofstream out(at(relative), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string contentOf(const std::string& relative) const {
+        std::ifstream in(at(relative), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    void makeReadOnly(const std::string& relative) const { ::chmod(at(relative).c_str(), 0444); }
+
+    void link(const std::string& relative, const fs::path& target) const {
+        fs::create_symlink(target, at(relative));
+    }
+
+    std::string snapshot() const { return platform::snapshot(dir_.path()); }
+
+    // The names in a directory, links not followed, sorted.
+    std::vector<std::string> namesIn(const std::string& relative) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(at(relative))) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TemporaryDirectory dir_;
+    Files files{dir_.path()};
+};
+
+// ---- DOS names -------------------------------------------------------------------
+
+TEST_F(FilesTest, ResolvesEachPartExactlyThenIgnoringCaseThenAsGiven) {
+    put("KEEP/INITIALS/SOUND.CFG", "ON\r\n");
+    put("SAVES/MyGame.sav", "x");
+    put("CAFÉ/menu.txt", "x");
+    const struct {
+        const char* dosName;
+        const char* path;
+    } cases[] = {
+        {"KEEP\\INITIALS\\SOUND.CFG", "KEEP/INITIALS/SOUND.CFG"},
+        {"keep\\Initials\\sound.cfg", "KEEP/INITIALS/SOUND.CFG"},
+        {"KEEP/INITIALS/SOUND.CFG", "KEEP/INITIALS/SOUND.CFG"},
+        {"saves\\MYGAME.SAV", "SAVES/MyGame.sav"},
+        {"café\\MENU.TXT", "CAFÉ/menu.txt"},
+        {"keep\\initials\\New.cfg", "KEEP/INITIALS/New.cfg"},
+        {"NoSuch\\Deeper.txt", "NoSuch/Deeper.txt"},
+        {"\\KEEP\\\\initials//", "KEEP/INITIALS"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.resolve(c.dosName), at(c.path)) << c.dosName;
+    }
+    EXPECT_EQ(files.resolve(""), dir_.path());
+}
+
+TEST_F(FilesTest, PrefersTheExactNameAmongNamesDifferingInCase) {
+    put("game.sav", "lower");
+    put("GAME.SAV", "upper");
+    put("Game.Sav", "mixed");
+    EXPECT_EQ(files.resolve("game.sav"), at("game.sav"));
+    EXPECT_EQ(files.resolve("Game.Sav"), at("Game.Sav"));
+    // No exact entry: the first match by byte order, whatever readdir's order.
+    EXPECT_EQ(files.resolve("gAME.SAV"), at("GAME.SAV"));
+}
+
+TEST_F(FilesTest, CreatesUnderTheExistingDirectoriesMatchedIgnoringCase) {
+    put("KEEP/INITIALS/SOUND.CFG", "ON\r\n");
+    auto writer = files.openForWriting("keep\\initials\\LASTSAV.TMP");
+    writer.writeLine("MYGAME.SAV");
+    writer.close();
+    files.makeDirectory("keep\\SAVES");
+
+    EXPECT_EQ(contentOf("KEEP/INITIALS/LASTSAV.TMP"), "MYGAME.SAV\r\n");
+    EXPECT_TRUE(fs::is_directory(at("KEEP/SAVES")));
+    EXPECT_FALSE(fs::exists(at("keep")));
+}
+
+// ---- Tests of existence ------------------------------------------------------------
+
+TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
+    put("KORVANTE.TMP", "record");
+    put(".HIDDEN.TMP", "record");
+    put("SAVES/A.SAV", "record");
+    fs::create_directories(at("DIR.TMP"));
+    link("LINK.TMP", "KORVANTE.TMP");
+    link("DANGLING.TMP", "GONE.TMP");
+    link("DIRLINK", "SAVES");
+    const struct {
+        const char* dosName;
+        bool file;
+        bool directory;
+    } cases[] = {
+        {"KORVANTE.TMP", true, false},  {"korvante.tmp", true, false},
+        {".HIDDEN.TMP", false, false},  {"SAVES\\A.SAV", true, false},
+        {"SAVES", false, true},         {"saves", false, true},
+        {"DIR.TMP", false, true},       {"LINK.TMP", true, false},
+        {"DANGLING.TMP", false, false}, {"DIRLINK", false, true},
+        {"MISSING.TMP", false, false},  {"KORVANTE.TMP\\X", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.fileExists(c.dosName), c.file) << c.dosName;
+        EXPECT_EQ(files.directoryExists(c.dosName), c.directory) << c.dosName;
+    }
+}
+
+TEST_F(FilesTest, ReadOnlyIsTheOwnersWriteBit) {
+    put("RO.TMP", "x");
+    put("RW.TMP", "x");
+    makeReadOnly("RO.TMP");
+    ::chmod(at("RW.TMP").c_str(), 0200);
+    link("LINK.TMP", "RO.TMP");
+    EXPECT_TRUE(files.isReadOnly("RO.TMP"));
+    EXPECT_TRUE(files.isReadOnly("link.tmp"));
+    EXPECT_FALSE(files.isReadOnly("RW.TMP"));
+    EXPECT_FALSE(files.isReadOnly("MISSING.TMP"));
+}
+
+// ---- Deleting and making directories -------------------------------------------------
+
+TEST_F(FilesTest, DeleteFileRemovesTheFileOrFailsLeavingItAlone) {
+    put("KORVANTE.TMP", "record");
+    put("RO.TMP", "kept");
+    makeReadOnly("RO.TMP");
+    fs::create_directories(at("SAVES"));
+    const struct {
+        const char* dosName;
+        const char* failure;
+    } cases[] = {
+        {"MISSING.TMP", failure::FileNotFound},     {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
+        {"KORVANTE.TMP\\X", failure::PathNotFound}, {"SAVES", failure::AccessError},
+        {"RO.TMP", failure::AccessError},
+    };
+    const std::string before = snapshot();
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { files.deleteFile(c.dosName); }), c.failure) << c.dosName;
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    files.deleteFile("korvante.tmp");
+    EXPECT_FALSE(fs::exists(at("KORVANTE.TMP")));
+}
+
+TEST_F(FilesTest, DeleteFileRemovesALinkButNotItsTarget) {
+    put("REAL.TMP", "record");
+    link("LINK.TMP", "REAL.TMP");
+    files.deleteFile("LINK.TMP");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("LINK.TMP"))));
+    EXPECT_EQ(contentOf("REAL.TMP"), "record");
+}
+
+TEST_F(FilesTest, MakeDirectoryFailsWhenSomethingIsInTheWay) {
+    put("KORVANTE.TMP", "record");
+    fs::create_directories(at("SAVES"));
+    link("DANGLING", "GONE");
+    const struct {
+        const char* dosName;
+        const char* failure;
+    } cases[] = {
+        {"SAVES", failure::AccessError},         {"saves", failure::AccessError},
+        {"KORVANTE.TMP", failure::AccessError},  {"DANGLING", failure::AccessError},
+        {"NODIR\\SAVES", failure::PathNotFound},
+    };
+    const std::string before = snapshot();
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { files.makeDirectory(c.dosName); }), c.failure) << c.dosName;
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    files.makeDirectory("SAVES\\OLD");
+    EXPECT_TRUE(files.directoryExists("SAVES\\OLD"));
+}
+
+// ---- Reading ---------------------------------------------------------------------
+
+TEST_F(FilesTest, OpeningForReadingFailsForMissingFilesAndDirectories) {
+    fs::create_directories(at("SAVES"));
+    link("DANGLING.TMP", "GONE.TMP");
+    const struct {
+        const char* dosName;
+        const char* failure;
+    } cases[] = {
+        {"KORVANTE.TMP", failure::FileNotFound},
+        {"DANGLING.TMP", failure::FileNotFound},
+        {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
+        {"SAVES", failure::AccessError},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { files.openForReading(c.dosName); }), c.failure) << c.dosName;
+        EXPECT_EQ(failureOf([&] { files.readAll(c.dosName); }), c.failure) << c.dosName;
+    }
+}
+
+TEST_F(FilesTest, ReadAllGivesEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 300'000; ++i)
+        bytes += static_cast<char>(i * 7 % 256);
+    put("BIG.BIN", bytes);
+    put("EMPTY.TMP", "");
+    EXPECT_EQ(files.readAll("big.bin"), bytes);
+    EXPECT_EQ(files.readAll("EMPTY.TMP"), "");
+}
+
+TEST_F(FilesTest, ReadLineEndsLinesAtCrLfLfOrCr) {
+    const struct {
+        std::string content;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Tux McPenguin\r\nUnited States\r\n", {"Tux McPenguin", "United States"}},
+        {"A\nB\n", {"A", "B"}},
+        {"A\rB\r", {"A", "B"}},
+        {"A\r\nB", {"A", "B"}},
+        {"\r\n\r\nX\r\n", {"", "", "X"}},
+        {"A\n\rB", {"A", "", "B"}},
+        {"A\r\r\nB", {"A", "", "B"}},
+        {" padded \t\r\n", {" padded \t"}},
+        {std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        put("LINES.TXT", c.content);
+        auto reader = files.openForReading("LINES.TXT");
+        std::vector<std::string> lines;
+        while (!reader.endOfFile())
+            lines.push_back(reader.readLine());
+        EXPECT_EQ(lines, c.lines) << c.content;
+        EXPECT_EQ(failureOf([&] { reader.readLine(); }), failure::PastEnd) << c.content;
+        reader.close();
+    }
+}
+
+TEST_F(FilesTest, ReadItemSplitsAtCommasAndLineEnds) {
+    const struct {
+        std::string content;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"ON\r\n", {"ON"}},
+        {"ON\r\nOFF\r\n", {"ON", "OFF"}},
+        {"ON,OFF", {"ON", "OFF"}},
+        {"ON\nOFF\rX", {"ON", "OFF", "X"}},
+        {"", {}},
+        {"\r\n", {""}},
+        {"  MYGAME.SAV  \r\n", {"MYGAME.SAV"}},
+        {"\t A B  ,C", {"A B", "C"}},
+        {"A,,B", {"A", "", "B"}},
+        {"\"A, B\" ,C\r\n", {"A, B", "C"}},
+        {"  \"  padded  \"\r\n", {"  padded  "}},
+        {"\"Q\" junk, R", {"Q", "R"}},
+        {"\"\"\r\n", {""}},
+        {"\"two\r\nlines\"", {"two\r\nlines"}},
+        {"\"unterminated", {"unterminated"}},
+        {std::string("\0\xff\x01,\x80\r\n", 7), {std::string("\0\xff\x01", 3), "\x80"}},
+    };
+    for (const auto& c : cases) {
+        put("ITEMS.TXT", c.content);
+        auto reader = files.openForReading("ITEMS.TXT");
+        std::vector<std::string> items;
+        while (!reader.endOfFile())
+            items.push_back(reader.readItem());
+        EXPECT_EQ(items, c.items) << c.content;
+        EXPECT_EQ(failureOf([&] { reader.readItem(); }), failure::PastEnd) << c.content;
+    }
+}
+
+TEST_F(FilesTest, ReadsBinaryContentToTheEnd) {
+    std::string bytes;
+    for (int round = 0; round < 40; ++round) {
+        for (int b = 0; b < 256; ++b)
+            bytes += static_cast<char>((b * 31 + round) % 256);
+    }
+    put("BINARY.BIN", bytes);
+
+    auto lines = files.openForReading("BINARY.BIN");
+    std::size_t lineBytes = 0;
+    while (!lines.endOfFile())
+        lineBytes += lines.readLine().size();
+    EXPECT_LT(lineBytes, bytes.size());
+
+    auto items = files.openForReading("BINARY.BIN");
+    int count = 0;
+    while (!items.endOfFile()) {
+        items.readItem();
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST_F(FilesTest, AClosedReaderIsAtItsEnd) {
+    put("ON.CFG", "ON\r\n");
+    auto reader = files.openForReading("ON.CFG");
+    reader.close();
+    EXPECT_TRUE(reader.endOfFile());
+    EXPECT_EQ(failureOf([&] { reader.readLine(); }), failure::PastEnd);
+    reader.close();
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+TEST_F(FilesTest, WriterReplacesTheContentWithCrLfLines) {
+    put("KORVANTE.TMP", "an older and longer record\r\n");
+    ::chmod(at("KORVANTE.TMP").c_str(), 0640);
+    auto writer = files.openForWriting("korvante.tmp");
+    writer.writeLine("Tux McPenguin");
+    writer.writeLine("");
+    writer.writeLine("-5");
+    writer.close();
+    writer.close();
+
+    EXPECT_EQ(contentOf("KORVANTE.TMP"), "Tux McPenguin\r\n\r\n-5\r\n");
+    EXPECT_EQ(fs::status(at("KORVANTE.TMP")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(namesIn(""), std::vector<std::string>{"KORVANTE.TMP"});
+}
+
+TEST_F(FilesTest, WriterCreatesAFileAndAnEmptyOne) {
+    auto writer = files.openForWriting("LASTSAV.TMP");
+    writer.writeLine("MYGAME.SAV");
+    writer.close();
+    auto empty = files.openForWriting("EMPTY.TMP");
+    empty.close();
+
+    EXPECT_EQ(contentOf("LASTSAV.TMP"), "MYGAME.SAV\r\n");
+    EXPECT_TRUE(fs::is_regular_file(at("EMPTY.TMP")));
+    EXPECT_EQ(fs::file_size(at("EMPTY.TMP")), 0u);
+}
+
+TEST_F(FilesTest, AWriterNeverClosedWritesNothing) {
+    put("KORVANTE.TMP", "old\r\n");
+    const std::string before = snapshot();
+    {
+        auto writer = files.openForWriting("KORVANTE.TMP");
+        writer.writeLine("new");
+        auto other = files.openForWriting("NEW.TMP");
+        other.writeLine("new");
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FilesTest, OpeningForWritingFailsAtOnce) {
+    put("RO.TMP", "kept");
+    makeReadOnly("RO.TMP");
+    link("RO-LINK.TMP", "RO.TMP");
+    fs::create_directories(at("SAVES"));
+    const struct {
+        const char* dosName;
+        const char* failure;
+    } cases[] = {
+        {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
+        {"RO.TMP\\KORVANTE.TMP", failure::PathNotFound},
+        {"SAVES", failure::AccessError},
+        {"RO.TMP", failure::AccessError},
+        {"RO-LINK.TMP", failure::AccessError},
+    };
+    const std::string before = snapshot();
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { files.openForWriting(c.dosName); }), c.failure) << c.dosName;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FilesTest, AFileMadeReadOnlyWhileOpenIsNotReplaced) {
+    put("KORVANTE.TMP", "old\r\n");
+    auto writer = files.openForWriting("KORVANTE.TMP");
+    writer.writeLine("new");
+    makeReadOnly("KORVANTE.TMP");
+    const std::string before = snapshot();
+    EXPECT_EQ(failureOf([&] { writer.close(); }), failure::AccessError);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FilesTest, WritingThroughALinkKeepsTheLink) {
+    put("ELSEWHERE/REAL.TMP", "old\r\n");
+    link("KORVANTE.TMP", "ELSEWHERE/REAL.TMP");
+    link("DANGLING.TMP", "ELSEWHERE/NEW.TMP");
+    for (const char* name : {"KORVANTE.TMP", "DANGLING.TMP"}) {
+        auto writer = files.openForWriting(name);
+        writer.writeLine("new");
+        writer.close();
+    }
+
+    EXPECT_EQ(fs::read_symlink(at("KORVANTE.TMP")), "ELSEWHERE/REAL.TMP");
+    EXPECT_EQ(fs::read_symlink(at("DANGLING.TMP")), "ELSEWHERE/NEW.TMP");
+    EXPECT_EQ(contentOf("ELSEWHERE/REAL.TMP"), "new\r\n");
+    EXPECT_EQ(contentOf("ELSEWHERE/NEW.TMP"), "new\r\n");
+    EXPECT_EQ(namesIn(""), (std::vector<std::string>{"DANGLING.TMP", "ELSEWHERE", "KORVANTE.TMP"}));
+    EXPECT_EQ(namesIn("ELSEWHERE"), (std::vector<std::string>{"NEW.TMP", "REAL.TMP"}));
+}
+
+TEST_F(FilesTest, WritingToAFullDeviceFailsWithDiskFull) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    link("KORVANTE.TMP", "/dev/full");
+    const std::string before = snapshot();
+    auto writer = files.openForWriting("KORVANTE.TMP");
+    writer.writeLine("Tux McPenguin");
+    EXPECT_EQ(failureOf([&] { writer.close(); }), failure::DiskFull);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// Files may grow to no more than a few bytes while it lives: the next write past
+// that fails (EFBIG), for root too, as a full disk would.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    put("KORVANTE.TMP", "old\r\n");
+    const std::string before = snapshot();
+    auto writer = files.openForWriting("KORVANTE.TMP");
+    writer.writeLine(std::string(1000, 'x'));
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_EQ(failureOf([&] { writer.close(); }), failure::DeviceError);
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+// ---- Copying -----------------------------------------------------------------------
+
+TEST_F(FilesTest, CopyFileCopiesEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 200'000; ++i)
+        bytes += static_cast<char>(i * 13 % 256);
+    put("KORVANTE.TMP", bytes);
+    put("SAVES/OLD.SAV", "an old save");
+    ::chmod(at("SAVES/OLD.SAV").c_str(), 0600);
+    fs::create_directories(at("SAVES"));
+
+    files.copyFile("korvante.tmp", "saves\\MYGAME.SAV");
+    files.copyFile("KORVANTE.TMP", "SAVES\\old.sav");
+
+    EXPECT_EQ(contentOf("SAVES/MYGAME.SAV"), bytes);
+    EXPECT_EQ(contentOf("SAVES/OLD.SAV"), bytes);
+    EXPECT_EQ(fs::status(at("SAVES/OLD.SAV")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(namesIn("SAVES"), (std::vector<std::string>{"MYGAME.SAV", "OLD.SAV"}));
+}
+
+TEST_F(FilesTest, CopyFileFailsLeavingTheDestinationAlone) {
+    put("KORVANTE.TMP", "record");
+    put("SAVES/RO.SAV", "kept");
+    makeReadOnly("SAVES/RO.SAV");
+    fs::create_directories(at("SAVES/DIR.SAV"));
+    link("DANGLING.TMP", "GONE.TMP");
+    const struct {
+        const char* source;
+        const char* destination;
+        const char* failure;
+    } cases[] = {
+        {"MISSING.TMP", "SAVES\\A.SAV", failure::FileNotFound},
+        {"NODIR\\MISSING.TMP", "SAVES\\A.SAV", failure::FileNotFound},
+        {"SAVES", "SAVES\\A.SAV", failure::FileNotFound},
+        {"DANGLING.TMP", "SAVES\\A.SAV", failure::FileNotFound},
+        {"KORVANTE.TMP", "SAVES\\DIR.SAV", failure::AccessError},
+        {"KORVANTE.TMP", "SAVES\\RO.SAV", failure::AccessError},
+        {"KORVANTE.TMP", "NODIR\\A.SAV", failure::PathNotFound},
+    };
+    const std::string before = snapshot();
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf([&] { files.copyFile(c.source, c.destination); }), c.failure)
+            << c.source << " to " << c.destination;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FilesTest, AFailedCopyLeavesTheOldDestinationAndNoTemporaryFile) {
+    put("KORVANTE.TMP", std::string(1000, 'x'));
+    put("SAVES/MYGAME.SAV", "old save");
+    const std::string before = snapshot();
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_EQ(failureOf([&] { files.copyFile("KORVANTE.TMP", "SAVES\\MYGAME.SAV"); }),
+                  failure::DeviceError);
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FilesTest, CopyingToAFullDeviceFailsWithDiskFull) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    put("KORVANTE.TMP", "record");
+    link("FULL.SAV", "/dev/full");
+    const std::string before = snapshot();
+    EXPECT_EQ(failureOf([&] { files.copyFile("KORVANTE.TMP", "FULL.SAV"); }), failure::DiskFull);
+    EXPECT_EQ(snapshot(), before);
+}
+
+// ---- Listing -----------------------------------------------------------------------
+
+TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
+    for (const char* name : {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav",
+                             ".HIDDEN.SAV", "NOTES.TXT", "GAME.SAV.BAK", "SAV"}) {
+        put(std::string("SAVES/") + name, "x");
+    }
+    fs::create_directories(at("SAVES/DIR.SAV"));
+    link("SAVES/LINK.SAV", "C.sav");
+    link("SAVES/DANGLING.SAV", "GONE.SAV");
+    link("SAVES/DIRLINK.SAV", "DIR.SAV");
+
+    EXPECT_EQ(files.listFiles("saves", "*.SAV"),
+              (std::vector<std::string>{"A.SAV", "a.sav", "b.SAV", "C.sav", "LINK.SAV", "zeta.sav",
+                                        "Élan.sav"}));
+    EXPECT_EQ(files.listFiles("SAVES", "?.sav"),
+              (std::vector<std::string>{"A.SAV", "a.sav", "b.SAV", "C.sav"}));
+}
+
+TEST_F(FilesTest, ListFilesOfAMissingDirectoryIsEmpty) {
+    put("KORVANTE.TMP", "record");
+    EXPECT_TRUE(files.listFiles("SAVES", "*.SAV").empty());
+    EXPECT_TRUE(files.listFiles("KORVANTE.TMP", "*").empty());
+}
+
+TEST(MatchesPattern, FollowsDosWildcards) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"MYGAME.SAV", "*.SAV", true},
+        {"mygame.sav", "*.SAV", true},
+        {"MYGAME.SAV2", "*.SAV", false},
+        {"MYGAME.SAV.BAK", "*.SAV", false},
+        {"A.B.SAV", "*.SAV", true},
+        {"SAV", "*.SAV", false},
+        {".SAV", "*.SAV", true},
+        {"A.SAV", "?.SAV", true},
+        {"AB.SAV", "?.SAV", false},
+        {"É.SAV", "?.sav", true},
+        {"élan.sav", "ÉLAN.SAV", true},
+        {"X", "*", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"", "", true},
+        {"A", "", false},
+        {"abcbc", "a*bc", true},
+        {"abcbd", "a*bc", false},
+        {"ABC", "A**C", true},
+        {"ABC", "*B*", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+    }
+}
+
+}  // namespace
+}  // namespace platform

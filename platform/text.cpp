@@ -1,0 +1,184 @@
+#include "platform/text.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+
+struct DecodedCharacter {
+    char32_t codePoint;
+    std::size_t length;  // bytes taken from the text
+};
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length a lead byte announces, 0 for a byte that cannot start a sequence.
+std::size_t sequenceLength(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+// The well-formed UTF-8 sequence that starts at pos, or nothing: overlong forms,
+// surrogates and values past U+10FFFF do not count.
+std::optional<DecodedCharacter> decodeAt(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return DecodedCharacter{lead, 1};
+
+    const std::size_t length = sequenceLength(lead);
+    if (length == 0) return std::nullopt;
+    // The payload bits of the lead byte, and the least value that needs this length.
+    constexpr unsigned leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t value = lead & leadMask[length];
+    if (text.size() - pos < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        if (!isContinuation(byte)) return std::nullopt;
+        value = (value << 6) | (byte & 0x3Fu);
+    }
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (value < smallest[length] || surrogate || value > 0x10FFFF) return std::nullopt;
+    return DecodedCharacter{value, length};
+}
+
+// Latin-1 Supplement: à..þ map to À..Þ (÷ has no capital), ÿ to Ÿ.
+char32_t upperLatin1(char32_t c) {
+    if (c == 0xF7) return c;
+    if (c >= 0xE0 && c <= 0xFE) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    return c;
+}
+
+// Latin Extended-A pairs capital and small letters, mostly capital on the even
+// code point; the stretches from Ĺ to ň and from Ź to ž put the capital on the odd one.
+char32_t upperLatinExtendedA(char32_t c) {
+    const bool odd = (c & 1u) != 0;
+    if (c == 0x131) return U'I';  // dotless ı
+    if (c == 0x17F) return U'S';  // long ſ
+    if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x178) return c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return odd ? c : c - 1;
+    return odd ? c - 1 : c;
+}
+
+char32_t upperCodePoint(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - 0x20;
+    if (c >= 0xC0 && c <= 0xFF) return upperLatin1(c);
+    if (c >= 0x100 && c <= 0x17F) return upperLatinExtendedA(c);
+    return c;
+}
+
+bool encodable(char32_t c) {
+    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+std::string twoDigits(int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string numberText(long value) {
+    return std::to_string(value);
+}
+
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string trimLeft(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first));
+}
+
+std::string upperCase(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto decoded = decodeAt(text, pos);
+        if (!decoded) {
+            result += text[pos++];
+            continue;
+        }
+        appendUtf8(result, upperCodePoint(decoded->codePoint));
+        pos += decoded->length;
+    }
+    return result;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return upperCase(a) == upperCase(b);
+}
+
+std::string dateText(const LocalTime& t) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return buffer;
+}
+
+std::string timeText(const LocalTime& t) {
+    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    const char* half = t.hour < 12 ? "AM" : "PM";
+    return twoDigits(hour12) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + " " + half;
+}
+
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto decoded = decodeAt(text, pos);
+        if (!decoded) {
+            result += ReplacementCharacter;
+            ++pos;
+            continue;
+        }
+        result += decoded->codePoint;
+        pos += decoded->length;
+    }
+    return result;
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (const char32_t c : text)
+        appendUtf8(result, c);
+    return result;
+}
+
+void appendUtf8(std::string& out, char32_t ch) {
+    if (!encodable(ch)) ch = ReplacementCharacter;
+    const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+    if (ch < 0x80) {
+        out += byte(ch);
+    } else if (ch < 0x800) {
+        out += byte(0xC0 | (ch >> 6));
+        out += byte(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += byte(0xE0 | (ch >> 12));
+        out += byte(0x80 | ((ch >> 6) & 0x3F));
+        out += byte(0x80 | (ch & 0x3F));
+    } else {
+        out += byte(0xF0 | (ch >> 18));
+        out += byte(0x80 | ((ch >> 12) & 0x3F));
+        out += byte(0x80 | ((ch >> 6) & 0x3F));
+        out += byte(0x80 | (ch & 0x3F));
+    }
+}
+
+}  // namespace platform
