@@ -62,6 +62,7 @@ std::optional<InputEvent> ScriptedTerminal::waitInput(int timeoutMs) {
                 return std::nullopt;
             }
             clock_.advance(wait->ms);
+            if (timeoutMs >= 0) timeoutMs -= wait->ms;
             script_.pop_front();
             continue;
         }

@@ -1,0 +1,48 @@
+// The program: the real terminal, the system clock and the current directory
+// as the game directory.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/korvante.h"
+#include "platform/clock.h"
+#include "platform/runtime.h"
+#include "platform/terminal/ncurses_terminal.h"
+
+namespace {
+
+// A message that may hold line ends, on one line.
+std::string oneLine(std::string text) {
+    for (char& ch : text) {
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    std::string error;
+    std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
+    if (!terminal) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 255;
+    }
+    try {
+        platform::SystemClock clock;
+        platform::Runtime runtime(*terminal, clock, std::filesystem::current_path());
+        const int status = app::runKorvante(runtime);
+        terminal->restore();
+        return status;
+    } catch (const std::exception& e) {
+        // The runtime reports its own failures; this is whatever got past it,
+        // such as a game directory that cannot be read.
+        terminal->restore();
+        std::fprintf(stderr, "korvante: stopped by an unexpected error: %s\n",
+                     oneLine(e.what()).c_str());
+        return 255;
+    }
+}
