@@ -1,0 +1,95 @@
+#include "game/save_game.h"
+
+#include <string>
+#include <vector>
+
+#include "game/record.h"
+#include "platform/interpreter.h"
+#include "platform/text.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view FirstSaveName = "MYGAME.SAV";
+
+void showSaveError(platform::Runtime& rt) {
+    rt.messageBox("Something went wrong while saving your game. Please try again.", "Save Error",
+                  platform::Buttons::Ok);
+}
+
+// The last item of the last-save file: every item read replaces the one before,
+// so a name holding a comma comes back as its part after the last comma.
+std::string lastSaveName(const platform::Files& files) {
+    platform::TextReader reader = files.openForReading(LastSaveFile);
+    std::string name;
+    while (!reader.endOfFile()) {
+        name = reader.readItem();
+    }
+    reader.close();
+    return name;
+}
+
+std::string defaultSaveName(const platform::Files& files) {
+    if (files.fileExists(LastSaveFile)) return lastSaveName(files);
+    return std::string(FirstSaveName);
+}
+
+// The save name must stay inside SAVES: a separator would reach another
+// directory, and "." or ".." would name SAVES itself or the game directory.
+bool namesFileInSaves(std::string_view name) {
+    return name.find_first_of("\\/") == std::string_view::npos && name != "." && name != "..";
+}
+
+std::string savedPath(std::string_view name) {
+    return std::string(SavesDirectory) + "\\" + std::string(name);
+}
+
+// The copy has worked only when the saved file now holds exactly the active
+// game: an older save of the same name must not pass for a copy that failed.
+bool savedCopyMatches(const platform::Files& files, std::string_view path) {
+    return files.fileExists(path) && files.readAll(path) == files.readAll(ActiveGameFile);
+}
+
+void rememberSaveName(const platform::Files& files, std::string_view name) {
+    platform::TextWriter writer = files.openForWriting(LastSaveFile);
+    writer.writeLine(name);
+    writer.close();
+}
+
+}  // namespace
+
+void MenuGame_Save_Click(platform::Runtime& rt) {
+    const platform::Files& files = rt.files();
+    if (!gameActive(files)) {
+        rt.messageBox("You need to have an active game in order to save.", "No active game",
+                      platform::Buttons::Ok);
+        return;
+    }
+
+    const std::string name =
+        platform::upperCase(rt.inputBox("Save game as:", "Save Game", defaultSaveName(files)));
+    if (name.empty()) return;
+
+    const std::string path = savedPath(name);
+    const std::vector<std::string> copyCommand = {"COPY", std::string(ActiveGameFile), path};
+    // A name that leaves SAVES, or one too long for the copy's command line, is
+    // refused before anything is created or copied; the game goes on.
+    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand)) {
+        showSaveError(rt);
+        return;
+    }
+
+    if (!files.directoryExists(SavesDirectory)) {
+        rt.runCommand({"MKDIR", std::string(SavesDirectory)});
+    }
+    rt.runCommand(copyCommand);
+    if (!savedCopyMatches(files, path)) {
+        showSaveError(rt);
+        return;
+    }
+    rememberSaveName(files, name);
+    rt.messageBox("You game was saved as " + path, "Game was saved", platform::Buttons::Ok);
+}
+
+}  // namespace game
