@@ -35,10 +35,11 @@ std::string defaultSaveName(const platform::Files& files) {
     return std::string(FirstSaveName);
 }
 
-// The save name must stay inside SAVES: a separator would reach another
-// directory, and "." or ".." would name SAVES itself or the game directory.
+// The save name must name a file inside SAVES that the load dialog can list: a
+// separator would reach another directory, "." or ".." would name SAVES itself
+// or the game directory, and any other name starting with "." is a hidden file.
 bool namesFileInSaves(std::string_view name) {
-    return name.find_first_of("\\/") == std::string_view::npos && name != "." && name != "..";
+    return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.');
 }
 
 std::string savedPath(std::string_view name) {
@@ -73,9 +74,12 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
 
     const std::string path = savedPath(name);
     const std::vector<std::string> copyCommand = {"COPY", std::string(ActiveGameFile), path};
-    // A name that leaves SAVES, or one too long for the copy's command line, is
-    // refused before anything is created or copied; the game goes on.
-    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand)) {
+    // Refused before anything is created or copied: a name that would leave
+    // SAVES, and one that makes the copy's command line too long for the command
+    // interpreter, which would otherwise end the program and the game with it.
+    // A directory of that name in SAVES would take the copy inside it.
+    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand) ||
+        files.directoryExists(path)) {
         showSaveError(rt);
         return;
     }

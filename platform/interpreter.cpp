@@ -218,7 +218,7 @@ std::string commandLine(const std::vector<std::string>& args) {
 bool commandLineFits(const std::vector<std::string>& args) {
     size_t length = args.empty() ? 0 : args.size() - 1;
     for (const std::string& arg : args)
-        length += arg.size();
+        length += decodeUtf8(arg).size();  // characters, not bytes
     return length <= CommandLineLimit;
 }
 

@@ -13,6 +13,13 @@
 
 namespace {
 
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 namespace fs = std::filesystem;
 using platform::Key;
 using platform::ScriptedTerminal;
@@ -221,6 +228,9 @@ TEST(SaveGame, TheNameIsUsedWholeInUpperCase) {
         {"100 characters", std::string(100, 'x'), std::string(100, 'X'), std::string(100, 'X')},
         {"100 characters with blanks", "a" + std::string(98, ' ') + "z",
          "A" + std::string(98, ' ') + "Z", "A" + std::string(98, ' ') + "Z"},
+        // The limit counts characters, so 100 accented letters still fit.
+        {"100 accented letters", repeated("\xC3\xA9", 100), repeated("\xC3\x89", 100),
+         repeated("\xC3\x89", 100)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +281,7 @@ TEST(SaveGame, NamesThatWouldNotMakeAFileInSavesAreRefusedBeforeAnything) {
         const char* name;
         std::string typed;
         bool savesThere;
+        const char* subdirectory = nullptr;  // made inside SAVES first
     };
     const Case cases[] = {
         {"backslash", "sub\\game.sav", false},
@@ -281,6 +292,9 @@ TEST(SaveGame, NamesThatWouldNotMakeAFileInSavesAreRefusedBeforeAnything) {
         {"dot dot", "..", false},
         {"101 characters", std::string(101, 'x'), false},
         {"101 characters with blanks", "a" + std::string(99, ' ') + "z", true},
+        {"101 accented letters", repeated("\xC3\xA9", 101), false},
+        {"hidden file", ".hidden.sav", true},
+        {"a directory in SAVES", "old", true, "OLD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +303,7 @@ TEST(SaveGame, NamesThatWouldNotMakeAFileInSavesAreRefusedBeforeAnything) {
         int commandsBefore = 0;
         startGame(s).then([&] {
             if (c.savesThere) fs::create_directory(s.dir / "SAVES");
+            if (c.subdirectory) fs::create_directory(s.dir / "SAVES" / c.subdirectory);
             s.dir.write("LASTSAV.TMP", "PREVIOUS.SAV\r\n");
             before = tree(s.dir);
             commandsBefore = s.term.commandsRun();
