@@ -1,0 +1,216 @@
+#pragma once
+// The real terminal. ncursesw is used as a terminal driver only: raw mode, the
+// terminal's capabilities, colour pairs, the alternate screen and the sending of
+// changed cells. Input bytes are read and decoded here (KeyDecoder), never with
+// getch(); widgets, layout and focus are the runtime's.
+//
+// How main() uses it:
+//
+//     std::string error;
+//     auto terminal = platform::NcursesTerminal::open(error);
+//     if (!terminal) {
+//         std::fprintf(stderr, "%s\n", error.c_str());  // one line, e.g. "korvante:
+//         return 255;                                    // standard input is not a terminal"
+//     }
+//     platform::SystemClock clock;
+//     platform::Runtime runtime(*terminal, clock, std::filesystem::current_path());
+//     const int status = app::runKorvante(runtime);
+//     terminal->restore();  // also done by the destructor; safe to repeat
+//     return status;
+//
+// open() comes first, before anything is written to the screen: it sets the
+// locale (LC_ALL from the environment), saves the terminal modes and installs
+// the handlers of SIGINT, SIGTERM, SIGHUP, SIGWINCH, of the crash signals and
+// std::terminate, all of which put the terminal back as it was. Only one may be
+// open at a time. Nothing waits on a reply from the terminal.
+//
+// The runtime owns the rest: it calls restore() and reportFailure() after a
+// failure, and Console::begin()/end() around each command.
+
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/terminal.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace platform {
+
+// ---- Pure pieces of the drawing, testable without a terminal ---------------
+
+enum class ColourMode {
+    Sixteen,  // one colour pair for each of the 256 attributes
+    Eight,    // colours 8..15 shown as 0..7, a bright foreground bold
+    None,     // reverse video for a light background
+};
+ColourMode chooseColourMode(bool hasColours, int colours, int colourPairs);
+
+// The curses colour number of a PC palette colour (0..15).
+int cursesColour(int pcColour);
+
+// ncurses ends every update by going back to colour pair 0, which costs a
+// colour change whenever the last cell sent had other colours. So pair 0 is the
+// menu bar's black on light grey, where the clock changes every second, and a
+// tick sends little more than its digits. Pair 0 gets explicit colours, so the
+// terminal's own default colours are never relied on.
+inline constexpr std::uint8_t PairZeroAttribute = attribute(7, 0);
+
+// The terminal cells around the screen, and the too-small notice.
+inline constexpr std::uint8_t SurroundingAttribute = attribute(0, 7);
+
+// How a cell's attribute byte is shown.
+struct CellStyle {
+    int pair = 0;
+    bool bold = false;
+    bool reverse = false;
+    bool operator==(const CellStyle&) const = default;
+};
+CellStyle cellStyle(std::uint8_t attr, ColourMode mode);
+
+// The colour pairs a mode needs, pair 0 included, as curses colour numbers.
+struct PairColours {
+    int pair = 0;
+    int foreground = 0;
+    int background = 0;
+};
+std::vector<PairColours> colourPairs(ColourMode mode);
+
+// What stands in for a code point when the locale cannot show it.
+enum class LineDrawing {
+    None,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    Horizontal,
+    Vertical,
+    ArrowUp,
+    ArrowDown,
+};
+struct NarrowGlyph {
+    char ascii = '?';                      // when line is None
+    LineDrawing line = LineDrawing::None;  // ncurses' line drawing
+    bool operator==(const NarrowGlyph&) const = default;
+};
+NarrowGlyph narrowGlyph(char32_t ch);
+
+// Where the 80x25 screen sits on a terminal of the given size: centred, or not
+// at all when the terminal is too small.
+struct Placement {
+    bool fits = false;
+    int top = 0;
+    int left = 0;
+    bool operator==(const Placement&) const = default;
+};
+Placement placeScreen(int columns, int rows);
+
+// The notice shown instead of the screen on a terminal that is too small,
+// wrapped at blanks and centred.
+struct NoticeLine {
+    int row = 0;
+    int col = 0;
+    std::string text;
+    bool operator==(const NoticeLine&) const = default;
+};
+std::vector<NoticeLine> tooSmallNotice(int columns, int rows);
+
+// A terminfo string without its padding ("$<5>"), which only a delay-aware
+// writer understands.
+std::string withoutPadding(std::string_view capability);
+
+// ---- The terminal ------------------------------------------------------------
+
+class NcursesTerminal final : public Terminal, public Console {
+  public:
+    // nullptr with one line in error when there is no usable terminal: standard
+    // input or output not a terminal, TERM unset or unknown, no cursor addressing.
+    static std::unique_ptr<NcursesTerminal> open(std::string& error);
+    ~NcursesTerminal() override;
+    NcursesTerminal(const NcursesTerminal&) = delete;
+    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+    // ---- Terminal -----------------------------------------------------------
+    std::optional<InputEvent> waitInput(int timeoutMs) override;
+    void present(const Screen& screen) override;
+    Console& console() override { return *this; }
+    void restore() override;
+    void reportFailure(const std::vector<std::string>& lines) override;
+
+    // ---- Console ------------------------------------------------------------
+    void begin() override;
+    void end() override;
+    void write(std::string_view text) override;
+    void clearScreen() override;
+    bool waitKey() override;
+    void beginChild() override;
+    void endChild() override;
+
+  private:
+    NcursesTerminal() = default;
+    bool start(std::string& error);
+    void setUpColours();
+
+    // Drawing
+    void draw(const Screen& screen);
+    void drawCell(int row, int col, const Cell& cell);
+    void drawNotice(int columns, int rows);
+    void drawSurroundings(const Placement& placement);
+    bool placeCursor(const Screen& screen, const Placement& placement);
+    void setCursorShown(bool shown);
+    void forgetFrame();
+
+    // Input
+    std::optional<InputEvent> readyEvent();
+    std::optional<InputEvent> onScreen(const InputEvent& event) const;
+    void readInput();
+    void readSignals();
+    Resized resize();
+    void syncSize();
+
+    // The console
+    void suspendForms();
+    bool waitForKey();
+    bool readKey();
+
+    void installHandlers();
+    void removeHandlers();
+
+    struct screen* screen_ = nullptr;
+    int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
+    bool handlersInstalled_ = false;
+    ColourMode colourMode_ = ColourMode::None;
+    bool utf8_ = false;
+    std::string clearSequence_;
+
+    KeyDecoder decoder_;
+    std::int64_t pendingSinceMs_ = 0;
+    std::optional<int> pendingSignal_;
+    bool resizePending_ = false;
+    bool endOfInput_ = false;
+
+    // What the terminal shows: the last frame sent, for sending only changes.
+    Screen lastScreen_;  // the last screen given to present(), for redraws
+    bool haveScreen_ = false;
+    Screen sentFrame_;
+    bool frameValid_ = false;
+    bool showingNotice_ = false;
+    int frameColumns_ = 0;
+    int frameRows_ = 0;
+    std::optional<bool> cursorShown_;
+    int cursorRow_ = -1;
+    int cursorCol_ = -1;
+
+    bool suspended_ = false;
+    bool restored_ = false;
+    termios consoleModes_{};  // the tty modes a child process is handed back from
+    bool haveConsoleModes_ = false;
+};
+
+}  // namespace platform

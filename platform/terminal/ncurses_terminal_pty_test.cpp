@@ -1,0 +1,381 @@
+// The real backend on a pseudo-terminal. A child process opens NcursesTerminal
+// on a fresh pty; the test plays the terminal at the other end: it types the
+// scripted input when the child asks for it and collects what the child sends.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/ncurses_terminal.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// One thing the test does at the terminal when the child asks for input.
+struct Step {
+    std::string typed;
+    int resizeColumns = 0;  // > 0: the window changes to this size first
+    int resizeRows = 0;
+    bool hangUp = false;  // the terminal goes away
+};
+
+// The child's side: it reports lines and asks for the next step.
+class Child {
+  public:
+    Child(int reportFd, int goFd) : reportFd_(reportFd), goFd_(goFd) {}
+    void report(const std::string& line) { writeAll(reportFd_, line + "\n"); }
+    // Lets the test carry out its next step, and waits until it has.
+    void awaitStep() {
+        writeAll(reportFd_, "?\n");
+        char go;
+        while (::read(goFd_, &go, 1) < 0 && errno == EINTR) {
+        }
+    }
+    // Separates the output of one frame from the next.
+    void mark() { writeAll(STDOUT_FILENO, Marker); }
+    static constexpr std::string_view Marker = "<<mark>>";
+
+  private:
+    static void writeAll(int fd, std::string_view s) {
+        while (!s.empty()) {
+            const ssize_t n = ::write(fd, s.data(), s.size());
+            if (n <= 0) return;
+            s.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+    int reportFd_;
+    int goFd_;
+};
+
+struct Session {
+    std::vector<std::string> reports;
+    std::string output;  // everything the child sent to its terminal
+    int exitStatus = -1;
+};
+
+void setSize(int fd, int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(fd, TIOCSWINSZ, &size);
+}
+
+// Runs body in a child process whose terminal is a new pty of the given size.
+Session runOnPty(int columns, int rows, std::vector<Step> steps,
+                 const std::function<void(Child&)>& body) {
+    int report[2];
+    int go[2];
+    if (pipe(report) != 0 || pipe(go) != 0) return {};
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        ::close(report[0]);
+        ::close(go[1]);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        Child child(report[1], go[0]);
+        body(child);
+        _exit(0);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    Session session;
+    std::string partial;
+    size_t next = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool reporting = true;
+    while (reporting && std::chrono::steady_clock::now() < giveUp) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {report[0], POLLIN, 0}};
+        if (poll(fds, 2, 200) < 0) continue;
+        char buffer[4096];
+        if (master >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0) session.output.append(buffer, static_cast<size_t>(n));
+        }
+        if ((fds[1].revents & (POLLIN | POLLHUP)) == 0) continue;
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            reporting = false;
+            continue;
+        }
+        partial.append(buffer, static_cast<size_t>(n));
+        for (size_t eol; (eol = partial.find('\n')) != std::string::npos;) {
+            const std::string line = partial.substr(0, eol);
+            partial.erase(0, eol + 1);
+            if (line != "?") {
+                session.reports.push_back(line);
+                continue;
+            }
+            const Step step = next < steps.size() ? steps[next++] : Step{};
+            if (step.resizeColumns > 0) setSize(master, step.resizeColumns, step.resizeRows);
+            if (!step.typed.empty() && ::write(master, step.typed.data(), step.typed.size()) < 0) {
+                session.reports.push_back("typing failed");
+            }
+            if (step.hangUp) {
+                ::close(master);
+                master = -1;
+            }
+            if (::write(go[1], "g", 1) < 0) session.reports.push_back("go failed");
+        }
+    }
+    int status = 0;
+    if (reporting) {
+        kill(pid, SIGKILL);  // the child hung: the test fails on its reports
+        session.reports.push_back("child hung");
+    }
+    waitpid(pid, &status, 0);
+    session.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (session.exitStatus != 0) {
+        session.reports.push_back("child ended with status " + std::to_string(session.exitStatus));
+    }
+    // The child has gone; what it sent may still be on its way through the pty.
+    while (master >= 0) {
+        pollfd fd = {master, POLLIN, 0};
+        char buffer[4096];
+        const ssize_t n = poll(&fd, 1, 2000) > 0 ? ::read(master, buffer, sizeof buffer) : -1;
+        if (n <= 0) break;
+        session.output.append(buffer, static_cast<size_t>(n));
+    }
+    if (master >= 0) ::close(master);
+    ::close(report[0]);
+    ::close(go[1]);
+    return session;
+}
+
+std::string describe(const std::optional<InputEvent>& event) {
+    if (!event) return "timeout";
+    if (const auto* k = std::get_if<KeyPress>(&*event)) {
+        std::string s = "key " + std::to_string(static_cast<int>(k->key));
+        if (k->key == Key::Char) s = "char " + std::string(1, static_cast<char>(k->ch));
+        return s + (k->alt ? " alt" : "");
+    }
+    if (const auto* m = std::get_if<MouseClick>(&*event)) {
+        return "click " + std::to_string(m->row) + "," + std::to_string(m->col);
+    }
+    if (const auto* r = std::get_if<Resized>(&*event)) {
+        return "resized " + std::to_string(r->columns) + "x" + std::to_string(r->rows);
+    }
+    return "interrupted " + std::to_string(std::get<Interrupted>(*event).signal);
+}
+
+std::unique_ptr<NcursesTerminal> openOrReport(Child& child) {
+    std::string error;
+    auto terminal = NcursesTerminal::open(error);
+    if (!terminal) child.report(error);
+    return terminal;
+}
+
+// A screen with something in every row, so a whole frame is large.
+Screen sampleScreen() {
+    Screen screen;
+    screen.clear(attribute(8, 14));
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenColumns; ++c) {
+            screen.put(r, c, U'a' + static_cast<char32_t>((r + c) % 26), attribute(r % 16, c % 16));
+        }
+    }
+    return screen;
+}
+
+TEST(NcursesTerminalPty, RefusesToOpenWithoutAUsableTerminal) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::string expected;
+    };
+    const auto redirect = [](int fd) {
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, fd);
+    };
+    const std::vector<Case> cases = {
+        {"stdin", [&] { redirect(STDIN_FILENO); }, "korvante: standard input is not a terminal"},
+        {"stdout", [&] { redirect(STDOUT_FILENO); }, "korvante: standard output is not a terminal"},
+        {"dumb", [] { setenv("TERM", "dumb", 1); },
+         "korvante: this terminal (TERM=dumb) cannot place the cursor"},
+        {"unknown", [] { setenv("TERM", "no-such-terminal", 1); },
+         "korvante: this terminal (TERM=no-such-terminal) is not known"},
+        {"unset", [] { unsetenv("TERM"); },
+         "korvante: TERM is not set, so the kind of terminal is not known"},
+    };
+    for (const Case& c : cases) {
+        const Session s = runOnPty(80, 25, {}, [&](Child& child) {
+            c.setUp();
+            if (openOrReport(child)) child.report("opened");
+        });
+        EXPECT_EQ(s.reports, std::vector<std::string>{c.expected}) << c.name;
+        // Nothing reached the terminal: no mouse mode, no alternate screen.
+        EXPECT_EQ(s.output.find("\x1b["), std::string::npos) << c.name;
+    }
+}
+
+TEST(NcursesTerminalPty, KeysAreDecodedAndALoneEscWaitsForTheDelay) {
+    const Session s = runOnPty(80, 25, {{"a\x1b[B\x1b"}}, [](Child& child) {
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        terminal->present(sampleScreen());
+        child.awaitStep();
+        child.report(describe(terminal->waitInput(2000)));
+        child.report(describe(terminal->waitInput(2000)));
+        const auto start = std::chrono::steady_clock::now();
+        child.report(describe(terminal->waitInput(2000)));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        child.report(waited >= std::chrono::milliseconds(KeyDecoder::EscapeDelayMs - 5)
+                         ? "esc waited"
+                         : "esc came at once");
+        child.report(describe(terminal->waitInput(30)));
+    });
+    const std::vector<std::string> expected = {"char a", "key 10", "key 3", "esc waited",
+                                               "timeout"};
+    EXPECT_EQ(s.reports, expected);
+}
+
+TEST(NcursesTerminalPty, ClicksAreInScreenCellsOnALargerTerminal) {
+    // 100x30: the screen starts at terminal row 2, column 10.
+    const Session s = runOnPty(
+        100, 30, {{"\x1b[<0;1;1M\x1b[<0;11;3M\x1b[<2;90;27M\x1b[<0;91;27Mz"}}, [](Child& child) {
+            auto terminal = openOrReport(child);
+            if (!terminal) return;
+            terminal->present(sampleScreen());
+            child.awaitStep();
+            for (int i = 0; i < 3; ++i)
+                child.report(describe(terminal->waitInput(2000)));
+        });
+    const std::vector<std::string> expected = {"click 0,0", "click 24,79", "char z"};
+    EXPECT_EQ(s.reports, expected);
+}
+
+TEST(NcursesTerminalPty, SignalsAndHangUpBecomeEvents) {
+    const Session s = runOnPty(80, 25, {{"", 100, 30}, {"", 0, 0, true}}, [](Child& child) {
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        terminal->present(sampleScreen());
+        kill(getpid(), SIGTERM);
+        child.report(describe(terminal->waitInput(2000)));
+        child.awaitStep();  // the window grows
+        child.report(describe(terminal->waitInput(2000)));
+        child.awaitStep();  // the terminal goes away
+        child.report(describe(terminal->waitInput(2000)));
+    });
+    const std::vector<std::string> expected = {"interrupted 15", "resized 100x30", "interrupted 1"};
+    EXPECT_EQ(s.reports, expected);
+}
+
+TEST(NcursesTerminalPty, RestoreLeavesTheTerminalAsItWasFound) {
+    const Session s = runOnPty(80, 25, {}, [](Child& child) {
+        termios before{};
+        tcgetattr(STDIN_FILENO, &before);
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        Screen screen = sampleScreen();
+        screen.setCursor(3, 4);
+        terminal->present(screen);
+        screen.hideCursor();
+        terminal->present(screen);
+        terminal->restore();
+        terminal->restore();
+        termios after{};
+        tcgetattr(STDIN_FILENO, &after);
+        const bool same = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                          before.c_lflag == after.c_lflag && before.c_cflag == after.c_cflag &&
+                          std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+        child.report(same ? "modes restored" : "modes changed");
+    });
+    EXPECT_EQ(s.reports, std::vector<std::string>{"modes restored"});
+    const size_t mouseOn = s.output.rfind(MouseOn);
+    const size_t mouseOff = s.output.rfind(MouseOff);
+    ASSERT_NE(mouseOn, std::string::npos);
+    ASSERT_NE(mouseOff, std::string::npos);
+    EXPECT_GT(mouseOff, mouseOn);
+    EXPECT_GT(s.output.rfind("\x1b[?25h"), s.output.rfind("\x1b[?25l"));      // cursor shown
+    EXPECT_GT(s.output.rfind("\x1b[?1049l"), s.output.rfind("\x1b[?1049h"));  // normal screen
+}
+
+std::vector<std::string> frames(const std::string& output) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = output.find(Child::Marker, start)) != std::string::npos;) {
+        parts.push_back(output.substr(start, at - start));
+        start = at + Child::Marker.size();
+    }
+    return parts;
+}
+
+TEST(NcursesTerminalPty, OnlyChangedCellsAreSent) {
+    const Session s = runOnPty(80, 25, {}, [](Child& child) {
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        Screen screen = sampleScreen();
+        terminal->present(screen);
+        child.mark();
+        screen.put(0, 70, U'7', attribute(7, 0));  // a clock digit
+        terminal->present(screen);
+        child.mark();
+        terminal->present(screen);
+        child.mark();
+    });
+    const auto parts = frames(s.output);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_GT(parts[0].size(), 2000u);
+    EXPECT_LT(parts[1].size(), 64u);
+    EXPECT_NE(parts[1].find('7'), std::string::npos);
+    EXPECT_EQ(parts[2], "");
+}
+
+TEST(NcursesTerminalPty, ConsoleSuspendsTheFormsAndBringsThemBack) {
+    const Session s = runOnPty(80, 25, {{"\x1b[A"}, {"z"}}, [](Child& child) {
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        terminal->present(sampleScreen());
+        Console& console = terminal->console();
+        console.begin();
+        console.write("hello\n");
+        child.awaitStep();
+        child.report(console.waitKey() ? "key" : "no key");
+        console.end();
+        child.mark();
+        terminal->present(sampleScreen());
+        child.mark();
+        child.awaitStep();
+        // The arrow's three bytes all went to waitKey.
+        child.report(describe(terminal->waitInput(2000)));
+
+        console.begin();
+        kill(getpid(), SIGINT);
+        child.report(console.waitKey() ? "key" : "no key");
+        console.end();
+        child.report(describe(terminal->waitInput(2000)));
+    });
+    const std::vector<std::string> expected = {"key", "char z", "no key", "interrupted 2"};
+    EXPECT_EQ(s.reports, expected);
+    const auto parts = frames(s.output);
+    ASSERT_EQ(parts.size(), 2u);
+    // The text went out in cooked mode, after the mouse was turned off.
+    const size_t hello = parts[0].find("hello\r\n");
+    ASSERT_NE(hello, std::string::npos);
+    EXPECT_LT(parts[0].find(MouseOff), hello);
+    EXPECT_NE(parts[0].find(MouseOn, hello), std::string::npos);
+    // Back from the console, the whole screen is drawn again.
+    EXPECT_GT(parts[1].size(), 2000u);
+}
+
+}  // namespace
+}  // namespace platform
