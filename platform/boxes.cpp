@@ -155,11 +155,12 @@ void ModalBox::onKey(const KeyPress& key) {
     const int buttons = static_cast<int>(view_.buttons.size());
     const bool yesNo = !view_.input && buttons == 2;
     if (key.key == Key::Esc) return press(yesNo || view_.input ? buttons - 1 : -1);
-    if (key.key == Key::Tab || (key.key == Key::Right && buttonOfFocus() >= 0)) {
+    const bool back = key.key == Key::BackTab || (key.key == Key::Tab && key.shift);
+    if ((key.key == Key::Tab && !back) || (key.key == Key::Right && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + 1) % focusCount();
         return;
     }
-    if (key.key == Key::BackTab || (key.key == Key::Left && buttonOfFocus() >= 0)) {
+    if (back || (key.key == Key::Left && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + focusCount() - 1) % focusCount();
         return;
     }

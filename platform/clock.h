@@ -9,7 +9,7 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds on a monotonic scale, for timers.
     virtual std::int64_t monotonicMs() = 0;
@@ -18,21 +18,21 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     std::int64_t monotonicMs() override;
     LocalTime localTime() override;
 };
 
 // Starts at the given local time; advance() moves both scales together.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(LocalTime start = {2026, 12, 20, 9, 30, 0});
     std::int64_t monotonicMs() override { return ms_; }
     LocalTime localTime() override;
     void advance(std::int64_t ms) { ms_ += ms; }
     void setLocalTime(LocalTime t);
 
-private:
+  private:
     std::int64_t ms_ = 0;
     std::int64_t epochOffsetMs_ = 0;  // local time at ms_ == 0, in ms since 1970 (UTC-like)
 };

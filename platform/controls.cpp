@@ -94,17 +94,19 @@ std::uint8_t accessKeyAttr(int bg, int fg) {
 Control::Control(const ControlDesign& design, Rect rect)
     : caption(design.caption), design_(design), rect_(rect) {}
 
+Rect Control::drawBackground(Screen& screen) const {
+    screen.fill(rect_, U' ', attr());
+    if (!design_.settings.border) return rect_;
+    screen.frame(rect_, attr());
+    return rect_.inner();
+}
+
 // ---- Label ------------------------------------------------------------------
 
 void LabelControl::draw(Screen& screen, const DrawState&) const {
     if (!design().settings.visible) return;
     const auto& d = design();
-    screen.fill(rect(), U' ', attr());
-    Rect area = rect();
-    if (d.settings.border) {
-        screen.frame(rect(), attr());
-        area = rect().inner();
-    }
+    const Rect area = drawBackground(screen);
     drawCaption(screen, area, caption, d.settings.align, attr(), accessKeyAttr(d.bg, d.fg));
 }
 
@@ -113,12 +115,8 @@ void LabelControl::draw(Screen& screen, const DrawState&) const {
 void TextBoxControl::draw(Screen& screen, const DrawState&) const {
     if (!design().settings.visible) return;
     const auto& d = design();
-    screen.fill(rect(), U' ', attr());
-    Rect area = rect();
-    if (d.settings.border) {
-        screen.frame(rect(), attr());
-        area = rect().inner();
-    }
+    const Rect area = drawBackground(screen);
+    // A text box shows "&" as it is: it has no access key.
     const int height = d.settings.multiLine ? area.height : 1;
     drawCaption(screen, {area.top, area.left, height, area.width}, caption, d.settings.align,
                 attr(), attr(), false);

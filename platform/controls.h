@@ -48,6 +48,9 @@ class Control {
 
   protected:
     std::uint8_t attr() const { return attribute(design_.bg, design_.fg); }
+    // Fills the rectangle, draws the border if the design has one, and returns
+    // the text area inside.
+    Rect drawBackground(Screen& screen) const;
     bool enabled() const { return design_.settings.enabled; }
 
   private:

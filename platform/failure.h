@@ -24,7 +24,7 @@ inline constexpr const char* OutOfMemory = "Out of memory";
 }  // namespace failure
 
 class RuntimeFailure : public std::runtime_error {
-public:
+  public:
     explicit RuntimeFailure(const std::string& message) : std::runtime_error(message) {}
 };
 

@@ -140,8 +140,9 @@ std::string entryName(const fs::path& directory, std::string_view part) {
 // ---- Reading -------------------------------------------------------------------
 
 // Opens a file for reading; a directory cannot be read as a file.
+// Opened without waiting, so a named pipe with no writer cannot hang the program.
 Descriptor openReadable(const fs::path& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) fail(missingMessage(path));
@@ -150,6 +151,8 @@ Descriptor openReadable(const fs::path& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) failWithErrno(errno);
     if (S_ISDIR(st.st_mode)) fail(failure::AccessError);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failWithErrno(errno);
     return fd;
 }
 
@@ -255,9 +258,13 @@ class TemporaryFile {
 
 // A device or other special file is written where it is; there is nothing to
 // replace atomically.
+// Opened without waiting, so a named pipe that nobody reads is a failure rather
+// than a program that hangs; the writes themselves then block as usual.
 void writeInPlace(const fs::path& path, const std::function<void(int)>& fill) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) failWithErrno(errno);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failWithErrno(errno);
     fill(fd.get());
     if (::close(fd.release()) != 0) failWithErrno(errno);
 }

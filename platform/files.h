@@ -21,7 +21,7 @@ class TextReader;
 class TextWriter;
 
 class Files {
-public:
+  public:
     explicit Files(std::filesystem::path base);
 
     const std::filesystem::path& base() const { return base_; }
@@ -59,7 +59,7 @@ public:
     std::vector<std::string> listFiles(std::string_view dosDirectory,
                                        std::string_view pattern) const;
 
-private:
+  private:
     std::filesystem::path base_;
 };
 
@@ -69,7 +69,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 
 // Sequential text input. Lines end at CR LF, LF or CR.
 class TextReader {
-public:
+  public:
     TextReader(TextReader&&) noexcept;
     TextReader& operator=(TextReader&&) noexcept;
     ~TextReader();
@@ -83,7 +83,7 @@ public:
     std::string readItem();
     void close();
 
-private:
+  private:
     friend class Files;
     explicit TextReader(std::FILE* file);
     int peek();
@@ -93,7 +93,7 @@ private:
 
 // Sequential text output; every line ends with CR LF.
 class TextWriter {
-public:
+  public:
     TextWriter(TextWriter&&) noexcept;
     TextWriter& operator=(TextWriter&&) noexcept;
     ~TextWriter();
@@ -103,7 +103,7 @@ public:
     // error" or "Device I/O error".
     void close();
 
-private:
+  private:
     friend class Files;
     explicit TextWriter(std::filesystem::path target);
     std::filesystem::path target_;

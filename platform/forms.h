@@ -21,14 +21,14 @@ enum class EventKind { Click, GotFocus, Load, Timer };
 inline constexpr int LayerColour = -1;
 
 struct ControlSettings {
-    bool border = false;       // a single-line border; the text area is one cell in
+    bool border = false;  // a single-line border; the text area is one cell in
     Align align = Align::Left;
-    bool sorted = false;       // list boxes
-    bool tabStop = false;      // can take the focus by Tab
-    bool multiLine = false;    // text boxes
+    bool sorted = false;     // list boxes
+    bool tabStop = false;    // can take the focus by Tab
+    bool multiLine = false;  // text boxes
     bool enabled = true;
     bool visible = true;
-    int interval = 0;          // timers, in milliseconds
+    int interval = 0;               // timers, in milliseconds
     std::string_view pattern = {};  // file lists, such as "*.SAV"
 };
 
@@ -42,7 +42,7 @@ struct ControlDesign {
     int width = 0;
     int bg = 0;
     int fg = 0;
-    int tab = 0;  // position in the tab order
+    int tab = 0;               // position in the tab order
     std::string_view caption;  // caption, text, or a combo box's edit text
     ControlSettings settings = {};
 };

@@ -27,14 +27,14 @@ std::string commandLine(const std::vector<std::string>& args);
 bool commandLineFits(const std::vector<std::string>& args);
 
 class CommandInterpreter {
-public:
+  public:
     CommandInterpreter(const Files& files, Console& console);
 
     // Runs one command and waits for it. A command line over the limit fails with
     // "Illegal function call"; nothing else fails.
     void run(const std::vector<std::string>& args);
 
-private:
+  private:
     void runBatch(const std::filesystem::path& path, int depth);
     void runLine(const std::vector<std::string>& args, int depth);
     void runExternal(const std::vector<std::string>& args);

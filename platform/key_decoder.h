@@ -16,7 +16,7 @@
 namespace platform {
 
 class KeyDecoder {
-public:
+  public:
     // How long a lone ESC waits for the rest of a sequence.
     static constexpr int EscapeDelayMs = 25;
 
@@ -28,7 +28,7 @@ public:
     bool hasEvent() const { return !events_.empty(); }
     InputEvent nextEvent();
 
-private:
+  private:
     void decode(bool final);
     // Length of a complete item at the start of pending_, 0 if more bytes are
     // needed; appends its event, if any.

@@ -29,16 +29,16 @@ enum class Answer { Ok, Yes, No };
 // What a test can see of an open message or input box.
 struct BoxView {
     std::string title;
-    std::string text;          // the message or the prompt
-    bool input = false;        // an input box
-    std::string field;         // the input box's field
+    std::string text;    // the message or the prompt
+    bool input = false;  // an input box
+    std::string field;   // the input box's field
     std::vector<std::string> buttons;
 };
 
 class Form;
 
 class Runtime {
-public:
+  public:
     Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir);
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -66,8 +66,7 @@ public:
     std::string caption(std::string_view control) const;
     // Another form's control, its name matched ignoring case (same length). An
     // unknown form or control is a failure.
-    void setCaptionByName(std::string_view form, std::string_view control,
-                          std::string_view text);
+    void setCaptionByName(std::string_view form, std::string_view control, std::string_view text);
     bool menuChecked(std::string_view item) const;
     void setMenuChecked(std::string_view item, bool checked);
     void addListItem(std::string_view control, std::string_view text);
@@ -104,7 +103,7 @@ public:
     // Draws the screen now, as the loop does before it waits.
     void render();
 
-private:
+  private:
     friend class Form;
     struct Impl;
     std::unique_ptr<Impl> impl_;

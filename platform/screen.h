@@ -15,8 +15,12 @@ inline constexpr int ScreenColumns = 80;
 inline constexpr std::uint8_t attribute(int bg, int fg) {
     return static_cast<std::uint8_t>(((bg & 15) << 4) | (fg & 15));
 }
-inline constexpr int background(std::uint8_t attr) { return attr >> 4; }
-inline constexpr int foreground(std::uint8_t attr) { return attr & 15; }
+inline constexpr int background(std::uint8_t attr) {
+    return attr >> 4;
+}
+inline constexpr int foreground(std::uint8_t attr) {
+    return attr & 15;
+}
 
 struct Cell {
     char32_t ch = U' ';
@@ -52,7 +56,7 @@ inline constexpr char32_t ArrowUp = U'\u2191';
 }  // namespace box
 
 class Screen {
-public:
+  public:
     Screen() { clear(attribute(0, 7)); }
 
     const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
@@ -83,7 +87,7 @@ public:
 
     bool operator==(const Screen&) const = default;
 
-private:
+  private:
     static int index(int row, int col) { return row * ScreenColumns + col; }
     static bool inside(int row, int col) {
         return row >= 0 && row < ScreenRows && col >= 0 && col < ScreenColumns;

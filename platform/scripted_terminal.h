@@ -17,7 +17,7 @@
 namespace platform {
 
 class ScriptedTerminal final : public Terminal, public Console {
-public:
+  public:
     explicit ScriptedTerminal(FakeClock& clock) : clock_(clock) {}
 
     // ---- The script, played in order as the program waits for input --------
@@ -61,7 +61,7 @@ public:
     void beginChild() override {}
     void endChild() override {}
 
-private:
+  private:
     struct Advance {
         int ms;
     };

@@ -16,7 +16,7 @@ namespace platform {
 // The real console suspends the forms on first use; Runtime calls begin() and
 // end() around every command, and end() brings the forms back when needed.
 class Console {
-public:
+  public:
     virtual ~Console() = default;
     virtual void begin() = 0;
     virtual void end() = 0;
@@ -30,7 +30,7 @@ public:
 };
 
 class Terminal {
-public:
+  public:
     virtual ~Terminal() = default;
 
     // Waits for the next input, at most timeoutMs (-1: no limit); nullopt when the

@@ -1,0 +1,1126 @@
+// Faults and bad input across the whole program: game files that are directories,
+// read-only, missing, empty, binary, huge or a full disk at each moment the
+// program touches them; a KEEP tree missing in part; odd names typed into the
+// input boxes; batch files that are missing, broken or wait for a key that never
+// comes. Each case ends either with the classic failure and every other file as
+// it was, or with the program going on and nothing lost.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/scenarios/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Key;
+using platform::ScriptedTerminal;
+using platform::StillRunning;
+using scenarios::GameDir;
+using scenarios::newGameBytes;
+using scenarios::Session;
+
+constexpr std::string_view BadCommand = "Bad command or file name";
+constexpr std::string_view AccessError = "Path/File access error";
+constexpr std::string_view PathNotFound = "Path not found";
+constexpr std::string_view DiskFull = "Disk full";
+constexpr std::string_view SaveErrorText =
+    "Something went wrong while saving your game. Please try again.";
+constexpr std::string_view NoGameToSave = "You need to have an active game in order to save.";
+
+// ---- File contents ------------------------------------------------------------
+
+// Bytes of every kind, NUL, ESC and 0xFF among them, the same on every run. Without
+// line ends the whole file is one line.
+std::string binaryBytes(bool lineEnds = true) {
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::string bytes("\x00\x1b[2J\xff\x1b]0;x\x07", 11);
+    while (bytes.size() < 4096) {
+        const char c = static_cast<char>(anyByte(random));
+        if (!lineEnds && (c == '\r' || c == '\n')) continue;
+        bytes += c;
+    }
+    return bytes;
+}
+
+// Binary bytes for a batch file: no letter, digit, dot, separator or "[", so no
+// line of it names a command, a file or a program that could be started.
+std::string binaryBatch() {
+    std::string bytes = binaryBytes();
+    for (char& c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool word = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
+                          (u >= 'a' && u <= 'z') || u == '.' || u == '/' || u == '\\' || u == '[';
+        if (word) c = static_cast<char>(u | 0x80);
+    }
+    return bytes;
+}
+
+const std::string MegabyteLine(1 << 20, 'x');
+
+std::string parisBytes(std::string_view lineEnd = "\r\n") {
+    std::string bytes;
+    for (std::string_view line :
+         {"Bob", "France", "2085", "3", "14", "1234", "2", "4321", "5", "80", "77", "60"}) {
+        bytes += line;
+        bytes += lineEnd;
+    }
+    return bytes;
+}
+
+// ---- The game directory before and after ----------------------------------------
+
+// Every entry under the game directory: a file's bytes, marked when read-only; a
+// directory; a symbolic link and where it points. Left-over temporary files of an
+// atomic write show up here too.
+using Tree = std::map<std::string, std::string>;
+
+std::string file(std::string_view bytes) {
+    return "file:" + std::string(bytes);
+}
+std::string readOnlyFile(std::string_view bytes) {
+    return "read-only file:" + std::string(bytes);
+}
+const std::string Directory = "<directory>";
+const std::string ReadOnlyDirectory = "<read-only directory>";
+const std::string SpecialFile = "<special file>";
+std::string link(std::string_view target) {
+    return "link to " + std::string(target);
+}
+
+bool ownerMayWrite(const fs::path& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Tree snapshot(const GameDir& dir) {
+    Tree tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+        const fs::path& path = entry.path();
+        // Lexically: a link must stand under its own name, not its target's.
+        const std::string relative = path.lexically_relative(dir.path()).generic_string();
+        if (entry.is_symlink()) {
+            tree[relative] = link(fs::read_symlink(path).string());
+        } else if (entry.is_directory()) {
+            tree[relative] = ownerMayWrite(path) ? Directory : ReadOnlyDirectory;
+        } else if (!entry.is_regular_file()) {
+            tree[relative] = SpecialFile;  // a FIFO is never opened here
+        } else {
+            tree[relative] =
+                ownerMayWrite(path) ? file(bytesOf(path)) : readOnlyFile(bytesOf(path));
+        }
+    }
+    return tree;
+}
+
+// An entry short enough to read in a failure message, control bytes escaped.
+std::string shown(const std::optional<std::string>& entry) {
+    if (!entry) return "<nothing>";
+    std::string out;
+    for (char c : entry->substr(0, 60)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    if (entry->size() > 60) out += "... (" + std::to_string(entry->size()) + " bytes)";
+    return out;
+}
+
+void expectTree(const Tree& actual, const Tree& expected) {
+    std::map<std::string, bool> names;
+    for (const auto& [name, entry] : actual)
+        names[name] = true;
+    for (const auto& [name, entry] : expected)
+        names[name] = true;
+    for (const auto& [name, unused] : names) {
+        const auto a = actual.find(name);
+        const auto e = expected.find(name);
+        const std::optional<std::string> found =
+            a == actual.end() ? std::nullopt : std::optional(a->second);
+        const std::optional<std::string> wanted =
+            e == expected.end() ? std::nullopt : std::optional(e->second);
+        EXPECT_EQ(found, wanted) << name << ": expected " << shown(wanted) << ", found "
+                                 << shown(found);
+    }
+}
+
+void linkToDevFull(const GameDir& dir, std::string_view relative) {
+    fs::remove(dir / relative);
+    fs::create_symlink("/dev/full", dir / relative);
+}
+
+void replaceByDirectory(const GameDir& dir, std::string_view relative) {
+    fs::remove_all(dir / relative);
+    fs::create_directories(dir / relative);
+}
+
+// ---- Outcomes -------------------------------------------------------------------
+
+struct Outcome {
+    int status = StillRunning;
+    std::string failure;  // the first failure line
+    std::string title;    // the box the keys lead to, closed with Enter; "" for none
+    std::string text;
+};
+
+Outcome endsWith(std::string_view message) {
+    return {255, std::string(message) + " in module FMAIN", "", ""};
+}
+Outcome goesOn() {
+    return {};
+}
+Outcome goesOnWithBox(std::string_view title, std::string_view text) {
+    return {StillRunning, "", std::string(title), std::string(text)};
+}
+Outcome exitsNormally() {
+    return {0, "", "", ""};
+}
+
+// Nothing that a file holds reaches the terminal as a control character.
+void expectPrintableConsole(const Session& s) {
+    const std::string& out = s.term.consoleOutput();
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto u = static_cast<unsigned char>(out[i]);
+        const bool control = (u < 0x20 && u != '\n' && u != '\r' && u != '\t') || u == 0x7f;
+        const bool c1 = u == 0xc2 && i + 1 < out.size() &&
+                        static_cast<unsigned char>(out[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(out[i + 1]) <= 0x9f;
+        if (control || c1) {
+            ADD_FAILURE() << "control byte 0x" << std::hex << static_cast<int>(u)
+                          << " in the console output at " << std::dec << i;
+            return;
+        }
+    }
+}
+
+void expectStatus(const Session& s, int status, const Outcome& outcome) {
+    EXPECT_EQ(status, outcome.status);
+    if (outcome.status == 255) {
+        EXPECT_EQ(s.term.failureLines(),
+                  (std::vector<std::string>{outcome.failure, "Press any key to return to system"}));
+    } else {
+        EXPECT_TRUE(s.term.failureLines().empty())
+            << (s.term.failureLines().empty() ? "" : s.term.failureLines().front());
+    }
+    if (outcome.status != StillRunning) {
+        EXPECT_TRUE(s.term.restored());
+    }
+}
+
+void expectBox(const Session& s, std::string_view title, std::string_view text) {
+    const platform::BoxView* box = s.rt.topBox();
+    ASSERT_NE(box, nullptr) << "expected the box " << title;
+    EXPECT_EQ(box->title, title);
+    EXPECT_EQ(box->text, text);
+}
+
+// ---- Start-up ---------------------------------------------------------------------
+
+struct StartCase {
+    std::string name;
+    std::function<void(const GameDir&)> arrange;
+    Outcome outcome;
+    std::function<void(Tree&)> changes;  // what start-up makes of the arranged files
+    std::string console = "";            // printed by the intro
+    std::optional<bool> soundChecked = std::nullopt;
+    bool seed = true;
+};
+
+// Runs start-up with no keys at all, so that a batch file waiting for a key meets
+// the end of input.
+void playStartUp(const StartCase& c) {
+    SCOPED_TRACE(c.name);
+    Session s(c.seed);
+    if (c.arrange) c.arrange(s.dir);
+    Tree expected = snapshot(s.dir);
+    if (c.changes) c.changes(expected);
+
+    const int status = s.run();
+    expectStatus(s, status, c.outcome);
+    expectTree(snapshot(s.dir), expected);
+    expectPrintableConsole(s);
+    if (!c.console.empty()) {
+        EXPECT_NE(s.term.consoleOutput().find(c.console), std::string::npos)
+            << shown(s.term.consoleOutput());
+    }
+    if (c.outcome.status == StillRunning) {
+        EXPECT_TRUE(s.rt.isLoaded("Fmain"));
+        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_EQ(s.rt.topBox(), nullptr);
+    }
+    if (c.soundChecked) {
+        EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), *c.soundChecked);
+    }
+}
+
+void eraseLeftOverGame(Tree& t) {
+    t.erase("KORVANTE.TMP");
+}
+
+TEST(FaultsStartUp, GameFilesAndKeepTreeInEveryStateStartOrEndAsTheRulesSay) {
+    const StartCase cases[] = {
+        {"a read-only left-over game file",
+         [](const GameDir& d) {
+             d.write("KORVANTE.TMP", newGameBytes());
+             d.makeReadOnly("KORVANTE.TMP");
+         },
+         endsWith(AccessError)},
+        {"an empty left-over game file", [](const GameDir& d) { d.write("KORVANTE.TMP", ""); },
+         goesOn(), eraseLeftOverGame},
+        {"a binary left-over game file",
+         [](const GameDir& d) { d.write("KORVANTE.TMP", binaryBytes()); }, goesOn(),
+         eraseLeftOverGame},
+        {"the game file a link to the full disk",
+         [](const GameDir& d) { linkToDevFull(d, "KORVANTE.TMP"); }, goesOn()},
+        {"the last-save file a directory",
+         [](const GameDir& d) { replaceByDirectory(d, "LASTSAV.TMP"); }, goesOn()},
+        {"a binary last-save file", [](const GameDir& d) { d.write("LASTSAV.TMP", binaryBytes()); },
+         goesOn()},
+        {"a read-only last-save file",
+         [](const GameDir& d) {
+             d.write("LASTSAV.TMP", "A.SAV\r\n");
+             d.makeReadOnly("LASTSAV.TMP");
+         },
+         goesOn()},
+        {"the initial sound setting a directory",
+         [](const GameDir& d) { replaceByDirectory(d, "KEEP/INITIALS/SOUND.CFG"); },
+         endsWith(AccessError)},
+        {"the initial sound setting missing, a link to the full disk in its place",
+         [](const GameDir& d) { linkToDevFull(d, "KEEP/INITIALS/SOUND.CFG"); }, endsWith(DiskFull)},
+        {"a read-only initial sound setting holding OFF",
+         [](const GameDir& d) {
+             d.write("KEEP/INITIALS/SOUND.CFG", "OFF\r\n");
+             d.makeReadOnly("KEEP/INITIALS/SOUND.CFG");
+         },
+         goesOn(), nullptr, "", false},
+        {"a sound setting with LF line ends, ON last",
+         [](const GameDir& d) { d.write("KEEP/INITIALS/SOUND.CFG", "OFF\nON\n"); }, goesOn(),
+         nullptr, "", true},
+        {"a sound setting with CR line ends, ON last",
+         [](const GameDir& d) { d.write("KEEP/INITIALS/SOUND.CFG", "OFF\rON\r"); }, goesOn(),
+         nullptr, "", true},
+        {"a sound setting with CR line ends, OFF last",
+         [](const GameDir& d) { d.write("KEEP/INITIALS/SOUND.CFG", "ON\rOFF\r"); }, goesOn(),
+         nullptr, "", false},
+        {"KEEP\\INITIALS a file",
+         [](const GameDir& d) {
+             fs::remove_all(d / "KEEP/INITIALS");
+             d.write("KEEP/INITIALS", "not a directory\r\n");
+         },
+         endsWith(PathNotFound)},
+        {"KEEP a file",
+         [](const GameDir& d) {
+             fs::remove_all(d / "KEEP");
+             d.write("KEEP", "not a directory\r\n");
+         },
+         endsWith(PathNotFound), nullptr, std::string(BadCommand)},
+        {"no KEEP at all", nullptr, endsWith(PathNotFound), nullptr, std::string(BadCommand),
+         std::nullopt, false},
+        {"KEEP without BATFILES", [](const GameDir& d) { fs::remove_all(d / "KEEP/BATFILES"); },
+         goesOn(), nullptr, std::string(BadCommand), true},
+        {"KEEP\\BATFILES a file",
+         [](const GameDir& d) {
+             fs::remove_all(d / "KEEP/BATFILES");
+             d.write("KEEP/BATFILES", "not a directory\r\n");
+         },
+         goesOn(), nullptr, std::string(BadCommand)},
+        {"the intro a directory",
+         [](const GameDir& d) { replaceByDirectory(d, "KEEP/BATFILES/INTRO.BAT"); }, goesOn(),
+         nullptr, std::string(BadCommand)},
+        {"KEEP\\SOUND.CFG a directory, which start-up never touches",
+         [](const GameDir& d) { replaceByDirectory(d, "KEEP/SOUND.CFG"); }, goesOn()},
+        {"SAVES a file, which start-up never touches",
+         [](const GameDir& d) { d.write("SAVES", "not a directory\r\n"); }, goesOn()},
+    };
+    for (const StartCase& c : cases)
+        playStartUp(c);
+}
+
+TEST(FaultsBatchFiles, AnIntroOfAnyContentLetsStartUpGoOn) {
+    auto intro = [](std::string bytes) {
+        return [bytes](const GameDir& d) { d.write("KEEP/BATFILES/INTRO.BAT", bytes); };
+    };
+    const StartCase cases[] = {
+        {"empty", intro(""), goesOn()},
+        {"binary", intro(binaryBatch()), goesOn()},
+        {"an unknown command", intro("@ECHO OFF\r\nFROBNICATE --now\r\n"), goesOn(), nullptr,
+         std::string(BadCommand)},
+        {"a program name with NUL in it", intro(std::string("@ECHO OFF\r\ntrue\0x\r\n", 19)),
+         goesOn(), nullptr, std::string(BadCommand)},
+        {"calling itself for ever", intro("@ECHO OFF\r\nCALL KEEP\\BATFILES\\INTRO.BAT\r\n"),
+         goesOn(), nullptr, "nested too deeply"},
+        {"copying a file that is not there",
+         intro("@ECHO OFF\r\nCOPY NOWHERE.TMP KORVANTE.TMP\r\n"), goesOn(), nullptr,
+         "File not found - NOWHERE.TMP"},
+        {"LF line ends", intro("@ECHO OFF\nECHO first\nECHO second\n"), goesOn(), nullptr,
+         "first\nsecond\n"},
+        {"CR line ends", intro("@ECHO OFF\rECHO first\rECHO second\r"), goesOn(), nullptr,
+         "first\nsecond\n"},
+        {"a line of a megabyte", intro("@ECHO OFF\r\nECHO " + MegabyteLine + "\r\n"), goesOn(),
+         nullptr, MegabyteLine},
+        {"a PAUSE at the end of input", intro("@ECHO OFF\r\nPAUSE\r\nECHO after the pause\r\n"),
+         goesOn(), nullptr, "after the pause"},
+        {"read-only",
+         [](const GameDir& d) {
+             d.write("KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\nECHO read-only intro\r\n");
+             d.makeReadOnly("KEEP/BATFILES/INTRO.BAT");
+         },
+         goesOn(), nullptr, "read-only intro"},
+    };
+    for (const StartCase& c : cases)
+        playStartUp(c);
+}
+
+// ---- After start-up ----------------------------------------------------------------
+
+struct Case {
+    std::string name;
+    std::function<void(Session&)> arrange;  // once the main window is up
+    std::function<void(Session&)> keys;
+    Outcome outcome;
+    std::function<void(Tree&)> changes;  // what the keys make of the arranged files
+    std::string console = "";            // printed after the arrangement
+    std::function<void(const Session&)> check = nullptr;
+};
+
+void play(const Case& c) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    Tree expected;
+    size_t consoleBefore = 0;
+    s.term.then([&] {
+        if (c.arrange) c.arrange(s);
+        expected = snapshot(s.dir);
+        if (c.changes) c.changes(expected);
+        consoleBefore = s.term.consoleOutput().size();
+    });
+    c.keys(s);
+    if (!c.outcome.title.empty()) {
+        s.term.then([&] { expectBox(s, c.outcome.title, c.outcome.text); }).key(Key::Enter);
+    }
+
+    const int status = s.run();
+    expectStatus(s, status, c.outcome);
+    if (status == StillRunning) {
+        EXPECT_EQ(s.rt.topBox(), nullptr);
+    }
+    expectTree(snapshot(s.dir), expected);
+    expectPrintableConsole(s);
+    if (!c.console.empty()) {
+        EXPECT_NE(s.term.consoleOutput().find(c.console, consoleBefore), std::string::npos)
+            << shown(s.term.consoleOutput().substr(consoleBefore));
+    }
+    if (c.check) c.check(s);
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+// Game > New... with the offered street name, when no game is active.
+void newGame(Session& s) {
+    s.term.alt('g').type("n").key(Key::Enter);
+}
+// Game > New... over a running game: Yes, then the offered name.
+void newGameOverAGame(Session& s) {
+    s.term.alt('g').type("n").type("y").key(Key::Enter);
+}
+void chooseSave(Session& s) {
+    s.term.alt('g').type("s");
+}
+std::function<void(Session&)> saveAs(std::string name) {
+    return [name](Session& s) { s.term.alt('g').type("s").type(name).key(Key::Enter); };
+}
+void saveUnderTheOfferedName(Session& s) {
+    s.term.alt('g').type("s").key(Key::Enter);
+}
+void toggleSound(Session& s) {
+    s.term.alt('g').type("e");
+}
+void quit(Session& s) {
+    s.term.alt('g').type("q").type("y");
+}
+void openLoadDialogAndSelectTheFirstFile(Session& s) {
+    s.term.alt('g').type("l").key(Key::Down);
+}
+void loadTheFirstFile(Session& s) {
+    openLoadDialogAndSelectTheFirstFile(s);
+    s.term.alt('l').type("y");
+}
+void deleteTheFirstFile(Session& s) {
+    openLoadDialogAndSelectTheFirstFile(s);
+    s.term.alt('d').type("y");
+}
+
+// ---- Arrangements -------------------------------------------------------------
+
+std::function<void(Session&)> gameOf(std::string bytes) {
+    return [bytes](Session& s) { s.dir.write("KORVANTE.TMP", bytes); };
+}
+void aNewGame(Session& s) {
+    s.dir.write("KORVANTE.TMP", newGameBytes());
+}
+std::function<void(Session&)> aNewGameAnd(std::function<void(const GameDir&)> more) {
+    return [more](Session& s) {
+        aNewGame(s);
+        more(s.dir);
+    };
+}
+
+// What a successful save of the active game under a name leaves behind.
+std::function<void(Tree&)> savedAs(std::string name, std::string bytes = newGameBytes()) {
+    return [name, bytes](Tree& t) {
+        if (!t.contains("SAVES")) t["SAVES"] = Directory;
+        t["SAVES/" + name] = file(bytes);
+        t["LASTSAV.TMP"] = file(name + "\r\n");
+    };
+}
+
+void aNewGameWritten(Tree& t) {
+    t["KORVANTE.TMP"] = file(newGameBytes());
+}
+
+// ---- New game ----------------------------------------------------------------
+
+TEST(FaultsNewGame, GameAndLastSaveFilesInEveryStateEndOrGoOnAsTheRulesSay) {
+    const Case cases[] = {
+        {"the game file a link to the full disk",
+         [](Session& s) { linkToDevFull(s.dir, "KORVANTE.TMP"); }, newGame, endsWith(DiskFull)},
+        {"a read-only last-save file, which New must delete",
+         [](Session& s) {
+             s.dir.write("LASTSAV.TMP", "A.SAV\r\n");
+             s.dir.makeReadOnly("LASTSAV.TMP");
+         },
+         newGame, endsWith(AccessError)},
+        {"the last-save file a directory, which is no last-save file",
+         [](Session& s) { replaceByDirectory(s.dir, "LASTSAV.TMP"); }, newGame, goesOn(),
+         aNewGameWritten},
+        {"the last-save file a link to the full disk",
+         [](Session& s) { linkToDevFull(s.dir, "LASTSAV.TMP"); }, newGame, goesOn(),
+         aNewGameWritten},
+        {"a binary last-save file", [](Session& s) { s.dir.write("LASTSAV.TMP", binaryBytes()); },
+         newGame, goesOn(),
+         [](Tree& t) {
+             t.erase("LASTSAV.TMP");
+             aNewGameWritten(t);
+         }},
+        {"a binary game running", gameOf(binaryBytes()), newGameOverAGame, goesOn(),
+         aNewGameWritten},
+        {"a game of a megabyte line running", gameOf(MegabyteLine), newGameOverAGame, goesOn(),
+         aNewGameWritten},
+        {"BATFILES without STORY.BAT",
+         [](Session& s) { fs::remove(s.dir / "KEEP/BATFILES/STORY.BAT"); }, newGame, goesOn(),
+         aNewGameWritten, std::string(BadCommand)},
+        {"no BATFILES any more", [](Session& s) { fs::remove_all(s.dir / "KEEP/BATFILES"); },
+         newGame, goesOn(), aNewGameWritten, std::string(BadCommand)},
+        {"no KEEP any more", [](Session& s) { fs::remove_all(s.dir / "KEEP"); }, newGame, goesOn(),
+         aNewGameWritten, std::string(BadCommand)},
+    };
+    for (const Case& c : cases)
+        play(c);
+}
+
+// ---- Save -------------------------------------------------------------------------
+
+TEST(FaultsSave, GameLastSaveAndSavesInEveryStateEndOrGoOnAsTheRulesSay) {
+    const bool root = ::geteuid() == 0;
+    const Case cases[] = {
+        {"the game file a directory", [](Session& s) { replaceByDirectory(s.dir, "KORVANTE.TMP"); },
+         chooseSave, goesOnWithBox("No active game", NoGameToSave)},
+        {"the game file a link to the full disk",
+         [](Session& s) { linkToDevFull(s.dir, "KORVANTE.TMP"); }, chooseSave,
+         goesOnWithBox("No active game", NoGameToSave)},
+        {"a binary game", gameOf(binaryBytes()), saveAs("bin.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\BIN.SAV"),
+         savedAs("BIN.SAV", binaryBytes())},
+        {"a game of a megabyte line", gameOf(MegabyteLine), saveAs("huge.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\HUGE.SAV"),
+         savedAs("HUGE.SAV", MegabyteLine)},
+        {"an empty game file", gameOf(""), saveAs("empty.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\EMPTY.SAV"),
+         savedAs("EMPTY.SAV", "")},
+        {"a game with LF line ends", gameOf(parisBytes("\n")), saveAs("lf.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\LF.SAV"),
+         savedAs("LF.SAV", parisBytes("\n"))},
+        {"a game with CR line ends", gameOf(parisBytes("\r")), saveAs("cr.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\CR.SAV"),
+         savedAs("CR.SAV", parisBytes("\r"))},
+        // The copy is the player's own file: it does not inherit the read-only mark.
+        {"a read-only game file",
+         aNewGameAnd([](const GameDir& d) { d.makeReadOnly("KORVANTE.TMP"); }), saveAs("ro.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\RO.SAV"), savedAs("RO.SAV")},
+        {"the saved game a link to the full disk", aNewGameAnd([](const GameDir& d) {
+             fs::create_directory(d / "SAVES");
+             linkToDevFull(d, "SAVES/MYGAME.SAV");
+             d.write("LASTSAV.TMP", "PREVIOUS.SAV\r\n");
+         }),
+         saveAs("mygame.sav"), goesOnWithBox("Save Error", SaveErrorText)},
+        {"a last-save file of a megabyte line, its name accepted",
+         aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", MegabyteLine); }),
+         saveUnderTheOfferedName, goesOnWithBox("Save Error", SaveErrorText)},
+        {"a last-save file of a megabyte line, typed over",
+         aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", MegabyteLine); }),
+         saveAs("over.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\OVER.SAV"),
+         savedAs("OVER.SAV")},
+        {"a last-save file with CR line ends",
+         aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", "A.SAV\rB.SAV\r"); }),
+         saveUnderTheOfferedName,
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\B.SAV"), savedAs("B.SAV")},
+        {"a last-save file with LF line ends",
+         aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", "A.SAV\nB.SAV\n"); }),
+         saveUnderTheOfferedName,
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\B.SAV"), savedAs("B.SAV")},
+        {"the last-save file a directory",
+         aNewGameAnd([](const GameDir& d) { replaceByDirectory(d, "LASTSAV.TMP"); }),
+         saveAs("x.sav"), endsWith(AccessError),
+         [](Tree& t) {
+             t["SAVES"] = Directory;
+             t["SAVES/X.SAV"] = file(newGameBytes());
+         }},
+        {"the last-save file a link to the full disk",
+         aNewGameAnd([](const GameDir& d) { linkToDevFull(d, "LASTSAV.TMP"); }), saveAs("x.sav"),
+         endsWith(DiskFull),
+         [](Tree& t) {
+             t["SAVES"] = Directory;
+             t["SAVES/X.SAV"] = file(newGameBytes());
+         }},
+        // Only files carry the read-only mark; whether a directory without the
+        // write bit takes a new file is the system's affair, and root may write.
+        {"SAVES a read-only directory", aNewGameAnd([](const GameDir& d) {
+             fs::create_directory(d / "SAVES");
+             d.makeReadOnly("SAVES");
+         }),
+         saveAs("x.sav"),
+         root ? goesOnWithBox("Game was saved", "You game was saved as SAVES\\X.SAV")
+              : goesOnWithBox("Save Error", SaveErrorText),
+         [root](Tree& t) {
+             if (!root) return;
+             t["SAVES/X.SAV"] = file(newGameBytes());
+             t["LASTSAV.TMP"] = file("X.SAV\r\n");
+         }},
+    };
+    for (const Case& c : cases)
+        play(c);
+}
+
+// ---- The sound toggle --------------------------------------------------------------
+
+TEST(FaultsSoundToggle, TheSettingFileInEveryStateEndsOrIsReplacedWhole) {
+    const Case cases[] = {
+        {"KEEP\\SOUND.CFG a link to the full disk",
+         [](Session& s) { linkToDevFull(s.dir, "KEEP/SOUND.CFG"); }, toggleSound,
+         endsWith(DiskFull)},
+        {"KEEP\\SOUND.CFG a directory",
+         [](Session& s) { replaceByDirectory(s.dir, "KEEP/SOUND.CFG"); }, toggleSound,
+         endsWith(AccessError)},
+        {"KEEP gone since start-up", [](Session& s) { fs::remove_all(s.dir / "KEEP"); },
+         toggleSound, endsWith(PathNotFound)},
+        {"a binary KEEP\\SOUND.CFG",
+         [](Session& s) { s.dir.write("KEEP/SOUND.CFG", binaryBytes()); }, toggleSound, goesOn(),
+         [](Tree& t) { t["KEEP/SOUND.CFG"] = file("OFF\r\n"); }},
+        {"a KEEP\\SOUND.CFG of a megabyte line",
+         [](Session& s) { s.dir.write("KEEP/SOUND.CFG", MegabyteLine); }, toggleSound, goesOn(),
+         [](Tree& t) { t["KEEP/SOUND.CFG"] = file("OFF\r\n"); }},
+        {"a read-only initial setting, which the toggle never writes",
+         [](Session& s) { s.dir.makeReadOnly("KEEP/INITIALS/SOUND.CFG"); }, toggleSound, goesOn(),
+         [](Tree& t) { t["KEEP/SOUND.CFG"] = file("OFF\r\n"); }},
+    };
+    for (const Case& c : cases)
+        play(c);
+}
+
+// ---- Quit -----------------------------------------------------------------------
+
+TEST(FaultsQuit, GameFilesThatCannotBeDeletedEndTheProgramOthersStay) {
+    const Case cases[] = {
+        {"a read-only game file", aNewGameAnd([](const GameDir& d) {
+             d.write("LASTSAV.TMP", "A.SAV\r\n");
+             d.makeReadOnly("KORVANTE.TMP");
+         }),
+         quit, endsWith(AccessError)},
+        {"a read-only last-save file", aNewGameAnd([](const GameDir& d) {
+             d.write("LASTSAV.TMP", "A.SAV\r\n");
+             d.makeReadOnly("LASTSAV.TMP");
+         }),
+         quit, endsWith(AccessError), [](Tree& t) { t.erase("KORVANTE.TMP"); }},
+        {"the game file a link to the full disk",
+         [](Session& s) {
+             linkToDevFull(s.dir, "KORVANTE.TMP");
+             s.dir.write("LASTSAV.TMP", "A.SAV\r\n");
+         },
+         quit, exitsNormally(), [](Tree& t) { t.erase("LASTSAV.TMP"); }},
+        {"the last-save file a directory",
+         aNewGameAnd([](const GameDir& d) { replaceByDirectory(d, "LASTSAV.TMP"); }), quit,
+         exitsNormally(), [](Tree& t) { t.erase("KORVANTE.TMP"); }},
+        {"a binary game and a last-save file of a megabyte line",
+         [](Session& s) {
+             s.dir.write("KORVANTE.TMP", binaryBytes());
+             s.dir.write("LASTSAV.TMP", MegabyteLine);
+         },
+         quit, exitsNormally(),
+         [](Tree& t) {
+             t.erase("KORVANTE.TMP");
+             t.erase("LASTSAV.TMP");
+         }},
+    };
+    for (const Case& c : cases)
+        play(c);
+}
+
+// ---- The load dialog ---------------------------------------------------------------
+
+const std::string LoadErrorText = "An error occurred while processing GAME.SAV";
+
+std::function<void(Session&)> savedGame(std::string bytes) {
+    return [bytes](Session& s) {
+        aNewGame(s);
+        s.dir.write("SAVES/GAME.SAV", bytes);
+    };
+}
+
+// Selects the first file, lets something happen to the files, then presses the
+// button and answers Yes.
+std::function<void(Session&)> afterListing(std::function<void(const GameDir&)> happen,
+                                           char button) {
+    return [happen, button](Session& s) {
+        openLoadDialogAndSelectTheFirstFile(s);
+        s.term.then([&s, happen] { happen(s.dir); }).alt(button).type("y");
+    };
+}
+
+void loadedParis(Tree& t) {
+    t["KORVANTE.TMP"] = file(parisBytes());
+}
+
+void expectLoaded(const Session& s) {
+    EXPECT_FALSE(s.rt.isLoaded("Fload"));
+    EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"), "Location: France");
+}
+
+void expectDialogOpenAndMainWindowAsItWas(const Session& s) {
+    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"), "Location:");
+}
+
+TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
+    const Case cases[] = {
+        {"a binary saved game without line ends", savedGame(binaryBytes(false)), loadTheFirstFile,
+         goesOnWithBox("Load error", LoadErrorText), nullptr, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        {"a saved game of a megabyte line", savedGame(MegabyteLine), loadTheFirstFile,
+         goesOnWithBox("Load error", LoadErrorText), nullptr, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        // The loaded game is the player's own file: Quit and New can replace it.
+        {"a read-only saved game",
+         [](Session& s) {
+             savedGame(parisBytes())(s);
+             s.dir.makeReadOnly("SAVES/GAME.SAV");
+         },
+         loadTheFirstFile, goesOn(), loadedParis, "", expectLoaded},
+        {"a saved game that is a link to a record outside SAVES",
+         [](Session& s) {
+             aNewGame(s);
+             s.dir.write("PARIS.REC", parisBytes());
+             fs::create_directory(s.dir / "SAVES");
+             fs::create_symlink("../PARIS.REC", s.dir / "SAVES/GAME.SAV");
+         },
+         loadTheFirstFile, goesOn(), loadedParis, "", expectLoaded},
+        {"the game file a link to the full disk",
+         [](Session& s) {
+             linkToDevFull(s.dir, "KORVANTE.TMP");
+             s.dir.write("SAVES/GAME.SAV", parisBytes());
+         },
+         loadTheFirstFile, goesOnWithBox("Load error", LoadErrorText), nullptr, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        {"the saved game turned into a directory after listing", savedGame(parisBytes()),
+         afterListing([](const GameDir& d) { replaceByDirectory(d, "SAVES/GAME.SAV"); }, 'l'),
+         goesOnWithBox("Load error", LoadErrorText),
+         [](Tree& t) { t["SAVES/GAME.SAV"] = Directory; }, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        {"SAVES turned into a file after listing", savedGame(parisBytes()),
+         afterListing(
+             [](const GameDir& d) {
+                 fs::remove_all(d / "SAVES");
+                 d.write("SAVES", "not a directory\r\n");
+             },
+             'l'),
+         goesOnWithBox("Load error", LoadErrorText),
+         [](Tree& t) {
+             t.erase("SAVES/GAME.SAV");
+             t["SAVES"] = file("not a directory\r\n");
+         },
+         "", expectDialogOpenAndMainWindowAsItWas},
+        {"SAVES gone after listing", savedGame(parisBytes()),
+         afterListing([](const GameDir& d) { fs::remove_all(d / "SAVES"); }, 'l'),
+         goesOnWithBox("Load error", LoadErrorText),
+         [](Tree& t) {
+             t.erase("SAVES/GAME.SAV");
+             t.erase("SAVES");
+         },
+         "", expectDialogOpenAndMainWindowAsItWas},
+        {"delete: the saved game turned into a directory after listing", savedGame(parisBytes()),
+         afterListing([](const GameDir& d) { replaceByDirectory(d, "SAVES/GAME.SAV"); }, 'd'),
+         goesOn(), [](Tree& t) { t["SAVES/GAME.SAV"] = Directory; }, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        {"delete: SAVES gone after listing", savedGame(parisBytes()),
+         afterListing([](const GameDir& d) { fs::remove_all(d / "SAVES"); }, 'd'), goesOn(),
+         [](Tree& t) {
+             t.erase("SAVES/GAME.SAV");
+             t.erase("SAVES");
+         },
+         "", expectDialogOpenAndMainWindowAsItWas},
+        // Deleting a link removes the entry in SAVES, never the file it points to.
+        {"delete: a saved game that is a link to a file outside SAVES",
+         [](Session& s) {
+             aNewGame(s);
+             fs::create_directory(s.dir / "SAVES");
+             fs::create_symlink("../KEEP/INITIALS/SOUND.CFG", s.dir / "SAVES/GAME.SAV");
+         },
+         deleteTheFirstFile, goesOnWithBox("File Deleted", "GAME.SAV was deleted."),
+         [](Tree& t) { t.erase("SAVES/GAME.SAV"); }, "", expectDialogOpenAndMainWindowAsItWas},
+        {"delete: a binary saved game", savedGame(binaryBytes()), deleteTheFirstFile,
+         goesOnWithBox("File Deleted", "GAME.SAV was deleted."),
+         [](Tree& t) { t.erase("SAVES/GAME.SAV"); }, "", expectDialogOpenAndMainWindowAsItWas},
+    };
+    for (const Case& c : cases)
+        play(c);
+}
+
+TEST(FaultsLoadDialog, AGameLoadedFromAReadOnlySaveCanBeQuit) {
+    Session s;
+    s.dir.write("SAVES/GAME.SAV", parisBytes());
+    s.dir.makeReadOnly("SAVES/GAME.SAV");
+    loadTheFirstFile(s);
+    quit(s);
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_TRUE(s.term.failureLines().empty());
+    EXPECT_FALSE(s.dir.exists("KORVANTE.TMP"));
+    EXPECT_EQ(s.dir.read("SAVES/GAME.SAV"), parisBytes());
+}
+
+// ---- Batch files waiting for a key ------------------------------------------------
+
+TEST(FaultsBatchFiles, APauseTakesOneKeyAndTheProgramGoesOn) {
+    struct PauseCase {
+        std::string name;
+        std::string batch;  // KEEP/BATFILES/...
+        std::function<void(Session&)> before;
+    };
+    const PauseCase cases[] = {
+        {"in the intro", "KEEP/BATFILES/INTRO.BAT", [](Session&) {}},
+        {"in the story", "KEEP/BATFILES/STORY.BAT", newGame},
+    };
+    for (const PauseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.dir.write(c.batch, "@ECHO OFF\r\nPAUSE\r\n");
+        c.before(s);
+        // The pause takes Alt+G: no menu opens.
+        s.term.alt('g').then([&] {
+            EXPECT_FALSE(s.rt.menuOpen());
+            EXPECT_EQ(s.rt.activeForm(), "Fmain");
+            EXPECT_EQ(s.rt.topBox(), nullptr);
+        });
+        s.term.alt('g').then(
+            [&] { EXPECT_TRUE(s.rt.menuOpen()) << "the next key is the window's"; });
+        EXPECT_EQ(s.run(), StillRunning);
+        EXPECT_TRUE(s.term.failureLines().empty());
+        EXPECT_NE(s.term.consoleOutput().find("Press any key to continue"), std::string::npos);
+    }
+}
+
+TEST(FaultsBatchFiles, AStoryOfAnyContentLetsTheNewGameStand) {
+    auto story = [](std::string bytes) {
+        return [bytes](Session& s) { s.dir.write("KEEP/BATFILES/STORY.BAT", bytes); };
+    };
+    auto newGameShown = [](const Session& s) {
+        EXPECT_EQ(s.rt.caption("Fmain", "Label_Credits"), "Credits: $2000");
+        EXPECT_EQ(s.rt.caption("Fmain", "Label_Activity"), "");
+    };
+    const Case cases[] = {
+        {"empty", story(""), newGame, goesOn(), aNewGameWritten, "", newGameShown},
+        {"binary", story(binaryBatch()), newGame, goesOn(), aNewGameWritten, "", newGameShown},
+        {"an unknown command", story("@ECHO OFF\r\nFROBNICATE --now\r\n"), newGame, goesOn(),
+         aNewGameWritten, std::string(BadCommand), newGameShown},
+        {"a directory", [](Session& s) { replaceByDirectory(s.dir, "KEEP/BATFILES/STORY.BAT"); },
+         newGame, goesOn(), aNewGameWritten, std::string(BadCommand), newGameShown},
+        {"a line of a megabyte", story("@ECHO OFF\r\nECHO " + MegabyteLine + "\r\n"), newGame,
+         goesOn(), aNewGameWritten, MegabyteLine, newGameShown},
+        // The script ends with the Enter of the name prompt: the pause meets the end
+        // of input and the program must not wait for ever.
+        {"a PAUSE at the end of input", story("@ECHO OFF\r\nPAUSE\r\nECHO the story ends\r\n"),
+         newGame, goesOn(), aNewGameWritten, "the story ends", newGameShown},
+        // A story that takes the game file away leaves no game active, and the
+        // buttons say so.
+        {"deleting the game file", story("@ECHO OFF\r\nDEL KORVANTE.TMP\r\n"),
+         [](Session& s) {
+             newGame(s);
+             s.term.alt('b');
+         },
+         goesOnWithBox("No active game",
+                       "No active game detected. Please use Game --> New... in the top menu bar."),
+         nullptr, "", newGameShown},
+    };
+    for (const Case& c : cases)
+        play(c);
+}
+
+// ---- Names typed into the input boxes ----------------------------------------------
+
+enum class SaveResult { Saved, Refused, Cancelled };
+
+struct SaveNameCase {
+    std::string name;
+    std::function<void(ScriptedTerminal&)> answer;  // in the save prompt
+    SaveResult result;
+    std::string saved = "";  // the file in SAVES
+    bool listed = false;     // by the load dialog
+};
+
+std::function<void(ScriptedTerminal&)> typed(std::string text) {
+    return [text](ScriptedTerminal& t) { t.type(text).key(Key::Enter); };
+}
+
+TEST(FaultsTypedNames, SaveNamesAreSavedWholeRefusedOrCancelledAndListedByTheirPattern) {
+    const SaveNameCase cases[] = {
+        {"blanks only", typed("   "), SaveResult::Saved, "   ", false},
+        {"a blank before", typed(" lead.sav"), SaveResult::Saved, " LEAD.SAV", true},
+        {"blanks after", typed("trail.sav  "), SaveResult::Saved, "TRAIL.SAV  ", false},
+        {"all in double quotes", typed("\"quoted.sav\""), SaveResult::Saved, "\"QUOTED.SAV\"",
+         false},
+        {"a quote inside", typed("o\"neil.sav"), SaveResult::Saved, "O\"NEIL.SAV", true},
+        {"commas", typed("a,b,c.sav"), SaveResult::Saved, "A,B,C.SAV", true},
+        {"accented letters", typed("été.sav"), SaveResult::Saved, "ÉTÉ.SAV", true},
+        {"wildcards", typed("*.sav"), SaveResult::Saved, "*.SAV", true},
+        {"a question mark", typed("?.sav"), SaveResult::Saved, "?.SAV", true},
+        {"shell words", typed("a;b&&c|d.sav"), SaveResult::Saved, "A;B&&C|D.SAV", true},
+        {"a command substitution", typed("$(touch x).sav"), SaveResult::Saved, "$(TOUCH X).SAV",
+         true},
+        {"a leading dash", typed("-rf.sav"), SaveResult::Saved, "-RF.SAV", true},
+        {"a DOS device name", typed("nul"), SaveResult::Saved, "NUL", false},
+        {"a Tab to OK, then Enter",
+         [](ScriptedTerminal& t) { t.type("tab.sav").key(Key::Tab).type("x").key(Key::Enter); },
+         SaveResult::Saved, "TAB.SAV", true},
+        {"a Tab to OK, then Space",
+         [](ScriptedTerminal& t) { t.type("space.sav").key(Key::Tab).type(" "); },
+         SaveResult::Saved, "SPACE.SAV", true},
+        {"two Tabs to Cancel, then Enter",
+         [](ScriptedTerminal& t) { t.type("no.sav").key(Key::Tab).key(Key::Tab).key(Key::Enter); },
+         SaveResult::Cancelled},
+        {"Shift+Tab to Cancel, then Enter",
+         [](ScriptedTerminal& t) { t.type("no.sav").key(Key::BackTab).key(Key::Enter); },
+         SaveResult::Cancelled},
+        {"200 characters", typed(std::string(200, 'n')), SaveResult::Refused},
+        {"up and out with backslashes", typed("..\\..\\escape.sav"), SaveResult::Refused},
+        {"up and out with slashes", typed("../../escape.sav"), SaveResult::Refused},
+        {"dot dot", typed(".."), SaveResult::Refused},
+    };
+    for (const SaveNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        Tree expected;
+        int commands = 0;
+        s.term.then([&] {
+            aNewGame(s);
+            s.dir.write("LASTSAV.TMP", "PREVIOUS.SAV\r\n");
+            expected = snapshot(s.dir);
+            if (c.result == SaveResult::Saved) savedAs(c.saved)(expected);
+            commands = s.term.commandsRun();
+        });
+        chooseSave(s);
+        c.answer(s.term);
+        s.term.then([&] {
+            switch (c.result) {
+                case SaveResult::Saved:
+                    expectBox(s, "Game was saved", "You game was saved as SAVES\\" + c.saved);
+                    break;
+                case SaveResult::Refused:
+                    expectBox(s, "Save Error", SaveErrorText);
+                    EXPECT_EQ(s.term.commandsRun(), commands) << "no MKDIR, no copy";
+                    break;
+                case SaveResult::Cancelled:
+                    EXPECT_EQ(s.rt.topBox(), nullptr);
+                    break;
+            }
+        });
+        if (c.result != SaveResult::Cancelled) s.term.key(Key::Enter);
+        s.term.then([&] {
+            expectTree(snapshot(s.dir), expected);
+            EXPECT_FALSE(fs::exists(s.dir.path().parent_path() / "escape.sav"));
+            EXPECT_FALSE(fs::exists(s.dir.path().parent_path() / "ESCAPE.SAV"));
+        });
+        s.term.alt('g').type("l").then([&] {
+            const std::vector<std::string> listed = s.rt.listItems("Fload", "File_Saves");
+            const bool found = std::find(listed.begin(), listed.end(), c.saved) != listed.end();
+            EXPECT_EQ(found, c.listed);
+            EXPECT_EQ(listed.size(), c.listed ? 1u : 0u);
+        });
+        EXPECT_EQ(s.run(), StillRunning);
+        EXPECT_TRUE(s.term.failureLines().empty());
+    }
+}
+
+struct StreetNameCase {
+    std::string name;
+    std::function<void(ScriptedTerminal&)> answer;  // in the name prompt
+    std::optional<std::string> stored;              // nothing: no game started
+};
+
+TEST(FaultsTypedNames, StreetNamesLoseOnlyTheBlanksAroundThemAndNameNoFile) {
+    const std::string twoHundred = "Al" + std::string(196, 'a') + "n.";
+    const std::string twoFiftyFive = std::string(254, 'z') + "!";
+    const StreetNameCase cases[] = {
+        {"quotes", typed("\"Big\" Al"), "\"Big\" Al"},
+        {"commas", typed("Smith, John, Jr."), "Smith, John, Jr."},
+        {"backslashes and dots", typed("..\\..\\KEEP"), "..\\..\\KEEP"},
+        {"slashes", typed("/etc/passwd"), "/etc/passwd"},
+        {"200 characters", typed(twoHundred), twoHundred},
+        {"255 characters with blanks around", typed("  " + twoFiftyFive + "  "), twoFiftyFive},
+        {"a Tab to OK, then Enter",
+         [](ScriptedTerminal& t) { t.type("Al").key(Key::Tab).type("x").key(Key::Enter); }, "Al"},
+        {"two Tabs to Cancel, then Enter",
+         [](ScriptedTerminal& t) { t.type("Al").key(Key::Tab).key(Key::Tab).key(Key::Enter); },
+         std::nullopt},
+        {"Shift+Tab to Cancel, then Space",
+         [](ScriptedTerminal& t) { t.type("Al").key(Key::BackTab).type(" "); }, std::nullopt},
+    };
+    for (const StreetNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        Tree expected;
+        s.term.then([&] {
+            expected = snapshot(s.dir);
+            if (c.stored) expected["KORVANTE.TMP"] = file(newGameBytes(*c.stored));
+        });
+        s.term.alt('g').type("n");
+        c.answer(s.term);
+        EXPECT_EQ(s.run(), StillRunning);
+        EXPECT_TRUE(s.term.failureLines().empty());
+        EXPECT_EQ(s.rt.topBox(), nullptr);
+        expectTree(snapshot(s.dir), expected);
+        EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"),
+                  c.stored ? "Location: United States" : "Location:");
+        EXPECT_EQ(s.term.commandsRun(), c.stored ? 2 : 1) << "the story runs after a new game";
+    }
+}
+
+// ---- A FIFO in place of a file the program writes -------------------------------
+
+// Runs the session on a thread of its own. A program that opens the FIFO for
+// writing waits for a reader for ever, which would stop the whole test run; after
+// the limit the test opens the FIFO for reading itself, which lets the program
+// through, and tells that it was stuck.
+int runReleasingFifo(Session& s, const fs::path& fifo, bool& stuck) {
+    std::packaged_task<int()> task([&s] { return s.run(); });
+    std::future<int> result = task.get_future();
+    std::thread runner(std::move(task));
+    stuck = result.wait_for(std::chrono::seconds(2)) != std::future_status::ready;
+    const int reader = stuck ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    runner.join();
+    if (reader >= 0) ::close(reader);
+    return result.get();
+}
+
+struct FifoCase {
+    std::string name;
+    std::string fifo;
+    bool atStartUp;
+    std::function<void(Session&)> arrange;  // once the main window is up
+    std::function<void(Session&)> keys;
+    Outcome outcome;  // a failure of any message in module FMAIN, or a box
+    std::function<void(Tree&)> changes = nullptr;
+};
+
+void makeFifo(const fs::path& path) {
+    fs::remove_all(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << path;
+}
+
+TEST(FaultsSpecialFiles, AFifoInPlaceOfAFileTheProgramWritesNeverHangsIt) {
+    auto nothing = [](Session&) {};
+    auto ends = Outcome{255, "", "", ""};
+    const FifoCase cases[] = {
+        {"the initial sound setting at start-up", "KEEP/INITIALS/SOUND.CFG", true, nullptr, nothing,
+         ends},
+        {"the game file at New", "KORVANTE.TMP", false, nothing, newGame, ends},
+        {"KEEP\\SOUND.CFG at the toggle", "KEEP/SOUND.CFG", false, nothing, toggleSound, ends},
+        {"the last-save file at Save", "LASTSAV.TMP", false, aNewGame, saveAs("x.sav"), ends,
+         [](Tree& t) {
+             t["SAVES"] = Directory;
+             t["SAVES/X.SAV"] = file(newGameBytes());
+         }},
+        {"the saved game at Save", "SAVES/MYGAME.SAV", false,
+         [](Session& s) {
+             aNewGame(s);
+             fs::create_directory(s.dir / "SAVES");
+         },
+         saveAs("mygame.sav"), goesOnWithBox("Save Error", SaveErrorText)},
+        {"the game file at Load", "KORVANTE.TMP", false,
+         [](Session& s) { s.dir.write("SAVES/GAME.SAV", parisBytes()); }, loadTheFirstFile,
+         goesOnWithBox("Load error", LoadErrorText)},
+    };
+    for (const FifoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        const fs::path fifo = s.dir / c.fifo;
+        Tree expected;
+        auto arrange = [&] {
+            if (c.arrange) c.arrange(s);
+            makeFifo(fifo);
+            expected = snapshot(s.dir);
+            if (c.changes) c.changes(expected);
+        };
+        if (c.atStartUp) {
+            arrange();
+        } else {
+            s.term.then(arrange);
+        }
+        c.keys(s);
+        if (!c.outcome.title.empty()) {
+            s.term.then([&] { expectBox(s, c.outcome.title, c.outcome.text); }).key(Key::Enter);
+        }
+
+        bool stuck = false;
+        const int status = runReleasingFifo(s, fifo, stuck);
+        EXPECT_FALSE(stuck) << "the program waited for a reader of " << c.fifo;
+        if (stuck) continue;  // let through late, the rest tells nothing
+        EXPECT_EQ(status, c.outcome.status);
+        if (c.outcome.status == 255) {
+            const std::vector<std::string>& lines = s.term.failureLines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_TRUE(lines[0].ends_with(" in module FMAIN")) << lines[0];
+            EXPECT_EQ(lines[1], "Press any key to return to system");
+            EXPECT_TRUE(s.term.restored());
+        }
+        expectTree(snapshot(s.dir), expected);
+    }
+}
+
+}  // namespace
