@@ -251,7 +251,7 @@ void ComboControl::draw(Screen& screen, const DrawState& state) const {
     const size_t first = cursor >= static_cast<size_t>(textWidth) ? cursor - textWidth + 1 : 0;
     screen.text(field.top, field.left, std::u32string_view(text).substr(first), attr(), textWidth);
     screen.put(field.top, field.right(), box::ArrowDown, DropButton);
-    if (state.focused && state.formActive)
+    if (state.focused && state.takesInput)
         screen.setCursor(field.top, field.left + static_cast<int>(cursor - first));
 }
 

@@ -19,7 +19,8 @@ enum class Reaction { Ignored, Handled, Clicked };
 
 struct DrawState {
     bool focused = false;     // the control has its form's focus
-    bool formActive = false;  // its form is the active one and no box or menu is open
+    bool formActive = false;  // its form is the active one
+    bool takesInput = false;  // and no box or menu is open over it: the cursor may show
 };
 
 class Control {

@@ -93,7 +93,7 @@ class Form {
         return nullptr;
     }
 
-    void draw(Screen& screen, bool active) const {
+    void draw(Screen& screen, bool active, bool takesInput) const {
         const WindowDesign& w = def.window;
         const std::uint8_t a = attribute(w.bg, w.fg);
         screen.fill(rect, U' ', a);
@@ -108,9 +108,10 @@ class Form {
         }
         if (menu) menu->drawBar(screen);
         for (size_t i = 0; i < controls.size(); ++i)
-            controls[i]->draw(screen, {static_cast<int>(i) == focus, active});
+            controls[i]->draw(screen, {static_cast<int>(i) == focus, active, active && takesInput});
         for (size_t i = 0; i < controls.size(); ++i)
-            controls[i]->drawOverlay(screen, {static_cast<int>(i) == focus, active});
+            controls[i]->drawOverlay(screen,
+                                     {static_cast<int>(i) == focus, active, active && takesInput});
         if (menu) menu->drawOpenMenu(screen);
     }
 
@@ -308,9 +309,10 @@ struct Runtime::Impl {
         Screen& screen = rt.screen_;
         screen.clear(attribute(0, 7));
         screen.hideCursor();
-        const bool interactive = boxes.empty() && !openMenu();
+        // The focus still shows under a menu or a box; only the cursor goes.
+        const bool takesInput = boxes.empty() && !openMenu();
         for (Form* f : zorder)
-            f->draw(screen, interactive && f == active());
+            f->draw(screen, f == active(), takesInput);
         for (const auto& box : boxes)
             box->draw(screen);
         rt.terminal_.present(screen);
