@@ -6,7 +6,7 @@ ASAN_BUILD := build-asan
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps run test test-fast format bench clean
+.PHONY: all deps run test test-fast format bench fuzz clean
 
 all: $(BUILD)/build.ninja-or-make
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,6 +33,17 @@ test: deps all
 # Only the normal build's tests, for a quick round while working.
 test-fast: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# What the program costs: benchmarks, then the probe in a pseudo-terminal, with
+# the medians against their goals (see "Measuring cost" in the README). Not run by CI.
+bench: deps
+	BUILD=$(BUILD) bash bench/run.sh
+
+# Every fuzz target for FUZZ_SECONDS seconds each, after its saved crashers
+# (see fuzz/run.sh).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

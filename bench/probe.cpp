@@ -1,0 +1,1424 @@
+// korvante_probe: what the built program costs on a real terminal.
+//
+// Starts the program in a pseudo-terminal of 80x25 (TERM=xterm-256color) in a
+// freshly seeded game directory, reads everything it writes with a timestamp,
+// feeds it to a small VT emulator, and measures start-up, the idle clock, the
+// answers to a few keys and the load dialog over 10 and 10,000 saves. The
+// figures come from what arrives on the pty master and from /proc; nothing is
+// assumed.
+//
+//     korvante_probe [--json-only] [--bytes] [--screens] [path/to/korvante]
+//     korvante_probe --summarize FILE     (medians of the JSON lines in FILE)
+//
+// Prints one line of JSON with every figure, then a table against the goals.
+// --bytes adds the exact bytes (escaped) of the first and of a typical clock
+// tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
+// emulator read it after start-up and in the load dialog.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>  // winsize
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifndef KORVANTE_BINARY
+#define KORVANTE_BINARY "build/korvante"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Nanos = std::int64_t;
+constexpr Nanos NanosPerMs = 1'000'000;
+
+Nanos nowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<Nanos>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+double toMs(Nanos ns) {
+    return static_cast<double>(ns) / static_cast<double>(NanosPerMs);
+}
+
+// What the probe waits for and how long.
+constexpr int QuietMs = 50;    // output is "done" after this much silence
+constexpr int BurstGapMs = 5;  // reads further apart than this are two bursts
+constexpr int IdleSeconds = 10;
+constexpr int StartTimeoutMs = 5000;
+constexpr int AnswerTimeoutMs = 5000;
+constexpr int TickSettleMs = 20;  // silence after a tick before a key is sent
+constexpr int TickWaitMs = 1500;
+
+constexpr std::string_view LocationText = "Location:";
+constexpr std::string_view ActivityText = "Use \"Game -> New...\" to start a new game!";
+constexpr std::string_view LoadDialogText = "Please choose a *.SAV file to load game.";
+constexpr std::string_view FirstSaveName = "SAVE0000.SAV";
+
+// ---- Text helpers -------------------------------------------------------------
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Terminal output made readable: ESC as \e, other controls as \xHH, UTF-8 kept.
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (b == 0x1B) {
+            out += "\\e";
+        } else if (b == '\\') {
+            out += "\\\\";
+        } else if (b < 0x20 || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+// ---- A small VT emulator --------------------------------------------------------
+//
+// Enough of xterm to follow what a curses program draws: cursor addressing and
+// movement, erasing, insert/delete, scrolling regions, REP, SGR (counted, not
+// kept), UTF-8 text and the DEC line-drawing set. Queries are answered through
+// reply so that nothing on the other side waits.
+
+class Vt {
+  public:
+    static constexpr int Rows = 25;
+    static constexpr int Columns = 80;
+
+    // What the stream was made of.
+    struct Counts {
+        long text = 0;        // characters drawn
+        long sgr = 0;         // attribute changes (CSI ... m)
+        long moves = 0;       // cursor positioning: CUP, CUF, CUB, CR, LF, BS, ...
+        long visibility = 0;  // cursor shown or hidden (DECTCEM)
+        long erases = 0;      // ED, EL, ECH
+        long queries = 0;     // DSR, DA and window reports asked of the terminal
+    };
+
+    explicit Vt(std::function<void(std::string_view)> reply) : reply_(std::move(reply)) { clear(); }
+
+    void feed(std::string_view bytes) {
+        for (char ch : bytes)
+            feedByte(static_cast<unsigned char>(ch));
+    }
+
+    std::string row(int r) const {
+        std::string out;
+        for (char32_t cp : grid_[static_cast<size_t>(r)])
+            appendUtf8(out, cp);
+        return out;
+    }
+    std::string dump() const {
+        std::string out;
+        for (int r = 0; r < Rows; ++r)
+            out += row(r) + "\n";
+        return out;
+    }
+    bool shows(std::string_view text) const {
+        for (int r = 0; r < Rows; ++r) {
+            if (row(r).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    const Counts& counts() const { return counts_; }
+
+  private:
+    enum class State { Ground, Escape, Charset, Csi, String, StringEscape };
+
+    void clear() {
+        for (auto& line : grid_)
+            line.fill(U' ');
+    }
+
+    void feedByte(unsigned char b) {
+        switch (state_) {
+            case State::Ground:
+                ground(b);
+                break;
+            case State::Escape:
+                escape(b);
+                break;
+            case State::Charset:
+                (charsetSlot_ == 0 ? g0Graphics_ : g1Graphics_) = (b == '0');
+                state_ = State::Ground;
+                break;
+            case State::Csi:
+                csi(b);
+                break;
+            case State::String:
+                if (b == 0x07) state_ = State::Ground;
+                if (b == 0x1B) state_ = State::StringEscape;
+                break;
+            case State::StringEscape:
+                state_ = (b == '\\') ? State::Ground : State::String;
+                break;
+        }
+    }
+
+    void ground(unsigned char b) {
+        if (utf8Left_ > 0) {
+            if ((b & 0xC0) == 0x80) {
+                utf8Cp_ = (utf8Cp_ << 6) | (b & 0x3F);
+                if (--utf8Left_ == 0) print(utf8Cp_);
+                return;
+            }
+            utf8Left_ = 0;
+            print(U'\uFFFD');
+        }
+        if (b == 0x1B) {
+            state_ = State::Escape;
+        } else if (b < 0x20 || b == 0x7F) {
+            control(b);
+        } else if (b < 0x80) {
+            const bool graphics = shifted_ ? g1Graphics_ : g0Graphics_;
+            print(graphics ? decGraphic(b) : static_cast<char32_t>(b));
+        } else if ((b & 0xE0) == 0xC0) {
+            utf8Cp_ = b & 0x1F;
+            utf8Left_ = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            utf8Cp_ = b & 0x0F;
+            utf8Left_ = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            utf8Cp_ = b & 0x07;
+            utf8Left_ = 3;
+        } else {
+            print(U'\uFFFD');
+        }
+    }
+
+    void control(unsigned char b) {
+        switch (b) {
+            case '\r':
+                col_ = 0;
+                pendingWrap_ = false;
+                ++counts_.moves;
+                break;
+            case '\n':
+            case 0x0B:
+            case 0x0C:
+                lineFeed();
+                ++counts_.moves;
+                break;
+            case '\b':
+                if (col_ > 0) --col_;
+                pendingWrap_ = false;
+                ++counts_.moves;
+                break;
+            case '\t':
+                col_ = std::min(Columns - 1, (col_ / 8 + 1) * 8);
+                ++counts_.moves;
+                break;
+            case 0x0E:
+                shifted_ = true;
+                break;
+            case 0x0F:
+                shifted_ = false;
+                break;
+            default:
+                break;  // BEL and the rest draw nothing
+        }
+    }
+
+    void escape(unsigned char b) {
+        state_ = State::Ground;
+        switch (b) {
+            case '[':
+                state_ = State::Csi;
+                params_.clear();
+                privateMark_ = 0;
+                break;
+            case ']':
+            case 'P':
+            case '_':
+            case '^':
+                state_ = State::String;
+                break;
+            case '(':
+            case ')':
+                charsetSlot_ = (b == '(') ? 0 : 1;
+                state_ = State::Charset;
+                break;
+            case '7':
+                saved_ = {row_, col_};
+                break;
+            case '8':
+                row_ = saved_.first;
+                col_ = saved_.second;
+                ++counts_.moves;
+                break;
+            case 'D':
+                lineFeed();
+                break;
+            case 'E':
+                lineFeed();
+                col_ = 0;
+                break;
+            case 'M':
+                reverseIndex();
+                break;
+            case 'c':
+                clear();
+                row_ = col_ = 0;
+                top_ = 0;
+                bottom_ = Rows - 1;
+                break;
+            default:
+                break;  // keypad modes and the like
+        }
+    }
+
+    void csi(unsigned char b) {
+        if (b >= 0x30 && b <= 0x3F) {
+            if ((b == '?' || b == '>' || b == '<' || b == '=') && params_.empty()) {
+                privateMark_ = static_cast<char>(b);
+            } else {
+                params_ += static_cast<char>(b);
+            }
+            return;
+        }
+        if (b >= 0x20 && b <= 0x2F) return;  // intermediates: none that matter here
+        state_ = State::Ground;
+        dispatch(static_cast<char>(b), numbers());
+    }
+
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        std::string item;
+        std::istringstream in(params_);
+        while (std::getline(in, item, ';'))
+            out.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
+        if (!params_.empty() && params_.back() == ';') out.push_back(0);
+        return out;
+    }
+    static int arg(const std::vector<int>& p, size_t i, int fallback) {
+        return (i < p.size() && p[i] != 0) ? p[i] : fallback;
+    }
+
+    void dispatch(char final, const std::vector<int>& p) {
+        const int n = arg(p, 0, 1);
+        switch (final) {
+            case 'H':
+            case 'f':
+                moveTo(arg(p, 0, 1) - 1, arg(p, 1, 1) - 1);
+                break;
+            case 'A':
+                moveTo(row_ - n, col_);
+                break;
+            case 'B':
+            case 'e':
+                moveTo(row_ + n, col_);
+                break;
+            case 'C':
+            case 'a':
+                moveTo(row_, col_ + n);
+                break;
+            case 'D':
+                moveTo(row_, col_ - n);
+                break;
+            case 'E':
+                moveTo(row_ + n, 0);
+                break;
+            case 'F':
+                moveTo(row_ - n, 0);
+                break;
+            case 'G':
+            case '`':
+                moveTo(row_, n - 1);
+                break;
+            case 'd':
+                moveTo(n - 1, col_);
+                break;
+            case 'J':
+                eraseDisplay(p.empty() ? 0 : p[0]);
+                break;
+            case 'K':
+                eraseLine(p.empty() ? 0 : p[0]);
+                break;
+            case 'X':
+                eraseChars(n);
+                break;
+            case '@':
+                insertChars(n);
+                break;
+            case 'P':
+                deleteChars(n);
+                break;
+            case 'L':
+                insertLines(n);
+                break;
+            case 'M':
+                deleteLines(n);
+                break;
+            case 'S':
+                scrollUp(n);
+                break;
+            case 'T':
+                scrollDown(n);
+                break;
+            case 'b':
+                for (int i = 0; i < n; ++i)
+                    print(lastPrinted_);
+                break;
+            case 'r':
+                setRegion(arg(p, 0, 1) - 1, arg(p, 1, Rows) - 1);
+                break;
+            case 'm':
+                ++counts_.sgr;
+                break;
+            case 'h':
+            case 'l':
+                setMode(final == 'h', p);
+                break;
+            case 'n':
+                deviceStatus(p);
+                break;
+            case 'c':
+                deviceAttributes();
+                break;
+            case 't':
+                windowReport(p);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void setMode(bool on, const std::vector<int>& p) {
+        if (privateMark_ != '?') return;
+        for (int mode : p) {
+            if (mode == 25) ++counts_.visibility;
+            if (mode == 7) autoWrap_ = on;
+            if (mode == 1049 || mode == 47 || mode == 1047) clear();
+        }
+    }
+    void deviceStatus(const std::vector<int>& p) {
+        if (p.empty() || privateMark_ != 0) return;
+        ++counts_.queries;
+        if (p[0] == 6) {
+            reply_("\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R");
+        } else if (p[0] == 5) {
+            reply_("\x1b[0n");
+        }
+    }
+    void deviceAttributes() {
+        ++counts_.queries;
+        reply_(privateMark_ == '>' ? "\x1b[>0;0;0c" : "\x1b[?1;2c");
+    }
+    void windowReport(const std::vector<int>& p) {
+        if (p.empty() || (p[0] != 18 && p[0] != 19)) return;
+        ++counts_.queries;
+        reply_(p[0] == 18 ? "\x1b[8;25;80t" : "\x1b[9;25;80t");
+    }
+
+    void print(char32_t cp) {
+        if (pendingWrap_ && autoWrap_) {
+            col_ = 0;
+            lineFeed();
+        }
+        pendingWrap_ = false;
+        at(row_, col_) = cp;
+        lastPrinted_ = cp;
+        ++counts_.text;
+        if (col_ == Columns - 1) {
+            pendingWrap_ = true;
+        } else {
+            ++col_;
+        }
+    }
+
+    void moveTo(int r, int c) {
+        row_ = std::clamp(r, 0, Rows - 1);
+        col_ = std::clamp(c, 0, Columns - 1);
+        pendingWrap_ = false;
+        ++counts_.moves;
+    }
+
+    void lineFeed() {
+        pendingWrap_ = false;
+        if (row_ == bottom_) {
+            scrollUp(1);
+        } else if (row_ < Rows - 1) {
+            ++row_;
+        }
+    }
+    void reverseIndex() {
+        if (row_ == top_) {
+            scrollDown(1);
+        } else if (row_ > 0) {
+            --row_;
+        }
+    }
+
+    void eraseDisplay(int mode) {
+        ++counts_.erases;
+        if (mode == 2 || mode == 3) {
+            clear();
+            return;
+        }
+        if (mode == 0) {
+            eraseLine(0);
+            for (int r = row_ + 1; r < Rows; ++r)
+                grid_[static_cast<size_t>(r)].fill(U' ');
+        } else {
+            eraseLine(1);
+            for (int r = 0; r < row_; ++r)
+                grid_[static_cast<size_t>(r)].fill(U' ');
+        }
+    }
+    void eraseLine(int mode) {
+        ++counts_.erases;
+        const int from = (mode == 0) ? col_ : 0;
+        const int to = (mode == 1) ? col_ : Columns - 1;
+        for (int c = from; c <= to; ++c)
+            at(row_, c) = U' ';
+    }
+    void eraseChars(int n) {
+        ++counts_.erases;
+        for (int c = col_; c < std::min(Columns, col_ + n); ++c)
+            at(row_, c) = U' ';
+    }
+    void insertChars(int n) {
+        auto& line = grid_[static_cast<size_t>(row_)];
+        for (int c = Columns - 1; c >= col_; --c) {
+            line[static_cast<size_t>(c)] =
+                (c - n >= col_) ? line[static_cast<size_t>(c - n)] : U' ';
+        }
+    }
+    void deleteChars(int n) {
+        auto& line = grid_[static_cast<size_t>(row_)];
+        for (int c = col_; c < Columns; ++c) {
+            line[static_cast<size_t>(c)] =
+                (c + n < Columns) ? line[static_cast<size_t>(c + n)] : U' ';
+        }
+    }
+    void insertLines(int n) {
+        if (row_ < top_ || row_ > bottom_) return;
+        scrollRegion(row_, bottom_, -n);
+    }
+    void deleteLines(int n) {
+        if (row_ < top_ || row_ > bottom_) return;
+        scrollRegion(row_, bottom_, n);
+    }
+    void scrollUp(int n) { scrollRegion(top_, bottom_, n); }
+    void scrollDown(int n) { scrollRegion(top_, bottom_, -n); }
+    // Moves rows first..last up by n (down when n < 0), blanking what is uncovered.
+    void scrollRegion(int first, int last, int n) {
+        std::array<std::array<char32_t, Columns>, Rows> old = grid_;
+        for (int r = first; r <= last; ++r) {
+            const int source = r + n;
+            auto& line = grid_[static_cast<size_t>(r)];
+            if (source >= first && source <= last) {
+                line = old[static_cast<size_t>(source)];
+            } else {
+                line.fill(U' ');
+            }
+        }
+    }
+    void setRegion(int first, int last) {
+        if (first >= last || last >= Rows) return;
+        top_ = first;
+        bottom_ = last;
+        moveTo(0, 0);
+    }
+
+    // The DEC special graphics set, as curses' alternate character set uses it.
+    static char32_t decGraphic(unsigned char b) {
+        switch (b) {
+            case 'j':
+                return U'\u2518';
+            case 'k':
+                return U'\u2510';
+            case 'l':
+                return U'\u250C';
+            case 'm':
+                return U'\u2514';
+            case 'q':
+                return U'\u2500';
+            case 'x':
+                return U'\u2502';
+            case 'n':
+                return U'\u253C';
+            case 't':
+                return U'\u251C';
+            case 'u':
+                return U'\u2524';
+            case 'v':
+                return U'\u2534';
+            case 'w':
+                return U'\u252C';
+            default:
+                return b;
+        }
+    }
+
+    char32_t& at(int r, int c) { return grid_[static_cast<size_t>(r)][static_cast<size_t>(c)]; }
+
+    std::function<void(std::string_view)> reply_;
+    std::array<std::array<char32_t, Columns>, Rows> grid_{};
+    State state_ = State::Ground;
+    std::string params_;
+    char privateMark_ = 0;
+    int charsetSlot_ = 0;
+    bool g0Graphics_ = false;
+    bool g1Graphics_ = false;
+    bool shifted_ = false;
+    char32_t utf8Cp_ = 0;
+    int utf8Left_ = 0;
+    int row_ = 0;
+    int col_ = 0;
+    bool pendingWrap_ = false;
+    bool autoWrap_ = true;
+    int top_ = 0;
+    int bottom_ = Rows - 1;
+    std::pair<int, int> saved_{0, 0};
+    char32_t lastPrinted_ = U' ';
+    Counts counts_;
+};
+
+// ---- The game directory ---------------------------------------------------------
+
+// A valid game record: twelve CR LF lines.
+std::string saveRecord(int n) {
+    const std::string lines[] = {"Trader " + std::to_string(n),
+                                 "United States",
+                                 "2084",
+                                 "12",
+                                 "1",
+                                 "2000",
+                                 "0",
+                                 "5500",
+                                 "8",
+                                 "100",
+                                 "0",
+                                 "100"};
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A temporary game directory seeded with KEEP and a SAVES of n saves.
+class GameDir {
+  public:
+    explicit GameDir(int saves) {
+        std::string pattern = (fs::temp_directory_path() / "korvante-probe-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        writeFile(path_ / "KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\n");
+        writeFile(path_ / "KEEP/BATFILES/STORY.BAT", "@ECHO OFF\r\n");
+        writeFile(path_ / "KEEP/INITIALS/SOUND.CFG", "ON\r\n");
+        fs::create_directories(path_ / "SAVES");
+        for (int i = 0; i < saves; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "SAVE%04d.SAV", i);
+            writeFile(path_ / "SAVES" / name, saveRecord(i));
+        }
+    }
+    ~GameDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    GameDir(const GameDir&) = delete;
+    GameDir& operator=(const GameDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// ---- What /proc says about the program ----------------------------------------
+
+struct ProcFigures {
+    long voluntary = 0;  // voluntary context switches: the wake-ups after a sleep
+    long involuntary = 0;
+    long long cpuNs = 0;  // time on a CPU (schedstat)
+    long peakRssKb = 0;   // VmHWM
+    long rssAnonKb = 0;   // now: the program's own memory
+    long rssFileKb = 0;   // now: pages of the binary and its libraries
+    bool alive = false;   // the program was there to read
+};
+
+long statusField(const fs::path& status, std::string_view field) {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, field.size(), field) == 0 && line.size() > field.size() &&
+            line[field.size()] == ':') {
+            return std::atol(line.c_str() + field.size() + 1);
+        }
+    }
+    return 0;
+}
+
+// Summed over the program's threads (it has one, but a second must not hide).
+ProcFigures readProc(pid_t pid) {
+    ProcFigures f;
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
+        f.voluntary += statusField(task.path() / "status", "voluntary_ctxt_switches");
+        f.involuntary += statusField(task.path() / "status", "nonvoluntary_ctxt_switches");
+        std::ifstream sched(task.path() / "schedstat");
+        long long ns = 0;
+        if (sched >> ns) f.cpuNs += ns;
+    }
+    f.alive = fs::exists(proc / "status", ec) && statusField(proc / "status", "VmHWM") > 0;
+    f.peakRssKb = statusField(proc / "status", "VmHWM");
+    f.rssAnonKb = statusField(proc / "status", "RssAnon");
+    f.rssFileKb = statusField(proc / "status", "RssFile");
+    return f;
+}
+
+// ---- The program in a pseudo-terminal -----------------------------------------
+
+struct Chunk {
+    Nanos at = 0;  // when poll() said it was there
+    std::string bytes;
+    std::string topRow;  // screen row 0 after these bytes (the clock is there)
+};
+
+// What arrived after a key, relative to when it was sent.
+struct Answer {
+    double firstMs = -1;
+    double lastMs = -1;
+    size_t bytes = 0;
+    int bursts = 0;
+    std::string raw;
+    std::string reads;  // each read: when (ms after the key) and how many bytes
+};
+
+// Groups chunks into write bursts: reads more than BurstGapMs apart.
+std::vector<std::vector<const Chunk*>> bursts(const std::vector<Chunk>& log, size_t from) {
+    std::vector<std::vector<const Chunk*>> out;
+    for (size_t i = from; i < log.size(); ++i) {
+        if (out.empty() || log[i].at - out.back().back()->at > BurstGapMs * NanosPerMs) {
+            out.emplace_back();
+        }
+        out.back().push_back(&log[i]);
+    }
+    return out;
+}
+
+class Session {
+  public:
+    Session(const std::string& binary, const fs::path& dir)
+        : vt_([this](std::string_view reply) { send(reply); }) {
+        winsize size{};
+        size.ws_row = Vt::Rows;
+        size.ws_col = Vt::Columns;
+        started_ = nowNs();
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+        if (pid_ == 0) execProgram(binary, dir);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Session() {
+        if (!reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    pid_t pid() const { return pid_; }
+    Nanos started() const { return started_; }
+    const Vt& vt() const { return vt_; }
+    const std::vector<Chunk>& log() const { return log_; }
+
+    // Keys and replies are a few bytes; a program that reads none of them for a
+    // second gets the rest dropped (and shows it in the figures).
+    void send(std::string_view bytes) {
+        const Nanos deadline = nowNs() + 1000 * NanosPerMs;
+        while (!bytes.empty() && nowNs() < deadline) {
+            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) {
+                pollfd pfd{master_, POLLOUT, 0};
+                poll(&pfd, 1, 10);
+                continue;
+            }
+            if (n < 0) return;
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+
+    // Reads whatever arrives until the deadline.
+    void readUntil(Nanos deadline) {
+        while (!closed_) {
+            const Nanos now = nowNs();
+            if (now >= deadline) return;
+            waitAndRead(deadline - now);
+        }
+    }
+    void readFor(int ms) { readUntil(nowNs() + ms * NanosPerMs); }
+
+    // Reads until something has arrived since log index from and the output has
+    // then been quiet for quietMs, or until the deadline. True when it went quiet.
+    bool readUntilQuiet(size_t from, int quietMs, Nanos deadline) {
+        while (!closed_) {
+            const Nanos now = nowNs();
+            const bool any = log_.size() > from;
+            const Nanos quietAt = any ? log_.back().at + quietMs * NanosPerMs : deadline;
+            if (any && now >= quietAt) return true;
+            if (now >= deadline) return false;
+            waitAndRead(std::min(quietAt, deadline) - now);
+        }
+        return false;
+    }
+
+    // Sends keys and measures what comes back until the output goes quiet.
+    Answer answer(std::string_view keys, int timeoutMs = AnswerTimeoutMs) {
+        const size_t from = log_.size();
+        const Nanos sent = nowNs();
+        send(keys);
+        readUntilQuiet(from, QuietMs, sent + timeoutMs * NanosPerMs);
+        Answer a;
+        if (log_.size() == from) return a;
+        a.firstMs = toMs(log_[from].at - sent);
+        a.lastMs = toMs(log_.back().at - sent);
+        a.bursts = static_cast<int>(bursts(log_, from).size());
+        for (size_t i = from; i < log_.size(); ++i) {
+            a.raw += log_[i].bytes;
+            char read[64];
+            std::snprintf(read, sizeof read, "%s%.3f ms: %zu B", a.reads.empty() ? "" : ", ",
+                          toMs(log_[i].at - sent), log_[i].bytes.size());
+            a.reads += read;
+        }
+        a.bytes = a.raw.size();
+        return a;
+    }
+
+    // Lets the next clock tick pass, so that a key sent now has the better part of
+    // a second before the following one. Returns at once when nothing ticks.
+    void settleAfterTick() {
+        readUntilQuiet(log_.size(), TickSettleMs, nowNs() + TickWaitMs * NanosPerMs);
+    }
+    // Reads until the output has been quiet for a moment (nothing pending).
+    void settle() {
+        const size_t from = log_.size();
+        if (!readUntilQuiet(from, TickSettleMs, nowNs() + TickSettleMs * NanosPerMs)) return;
+        readUntilQuiet(log_.size(), TickSettleMs, nowNs() + 200 * NanosPerMs);
+    }
+
+    // Waits for the program to end by itself; a SIGTERM, then a SIGKILL, if not.
+    std::optional<int> waitForExit(int timeoutMs) {
+        const Nanos deadline = nowNs() + timeoutMs * NanosPerMs;
+        for (;;) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                reaped_ = true;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 128 + WTERMSIG(status);
+            }
+            if (nowNs() >= deadline) return std::nullopt;
+            if (closed_) {
+                usleep(1000);
+            } else {
+                readFor(10);  // keep draining, so a write never blocks it
+            }
+        }
+    }
+    void terminate() {
+        kill(pid_, SIGTERM);
+        if (waitForExit(2000)) return;
+        kill(pid_, SIGKILL);
+        waitForExit(2000);
+    }
+
+  private:
+    [[noreturn]] static void execProgram(const std::string& binary, const fs::path& dir) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        unsetenv("LINES");  // curses would take these over the pty's size
+        unsetenv("COLUMNS");
+        unsetenv("TMUX");
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        const std::string message = "korvante_probe: cannot run " + binary + "\r\n";
+        [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+        _exit(127);
+    }
+
+    void waitAndRead(Nanos timeout) {
+        pollfd pfd{master_, POLLIN, 0};
+        timespec ts{static_cast<time_t>(timeout / 1'000'000'000),
+                    static_cast<long>(timeout % 1'000'000'000)};
+        const int ready = ppoll(&pfd, 1, &ts, nullptr);
+        if (ready <= 0) return;
+        const Nanos at = nowNs();
+        std::string got;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) break;
+            closed_ = true;  // EIO: the program and its terminal are gone
+            break;
+        }
+        if (got.empty()) return;
+        vt_.feed(got);
+        log_.push_back({at, std::move(got), vt_.row(0)});
+    }
+
+    Vt vt_;
+    std::vector<Chunk> log_;
+    Nanos started_ = 0;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool closed_ = false;
+    bool reaped_ = false;
+};
+
+// ---- The figures ----------------------------------------------------------------
+
+// Figures in the order they are printed; a flat JSON object.
+class Figures {
+  public:
+    void set(const std::string& key, double value) {
+        for (auto& [k, v] : values_) {
+            if (k == key) {
+                v = value;
+                return;
+            }
+        }
+        values_.emplace_back(key, value);
+    }
+    std::optional<double> get(const std::string& key) const {
+        for (const auto& [k, v] : values_) {
+            if (k == key) return v;
+        }
+        return std::nullopt;
+    }
+
+    std::string json() const {
+        std::string out = "{";
+        for (const auto& [key, value] : values_) {
+            if (out.size() > 1) out += ",";
+            out += "\"" + key + "\":" + number(value);
+        }
+        return out + "}";
+    }
+
+    static std::string number(double value) {
+        char text[64];
+        if (std::isnan(value)) return "null";
+        if (value == std::floor(value) && std::fabs(value) < 1e15) {
+            std::snprintf(text, sizeof text, "%.0f", value);
+        } else {
+            std::snprintf(text, sizeof text, "%.3f", value);
+        }
+        return text;
+    }
+
+  private:
+    std::vector<std::pair<std::string, double>> values_;
+};
+
+void recordAnswer(Figures& f, const std::string& prefix, const Answer& a) {
+    f.set(prefix + "_first_ms", a.firstMs);
+    f.set(prefix + "_last_ms", a.lastMs);
+    f.set(prefix + "_bytes", static_cast<double>(a.bytes));
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return std::nan("");
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// What the probe saw, kept to show where the bytes go.
+struct Samples {
+    std::string firstTick;
+    std::string tick;
+    std::string altG;
+    std::string altGReads;
+    std::string esc;
+    std::string pageDown;
+    std::string mainScreen;  // the emulator's grid after start-up
+    std::string loadScreen;  // and with the load dialog open over 10,000 saves
+};
+
+struct Run {
+    Figures figures;
+    Samples samples;
+    std::vector<std::string> errors;
+};
+
+// ---- The measurements -----------------------------------------------------------
+
+// For a start-up that went wrong: how much arrived, and what it ended with.
+std::string whatArrived(const Session& s) {
+    std::string all;
+    for (const Chunk& c : s.log())
+        all += c.bytes;
+    const size_t tail = std::min<size_t>(all.size(), 400);
+    return std::to_string(all.size()) +
+           " bytes arrived, ending: " + escaped(std::string_view(all).substr(all.size() - tail));
+}
+
+bool mainWindowShown(const Vt& vt) {
+    return vt.shows(LocationText) && vt.shows(ActivityText);
+}
+
+// Waits for the first byte and for the main window drawn whole and gone quiet.
+bool measureStartUp(Session& s, Run& run, const std::string& prefix) {
+    const Nanos deadline = s.started() + StartTimeoutMs * NanosPerMs;
+    size_t from = 0;
+    for (;;) {
+        if (!s.readUntilQuiet(from, QuietMs, deadline)) {
+            run.errors.push_back(prefix + "start-up: no whole main window within " +
+                                 std::to_string(StartTimeoutMs) + " ms; " + whatArrived(s));
+            return false;
+        }
+        if (mainWindowShown(s.vt())) break;
+        from = s.log().size();  // quiet, but not drawn yet: wait for more
+    }
+    size_t bytes = 0;
+    for (const Chunk& c : s.log())
+        bytes += c.bytes.size();
+    run.figures.set(prefix + "first_byte_ms", toMs(s.log().front().at - s.started()));
+    run.figures.set(prefix + "first_frame_ms", toMs(s.log().back().at - s.started()));
+    run.figures.set(prefix + "first_frame_bytes", static_cast<double>(bytes));
+    return true;
+}
+
+// The first tick replaces the clock title's design caption: a one-off, kept out
+// of the idle figures. The idle window then starts half-way between two ticks, so
+// that it holds ten of them whatever the jitter.
+void measureFirstTick(Session& s, Run& run) {
+    const size_t from = s.log().size();
+    s.settleAfterTick();
+    std::string raw;
+    for (size_t i = from; i < s.log().size(); ++i)
+        raw += s.log()[i].bytes;
+    run.figures.set("first_tick_bytes", static_cast<double>(raw.size()));
+    run.samples.firstTick = raw;
+    if (s.log().size() > from) s.readUntil(s.log().back().at + 500 * NanosPerMs);
+}
+
+// Ten idle seconds: bytes, bursts, clock ticks, wake-ups and CPU.
+void measureIdle(Session& s, Run& run) {
+    const ProcFigures before = readProc(s.pid());
+    const Vt::Counts countsBefore = s.vt().counts();
+    const size_t from = s.log().size();
+    const std::string topBefore = s.log().empty() ? "" : s.log().back().topRow;
+    s.readFor(IdleSeconds * 1000);
+    const ProcFigures after = readProc(s.pid());
+    const Vt::Counts countsAfter = s.vt().counts();
+
+    size_t bytes = 0;
+    for (size_t i = from; i < s.log().size(); ++i)
+        bytes += s.log()[i].bytes.size();
+    const auto groups = bursts(s.log(), from);
+    // A tick is a burst after which the clock row reads differently.
+    int ticks = 0;
+    std::string top = topBefore;
+    std::vector<std::string> tickBytes;
+    for (const auto& group : groups) {
+        std::string raw;
+        for (const Chunk* c : group)
+            raw += c->bytes;
+        if (group.back()->topRow != top) {
+            ++ticks;
+            tickBytes.push_back(raw);
+        }
+        top = group.back()->topRow;
+    }
+    const double perTick = ticks ? 1.0 / ticks : std::nan("");
+    auto& f = run.figures;
+    f.set("idle_bytes", static_cast<double>(bytes));
+    f.set("idle_bursts", static_cast<double>(groups.size()));
+    f.set("idle_ticks", ticks);
+    f.set("bytes_per_tick", ticks ? static_cast<double>(bytes) / ticks : std::nan(""));
+    f.set("sgr_per_tick", static_cast<double>(countsAfter.sgr - countsBefore.sgr) * perTick);
+    f.set("cursor_visibility_per_tick",
+          static_cast<double>(countsAfter.visibility - countsBefore.visibility) * perTick);
+    f.set("cursor_moves_per_tick",
+          static_cast<double>(countsAfter.moves - countsBefore.moves) * perTick);
+    f.set("text_per_tick", static_cast<double>(countsAfter.text - countsBefore.text) * perTick);
+    const bool alive = before.alive && after.alive;
+    const auto difference = [&](long long a, long long b) {
+        return alive ? static_cast<double>(a - b) : std::nan("");
+    };
+    f.set("idle_wakeups", difference(after.voluntary, before.voluntary));
+    f.set("idle_involuntary_switches", difference(after.involuntary, before.involuntary));
+    f.set("idle_cpu_ns", difference(after.cpuNs, before.cpuNs));
+    f.set("idle_cpu_ms", difference(after.cpuNs, before.cpuNs) / static_cast<double>(NanosPerMs));
+    if (!alive) run.errors.push_back("idle: the program ended during the idle window");
+    if (ticks == 0) run.errors.push_back("idle: the clock did not tick on screen");
+
+    // The typical tick: the one of median size.
+    std::sort(tickBytes.begin(), tickBytes.end(),
+              [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    if (!tickBytes.empty()) run.samples.tick = tickBytes[tickBytes.size() / 2];
+}
+
+void measureKeys(Session& s, Run& run) {
+    s.settleAfterTick();
+    const Answer altG = s.answer("\x1bg");
+    recordAnswer(run.figures, "altg", altG);
+    run.samples.altG = altG.raw;
+    run.samples.altGReads = altG.reads;
+    if (altG.bytes == 0) run.errors.push_back("Alt+G: no answer");
+
+    s.settleAfterTick();
+    const Answer esc = s.answer("\x1b");
+    recordAnswer(run.figures, "esc", esc);
+    run.samples.esc = esc.raw;
+    if (esc.bytes == 0) run.errors.push_back("Esc: no answer");
+}
+
+// Opens the load dialog (Alt+G, then L) and pages down in its file list.
+void measureLoadDialog(Session& s, Run& run, const std::string& prefix) {
+    s.settleAfterTick();
+    s.answer("\x1bg");
+    const Answer open = s.answer("l");
+    recordAnswer(run.figures, prefix, open);
+    const bool drawn = s.vt().shows(LoadDialogText) && s.vt().shows(FirstSaveName);
+    run.figures.set(prefix + "_drawn", drawn ? 1 : 0);
+    if (!drawn) run.errors.push_back(prefix + ": the file list was not drawn");
+
+    std::vector<double> lastMs;
+    std::vector<double> bytes;
+    for (int i = 0; i < 3; ++i) {
+        s.settle();
+        const Answer pageDown = s.answer("\x1b[6~");
+        lastMs.push_back(pageDown.lastMs);
+        bytes.push_back(static_cast<double>(pageDown.bytes));
+        if (i == 0) run.samples.pageDown = pageDown.raw;
+    }
+    run.figures.set(prefix + "_pgdn_last_ms", median(lastMs));
+    run.figures.set(prefix + "_pgdn_bytes", median(bytes));
+}
+
+// Cancel (Alt+C) out of the load dialog, then Game > Quit... > Yes.
+void quit(Session& s, Run& run, const std::string& prefix) {
+    s.settle();
+    s.answer(
+        "\x1b"
+        "c");
+    s.answer("\x1bg");
+    s.answer("q");
+    s.send("y");
+    const std::optional<int> status = s.waitForExit(3000);
+    run.figures.set(prefix + "quit_status", status ? *status : -1);
+    if (!status) {
+        run.errors.push_back(prefix + "quit: the program did not end after Quit, Yes");
+        s.terminate();
+    }
+}
+
+void measureQueries(const Session& s, Run& run, const std::string& prefix) {
+    run.figures.set(prefix + "queries", static_cast<double>(s.vt().counts().queries));
+}
+
+// Peak RSS, and what the resident memory is made of now.
+void recordMemory(const Session& s, Run& run, const std::string& suffix) {
+    const ProcFigures f = readProc(s.pid());
+    const auto kb = [&](long value) { return f.alive ? static_cast<double>(value) : std::nan(""); };
+    run.figures.set("peak_rss_kb" + suffix, kb(f.peakRssKb));
+    run.figures.set("rss_anon_kb" + suffix, kb(f.rssAnonKb));
+    run.figures.set("rss_file_kb" + suffix, kb(f.rssFileKb));
+    if (!f.alive) run.errors.push_back("memory" + suffix + ": the program had gone");
+}
+
+Run probe(const std::string& binary) {
+    Run run;
+    {
+        GameDir dir(10);
+        Session s(binary, dir.path());
+        if (!measureStartUp(s, run, "")) return run;
+        run.samples.mainScreen = s.vt().dump();
+        measureFirstTick(s, run);
+        measureIdle(s, run);
+        measureKeys(s, run);
+        measureLoadDialog(s, run, "load10");
+        recordMemory(s, run, "");
+        measureQueries(s, run, "");
+        quit(s, run, "");
+    }
+    {
+        GameDir dir(10000);
+        Session s(binary, dir.path());
+        if (!measureStartUp(s, run, "saves10000_")) return run;
+        measureLoadDialog(s, run, "load10000");
+        run.samples.loadScreen = s.vt().dump();
+        recordMemory(s, run, "_10000");
+        measureQueries(s, run, "saves10000_");
+        quit(s, run, "saves10000_");
+    }
+    return run;
+}
+
+// ---- The table ------------------------------------------------------------------
+
+struct Row {
+    std::string figure;
+    std::string value;
+    std::string goal;
+    std::optional<bool> pass;
+};
+
+std::string fixed(double value, int decimals, std::string_view unit) {
+    if (std::isnan(value) || value < 0) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f%s", decimals, value, std::string(unit).c_str());
+    return text;
+}
+
+std::vector<Row> tableRows(const Figures& f) {
+    auto v = [&](const std::string& key) { return f.get(key).value_or(std::nan("")); };
+    auto under = [](double value, double limit) -> std::optional<bool> {
+        if (std::isnan(value) || value < 0) return false;
+        return value < limit;
+    };
+    auto atMost = [](double value, double limit) -> std::optional<bool> {
+        if (std::isnan(value) || value < 0) return false;
+        return value <= limit;
+    };
+    auto answer = [&](const std::string& prefix) {
+        return fixed(v(prefix + "_last_ms"), 2, " ms") + " (" +
+               fixed(v(prefix + "_bytes"), 0, " B") + ")";
+    };
+    const double pgdn10 = v("load10_pgdn_last_ms");
+    const double pgdn10000 = v("load10000_pgdn_last_ms");
+    const double pgdnLimit = pgdn10 * 1.5 + 0.1;
+
+    std::vector<Row> rows;
+    rows.push_back({"first byte", fixed(v("first_byte_ms"), 2, " ms"), "-", std::nullopt});
+    rows.push_back(
+        {"first whole frame",
+         fixed(v("first_frame_ms"), 2, " ms") + " (" + fixed(v("first_frame_bytes"), 0, " B") + ")",
+         "< 10 ms", under(v("first_frame_ms"), 10)});
+    rows.push_back({"first clock tick (caption replaced)", fixed(v("first_tick_bytes"), 0, " B"),
+                    "-", std::nullopt});
+    rows.push_back({"bytes per clock tick, idle", fixed(v("bytes_per_tick"), 1, " B"), "<= 6 B",
+                    atMost(v("bytes_per_tick"), 6)});
+    rows.push_back({"SGR + cursor show/hide per tick",
+                    fixed(v("sgr_per_tick") + v("cursor_visibility_per_tick"), 1, ""), "0",
+                    atMost(v("sgr_per_tick") + v("cursor_visibility_per_tick"), 0)});
+    rows.push_back(
+        {"write bursts per 10 s idle", fixed(v("idle_bursts"), 0, ""), "-", std::nullopt});
+    rows.push_back({"wake-ups per 10 s idle", fixed(v("idle_wakeups"), 0, ""), "<= 10",
+                    atMost(v("idle_wakeups"), 10)});
+    rows.push_back({"CPU per 10 s idle", fixed(v("idle_cpu_ms"), 3, " ms"), "< 5 ms",
+                    under(v("idle_cpu_ms"), 5)});
+    rows.push_back({"peak RSS", fixed(v("peak_rss_kb") / 1024, 2, " MB"), "< 4 MB",
+                    under(v("peak_rss_kb"), 4096)});
+    rows.push_back({"peak RSS, 10,000 saves", fixed(v("peak_rss_kb_10000") / 1024, 2, " MB"),
+                    "< 4 MB", under(v("peak_rss_kb_10000"), 4096)});
+    rows.push_back({"Alt+G answered", answer("altg"), "<= 1 ms", atMost(v("altg_last_ms"), 1)});
+    rows.push_back({"Esc answered (25 ms escape delay)", answer("esc"), "<= 26 ms",
+                    atMost(v("esc_last_ms"), 26)});
+    rows.push_back(
+        {"load dialog, 10 saves", answer("load10"), "< 30 ms", under(v("load10_last_ms"), 30)});
+    rows.push_back({"load dialog, 10,000 saves", answer("load10000"), "< 30 ms",
+                    under(v("load10000_last_ms"), 30)});
+    rows.push_back({"PgDn, 10 saves",
+                    fixed(pgdn10, 2, " ms") + " (" + fixed(v("load10_pgdn_bytes"), 0, " B") + ")",
+                    "<= 1 ms", atMost(pgdn10, 1)});
+    rows.push_back(
+        {"PgDn, 10,000 saves",
+         fixed(pgdn10000, 2, " ms") + " (" + fixed(v("load10000_pgdn_bytes"), 0, " B") + ")",
+         "<= " + fixed(pgdnLimit, 2, " ms") + " (10 saves x1.5 +0.1)",
+         atMost(pgdn10000, pgdnLimit)});
+    rows.push_back({"terminal queries sent", fixed(v("queries") + v("saves10000_queries"), 0, ""),
+                    "0", atMost(v("queries") + v("saves10000_queries"), 0)});
+    return rows;
+}
+
+void printTable(const Figures& f, const std::string& heading) {
+    std::printf("\n%s\n", heading.c_str());
+    std::printf("%-36s %-22s %-34s %s\n", "figure", "value", "goal", "result");
+    for (const Row& row : tableRows(f)) {
+        const char* result = !row.pass ? "" : (*row.pass ? "PASS" : "MISS");
+        std::printf("%-36s %-22s %-34s %s\n", row.figure.c_str(), row.value.c_str(),
+                    row.goal.c_str(), result);
+    }
+    std::printf(
+        "Esc includes the program's escape delay: a lone ESC waits ~25 ms for the rest "
+        "of a key.\n");
+}
+
+void printSamples(const Samples& samples) {
+    auto show = [](const char* what, const std::string& raw, size_t limit) {
+        std::string text = escaped(raw);
+        if (text.size() > limit) text = text.substr(0, limit) + "...";
+        std::printf("%s (%zu bytes): %s\n", what, raw.size(), text.c_str());
+    };
+    std::printf("\n");
+    show("the first clock tick", samples.firstTick, 2000);
+    show("a typical clock tick", samples.tick, 2000);
+    show("Alt+G answer", samples.altG, 4000);
+    std::printf("Alt+G answer, read by read: %s\n", samples.altGReads.c_str());
+    show("Esc answer", samples.esc, 4000);
+    show("PgDn answer, 10,000 saves", samples.pageDown, 2000);
+}
+
+// ---- Medians of several runs ----------------------------------------------------
+
+// The numeric fields of a flat JSON object line.
+std::vector<std::pair<std::string, double>> parseJsonLine(const std::string& line) {
+    std::vector<std::pair<std::string, double>> out;
+    size_t pos = 0;
+    while ((pos = line.find('"', pos)) != std::string::npos) {
+        const size_t end = line.find('"', pos + 1);
+        if (end == std::string::npos) break;
+        const std::string key = line.substr(pos + 1, end - pos - 1);
+        size_t value = line.find(':', end);
+        if (value == std::string::npos) break;
+        ++value;
+        const char* start = line.c_str() + value;
+        char* stop = nullptr;
+        const double number = std::strtod(start, &stop);
+        out.emplace_back(key, stop == start ? std::nan("") : number);
+        pos = line.find_first_of(",}", value);
+        if (pos == std::string::npos) break;
+    }
+    return out;
+}
+
+int summarize(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) {
+        std::fprintf(stderr, "korvante_probe: cannot read %s\n", file.c_str());
+        return 2;
+    }
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> values;
+    std::string line;
+    int runs = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != '{') continue;
+        ++runs;
+        for (const auto& [key, value] : parseJsonLine(line)) {
+            if (!values.count(key)) order.push_back(key);
+            if (!std::isnan(value)) values[key].push_back(value);
+        }
+    }
+    if (runs == 0) {
+        std::fprintf(stderr, "korvante_probe: no results in %s\n", file.c_str());
+        return 2;
+    }
+    Figures medians;
+    for (const std::string& key : order)
+        medians.set(key, median(values[key]));
+    medians.set("runs", runs);
+    std::printf("%s\n", medians.json().c_str());
+    printTable(medians, "median of " + std::to_string(runs) + " runs");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string binary = KORVANTE_BINARY;
+    bool jsonOnly = false;
+    bool showBytes = false;
+    bool showScreens = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--json-only") {
+            jsonOnly = true;
+        } else if (arg == "--bytes") {
+            showBytes = true;
+        } else if (arg == "--screens") {
+            showScreens = true;
+        } else if (arg == "--summarize" && i + 1 < argc) {
+            return summarize(argv[i + 1]);
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr,
+                         "usage: korvante_probe [--json-only] [--bytes] [--screens] [KORVANTE]\n"
+                         "       korvante_probe --summarize FILE\n");
+            return 2;
+        } else {
+            binary = arg;
+        }
+    }
+    if (access(binary.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "korvante_probe: %s is not an executable program\n", binary.c_str());
+        return 2;
+    }
+    binary = fs::absolute(binary).string();  // the program starts in the game directory
+    signal(SIGPIPE, SIG_IGN);
+
+    Run run;
+    try {
+        run = probe(binary);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvante_probe: %s\n", e.what());
+        return 1;
+    }
+    run.figures.set("errors", static_cast<double>(run.errors.size()));
+    std::printf("%s\n", run.figures.json().c_str());
+    for (const std::string& error : run.errors)
+        std::fprintf(stderr, "korvante_probe: %s\n", error.c_str());
+    if (!jsonOnly) printTable(run.figures, "one run");
+    if (showBytes) printSamples(run.samples);
+    if (showScreens) {
+        std::printf("\nthe main window, as the probe read it:\n%s", run.samples.mainScreen.c_str());
+        std::printf("\nthe load dialog over 10,000 saves after 3 x PgDn:\n%s",
+                    run.samples.loadScreen.c_str());
+    }
+    std::fflush(stdout);
+    return run.errors.empty() ? 0 : 1;
+}
