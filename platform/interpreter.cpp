@@ -15,9 +15,13 @@ namespace platform {
 
 namespace {
 
-// A batch file that starts itself, directly or through CALL, ends at this depth
-// instead of recursing until the stack runs out.
+// A batch file that starts itself, directly or through CALL, stops the command at
+// this depth instead of recursing until the stack runs out.
 constexpr int MaxBatchDepth = 16;
+// Nor may one command start batch files without end: a batch file that calls
+// itself several times would otherwise run a number of batches that grows with
+// the power of the depth, and the program would seem to hang.
+constexpr int MaxBatchRuns = 256;
 
 constexpr std::string_view SyntaxError = "The syntax of the command is incorrect.";
 constexpr std::string_view BadCommand = "Bad command or file name";
@@ -308,6 +312,8 @@ CommandInterpreter::CommandInterpreter(const Files& files, Console& console)
 void CommandInterpreter::run(const std::vector<std::string>& args) {
     if (!commandLineFits(args)) throw RuntimeFailure(failure::IllegalCall);
     echo_ = true;
+    batchRuns_ = 0;
+    stopped_ = false;
     try {
         runLine(args, 0);
     } catch (const std::exception& e) {
@@ -354,12 +360,18 @@ void CommandInterpreter::runLine(const std::vector<std::string>& args, int depth
 }
 
 void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) {
-    if (depth > MaxBatchDepth) {
-        say("Batch files nested too deeply - " + path.filename().string());
+    if (stopped_) return;
+    if (depth > MaxBatchDepth || ++batchRuns_ > MaxBatchRuns) {
+        // The whole command stops here, with one message.
+        say((depth > MaxBatchDepth ? "Batch files nested too deeply - "
+                                   : "Too many batch files started - ") +
+            path.filename().string());
+        stopped_ = true;
         return;
     }
     std::string content = files_.readAll(path.lexically_relative(files_.base()).string());
     for (std::string_view rawLine : splitLines(content)) {
+        if (stopped_) return;
         std::string_view line = stripLeadingBlanks(rawLine);
         if (line.empty() || line[0] == ':') continue;
         bool quiet = line[0] == '@';

@@ -47,6 +47,8 @@ class CommandInterpreter {
     const Files& files_;
     Console& console_;
     bool echo_ = true;
+    int batchRuns_ = 0;     // batch files started by the current command
+    bool stopped_ = false;  // a limit stopped the current command
 };
 
 // Splits a batch-file line into words at blanks and tabs; double quotes group a

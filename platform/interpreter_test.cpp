@@ -416,7 +416,7 @@ TEST_F(InterpreterTest, BatchStartingItselfEnds) {
     };
     const std::vector<Case> cases = {
         {"@ECHO loop\r\n@TEST\r\n@ECHO back\r\n", 16, 0},
-        {"@ECHO loop\r\n@CALL TEST.BAT\r\n@ECHO back\r\n", 16, 16},
+        {"@ECHO loop\r\n@CALL TEST.BAT\r\n@ECHO back\r\n", 16, 0},
     };
     for (const Case& c : cases) {
         std::string output = runBatch(c.batch);
@@ -430,6 +430,19 @@ TEST_F(InterpreterTest, BatchStartingItselfEnds) {
             std::count(lines.begin(), lines.end(), "Batch files nested too deeply - TEST.BAT"), 1)
             << c.batch;
     }
+}
+
+// Calling itself three times over would start batches without end in sight, and
+// so would a batch that calls another one hundreds of times.
+TEST_F(InterpreterTest, BatchCallingItselfManyTimesStopsTheCommand) {
+    const std::string output = runBatch("@CALL TEST.BAT\r\n@CALL TEST.BAT\r\n@CALL TEST.BAT\r\n");
+    EXPECT_EQ(output, "Batch files nested too deeply - TEST.BAT\n");
+    EXPECT_EQ(runBatch("@ECHO fresh\r\n"), "fresh\n") << "the next command starts afresh";
+    put("OTHER.BAT", "");
+    std::string calls;
+    for (int i = 0; i < 300; ++i)
+        calls += "@CALL OTHER.BAT\r\n";
+    EXPECT_EQ(runBatch(calls + "@ECHO never\r\n"), "Too many batch files started - OTHER.BAT\n");
 }
 
 TEST_F(InterpreterTest, BinaryAndHugeBatchFilesEndSafely) {

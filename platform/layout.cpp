@@ -119,7 +119,7 @@ void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Ali
             const auto key = static_cast<size_t>(parsed.keyIndex);
             if (key >= line.start && key < line.start + line.text.size()) {
                 const int keyCol = col + static_cast<int>(key - line.start);
-                screen.put(r, keyCol, screen.at(r, keyCol).ch, keyAttr);
+                screen.put(r, keyCol, line.text[key - line.start], keyAttr);
             }
         }
     }

@@ -16,6 +16,9 @@ have_cmd tmux || need+=(tmux)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+# clang's libFuzzer and sanitizer runtimes, for `make fuzz`.
+have_pkg clang || need+=(clang)
+have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
 
 [ ${#need[@]} -eq 0 ] && exit 0
 
