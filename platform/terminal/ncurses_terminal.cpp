@@ -46,7 +46,9 @@ NcursesTerminal* openTerminal = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 
 constexpr int forwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE};
+// SIGQUIT ends the program at once, as its default does, but not before the
+// terminal is put back.
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGQUIT};
 struct sigaction previousForwarded[std::size(forwardedSignals)];
 struct sigaction previousCrash[std::size(crashSignals)];
 struct sigaction previousInterrupt;  // while a child process runs
@@ -774,7 +776,8 @@ bool NcursesTerminal::waitForKey() {
     termios before{};
     if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
     termios keyMode = before;
-    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys here too, not signals.
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);

@@ -9,8 +9,14 @@
 #     e2e_send Escape g          # Alt+G
 #     e2e_expect_status 0
 #
-# Everything (the tmux socket, the game directories, the exit status) lives in
-# one temporary directory that is removed on exit, with the tmux server.
+# For a run that needs more, seed the directory first, then launch:
+#
+#     e2e_prepare --real-story                  # sets E2E_GAME
+#     rm "$E2E_GAME/KEEP/INITIALS/SOUND.CFG"
+#     e2e_launch --size 100x30 TERM=screen -u LANG
+#
+# Everything (the tmux sockets, the game directories, the exit statuses) lives
+# in one temporary directory that is removed on exit, with the tmux server.
 
 set -euo pipefail
 
@@ -21,9 +27,10 @@ unset TMUX
 E2E_SESSION=korvante
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 E2E_RUNS=0
+E2E_FAULTS=0
 
 e2e_fail() {
-    echo "FAIL: $*" >&2
+    if [ -n "${E2E_SOFT:-}" ]; then echo "  $*" >&2; else echo "FAIL: $*" >&2; fi
     exit 1
 }
 
@@ -36,9 +43,9 @@ e2e_init() {
     E2E_BIN=$(realpath "$1")
     E2E_KEEP=$(realpath "$2")
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korvante-e2e.XXXXXX")
-    # A private server: its socket lives in our temporary directory.
+    # Private servers: their sockets live in our temporary directory.
     export TMUX_TMPDIR="$E2E_DIR"
-    E2E_SOCKET="korvante-e2e-$$"
+    E2E_SOCKET="korvante-e2e-$$-0"
     trap e2e_cleanup EXIT
 }
 
@@ -47,42 +54,174 @@ e2e_tmux() {
 }
 
 e2e_cleanup() {
-    e2e_tmux kill-server >/dev/null 2>&1 || true
+    e2e_stop
     rm -rf "$E2E_DIR"
 }
 
-# e2e_start [--real-batch]: starts korvante in a new game directory seeded from
-# KEEP. Unless --real-batch, the batch files only say "@ECHO OFF", so the main
-# window comes up at once. Sets E2E_GAME (the game directory).
-e2e_start() {
-    local real_batch=false
-    [ "${1:-}" = "--real-batch" ] && real_batch=true
-    E2E_RUNS=$((E2E_RUNS + 1))
-    E2E_GAME="$E2E_DIR/game$E2E_RUNS"
-    E2E_STATUS="$E2E_DIR/status$E2E_RUNS"
-    mkdir -p "$E2E_GAME"
-    cp -R "$E2E_KEEP" "$E2E_GAME/KEEP"
-    if ! $real_batch; then
-        printf '@ECHO OFF\r\n' >"$E2E_GAME/KEEP/BATFILES/INTRO.BAT"
-        printf '@ECHO OFF\r\n' >"$E2E_GAME/KEEP/BATFILES/STORY.BAT"
-    fi
-    local wrapper="$E2E_DIR/run$E2E_RUNS.sh"
-    cat >"$wrapper" <<EOF
-cd '$E2E_GAME' || exit 1
-export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
-'$E2E_BIN'
-echo \$? >'$E2E_STATUS.part' && mv '$E2E_STATUS.part' '$E2E_STATUS'
-EOF
-    e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash '$wrapper'"
+# e2e_stop: ends the run in progress, if any, with its tmux server and the
+# wrapper waiting in it.
+e2e_stop() {
+    e2e_tmux kill-server >/dev/null 2>&1 || true
 }
 
-# e2e_send KEY...: tmux key names (Escape, Enter, Tab, Space) or literal text.
+# e2e_prepare [--real-batch | --real-intro | --real-story]: a new game
+# directory seeded from KEEP, for the next e2e_launch. Unless told otherwise the
+# batch files only say "@ECHO OFF", so the main window comes up at once and a
+# new game needs no key. Sets E2E_GAME (the game directory).
+e2e_prepare() {
+    local real_intro=false real_story=false
+    case "${1:-}" in
+        "") ;;
+        --real-batch) real_intro=true real_story=true ;;
+        --real-intro) real_intro=true ;;
+        --real-story) real_story=true ;;
+        *) e2e_fail "e2e_prepare: unknown option $1" ;;
+    esac
+    E2E_RUNS=$((E2E_RUNS + 1))
+    E2E_RUN="$E2E_DIR/run$E2E_RUNS"
+    E2E_GAME="$E2E_DIR/game$E2E_RUNS"
+    E2E_STATUS="$E2E_RUN/status"
+    E2E_PIDFILE="$E2E_RUN/pid"
+    E2E_STDERR="$E2E_RUN/stderr"
+    E2E_STDOUT="$E2E_RUN/stdout"
+    E2E_LEFTOVER="$E2E_RUN/leftover"
+    mkdir -p "$E2E_RUN" "$E2E_GAME"
+    cp -R "$E2E_KEEP" "$E2E_GAME/KEEP"
+    $real_intro || printf '@ECHO OFF\r\n' >"$E2E_GAME/KEEP/BATFILES/INTRO.BAT"
+    $real_story || printf '@ECHO OFF\r\n' >"$E2E_GAME/KEEP/BATFILES/STORY.BAT"
+}
+
+# e2e_launch [--size COLUMNSxROWS] [--stderr] [--stdout] [--leftover] [-u NAME]...
+#            [NAME=VALUE]...
+# Starts korvante in E2E_GAME in a new tmux server, by default at 80x25 with
+# TERM=xterm-256color and a UTF-8 locale; NAME=VALUE and -u NAME change its
+# environment. --stderr sends its standard error to E2E_STDERR instead of the
+# pane, --stdout its standard output to E2E_STDOUT; --leftover keeps in
+# E2E_LEFTOVER whatever input the program left unread. The wrapper around it
+# writes, beside the exit status, the program's pid (E2E_PIDFILE), the times it
+# started and ended (ms) and the terminal's modes before and after the run
+# (stty -g, and stty -a after); then it waits, so that the pane and its state
+# stay to be read until e2e_stop or the end of the test.
+# shellcheck disable=SC2120  # the tests pass the arguments
+e2e_launch() {
+    local size=80x25 stderr=false stdout=false leftover=false env_args=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --size) size=$2; shift 2 ;;
+            --stderr) stderr=true; shift ;;
+            --stdout) stdout=true; shift ;;
+            --leftover) leftover=true; shift ;;
+            -u) env_args=(-u "$2" "${env_args[@]}"); shift 2 ;;  # options first
+            *=*) env_args+=("$1"); shift ;;
+            *) e2e_fail "e2e_launch: unknown argument $1" ;;
+        esac
+    done
+    e2e_stop
+    local redirect=""
+    $stderr && redirect="2>'$E2E_STDERR'"
+    $stdout && redirect+=" >'$E2E_STDOUT'"
+    # What the program left unread in the terminal's input would reach the
+    # shell after it: collected for a tenth of a second, then the modes put back.
+    local collect=""
+    $leftover && collect="stty -icanon -echo min 0 time 1
+dd bs=4096 count=1 of='$E2E_LEFTOVER' 2>/dev/null
+stty \"\$(cat '$E2E_RUN/stty-after')\""
+    local wrapper="$E2E_RUN/run.sh"
+    # The inner bash writes its pid and becomes korvante, so that the pid is the
+    # program's own and signals reach it directly.
+    cat >"$wrapper" <<EOF
+cd '$E2E_GAME' || exit 1
+ulimit -c 0
+export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+stty -g >'$E2E_RUN/stty-before'
+date +%s%3N >'$E2E_RUN/started'
+env ${env_args[*]@Q} bash -c 'echo \$\$ >"\$1.part" && mv "\$1.part" "\$1" && exec "\$2"' - \\
+    '$E2E_PIDFILE' '$E2E_BIN' $redirect
+status=\$?
+date +%s%3N >'$E2E_RUN/ended'
+stty -g >'$E2E_RUN/stty-after'
+stty -a >'$E2E_RUN/stty-all'
+$collect
+echo \$status >'$E2E_STATUS.part' && mv '$E2E_STATUS.part' '$E2E_STATUS'
+exec sleep infinity
+EOF
+    # Each run has a server of its own: a new one on the old socket could meet
+    # the old one still shutting down.
+    E2E_SOCKET="korvante-e2e-$$-$E2E_RUNS"
+    e2e_tmux new-session -d -s "$E2E_SESSION" -x "${size%x*}" -y "${size#*x}" "bash '$wrapper'"
+}
+
+# e2e_start [--real-batch]: e2e_prepare and e2e_launch with the defaults.
+e2e_start() {
+    e2e_prepare "$@"
+    e2e_launch
+}
+
+# e2e_send KEY...: tmux key names (Escape, Enter, Tab, Space, M-g) or literal text.
 e2e_send() {
     e2e_tmux send-keys -t "$E2E_SESSION" "$@"
 }
 
+# e2e_alt LETTER: Alt+LETTER, its ESC and letter in one write, so that the pair
+# cannot be taken for Esc and a letter.
+e2e_alt() {
+    e2e_send "M-$1"
+}
+
+# e2e_send_bytes TEXT: TEXT as it stands (printf escapes such as \e allowed),
+# straight into the program's input.
+e2e_send_bytes() {
+    local bytes
+    bytes=$(printf '%b' "$1")
+    e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$bytes"
+}
+
+# e2e_click ROW COL (or one argument "ROW COL"): a left click on a terminal
+# cell, counted from 0, as an SGR mouse report (press, then release).
+e2e_click() {
+    local row col
+    read -r row col <<<"$*"
+    local x=$((col + 1)) y=$((row + 1))
+    e2e_send_bytes "\e[<0;$x;${y}M"
+    e2e_send_bytes "\e[<0;$x;${y}m"
+}
+
+# e2e_find TEXT: "ROW COL" of the first place where the screen shows TEXT, for
+# things whose place is the runtime's choice (boxes and their buttons).
+e2e_find() {
+    local text=$1 row=0 line prefix
+    while IFS= read -r line; do
+        if [[ $line == *"$text"* ]]; then
+            prefix=${line%%"$text"*}
+            echo "$row ${#prefix}"
+            return 0
+        fi
+        row=$((row + 1))
+    done < <(e2e_screen)
+    e2e_show_screen
+    e2e_fail "the screen does not show $text"
+}
+
+# e2e_click_on TEXT: a click on the middle of the first place where the screen
+# shows TEXT.
+e2e_click_on() {
+    local at
+    at=$(e2e_find "$1")
+    e2e_click "${at% *}" $((${at#* } + ${#1} / 2))
+}
+
 e2e_screen() {
     e2e_tmux capture-pane -p -t "$E2E_SESSION" 2>/dev/null || true
+}
+
+# e2e_row ROW: one row of the screen, counted from 0.
+e2e_row() {
+    e2e_screen | sed -n "$(($1 + 1))p"
+}
+
+# e2e_pane FORMAT: a tmux format of the pane, e.g. '#{cursor_flag}'.
+e2e_pane() {
+    e2e_tmux display-message -p -t "$E2E_SESSION" "$1"
 }
 
 e2e_ended() {
@@ -119,16 +258,31 @@ e2e_wait_for_regex() {
     e2e_fail "timed out waiting for /$regex/"
 }
 
-# e2e_expect_at ROW COL TEXT: the screen shows TEXT from cell (ROW, COL), both
-# counted from 0.
+# e2e_wait_gone TEXT [SECONDS]: until the screen no longer shows TEXT.
+e2e_wait_gone() {
+    local text=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
+    while [ $SECONDS -lt $deadline ]; do
+        e2e_screen | grep -qF -- "$text" || return 0
+        sleep 0.05
+    done
+    e2e_show_screen
+    e2e_fail "timed out waiting for this to go: $text"
+}
+
+# e2e_expect_at ROW COL TEXT [SECONDS]: the screen shows TEXT from cell (ROW,
+# COL), both counted from 0, within a few seconds: a frame may reach the pane in
+# more than one piece.
 e2e_expect_at() {
-    local row=$1 col=$2 text=$3 line
-    line=$(e2e_screen | sed -n "$((row + 1))p")
-    local actual=${line:col:${#text}}
-    if [ "$actual" != "$text" ]; then
-        e2e_show_screen
-        e2e_fail "at row $row, column $col: expected '$text', found '$actual'"
-    fi
+    local row=$1 col=$2 text=$3 deadline=$((SECONDS + ${4:-5})) line actual
+    while :; do
+        line=$(e2e_row "$row")
+        actual=${line:col:${#text}}
+        [ "$actual" = "$text" ] && return 0
+        [ $SECONDS -lt $deadline ] || break
+        sleep 0.05
+    done
+    e2e_show_screen
+    e2e_fail "at row $row, column $col: expected '$text', found '$actual'"
 }
 
 # e2e_expect_status STATUS [SECONDS]: korvante ends with STATUS.
@@ -145,4 +299,195 @@ e2e_expect_status() {
     done
     e2e_show_screen
     e2e_fail "korvante did not end within the time"
+}
+
+# e2e_wait_ended [SECONDS]: until korvante has ended, whatever its status.
+e2e_wait_ended() {
+    local deadline=$((SECONDS + ${1:-$E2E_TIMEOUT}))
+    until e2e_ended; do
+        if [ $SECONDS -ge $deadline ]; then
+            e2e_show_screen
+            e2e_fail "korvante did not end within the time"
+        fi
+        sleep 0.05
+    done
+}
+
+# e2e_run_ms: how long the program ran, in milliseconds (after its end).
+e2e_run_ms() {
+    echo $(($(cat "$E2E_RUN/ended") - $(cat "$E2E_RUN/started")))
+}
+
+# e2e_expect_cursor hidden | ROW COL [LAST_COL]: within a few seconds the
+# terminal's cursor is hidden, or shown at that cell (or anywhere from COL to
+# LAST_COL of the row).
+e2e_expect_cursor() {
+    local row=$1 first=${2:-} last=${3:-${2:-}} deadline=$((SECONDS + 5)) shown x y
+    while :; do
+        read -r shown x y < <(e2e_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
+        if [ "$row" = hidden ]; then
+            [ "$shown" = 0 ] && return 0
+        elif [ "$shown" = 1 ] && [ "$y" = "$row" ] && [ "$x" -ge "$first" ] && [ "$x" -le "$last" ]; then
+            return 0
+        fi
+        [ $SECONDS -lt $deadline ] || break
+        sleep 0.05
+    done
+    e2e_show_screen
+    e2e_fail "the cursor is $([ "$shown" = 1 ] && echo "at row $y, column $x" || echo hidden)," \
+        "expected $([ "$row" = hidden ] && echo hidden || echo "at row $row, column $first-$last")"
+}
+
+# e2e_pid: the running program's pid.
+e2e_pid() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while [ ! -f "$E2E_PIDFILE" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "korvante's pid was never written"
+        sleep 0.05
+    done
+    cat "$E2E_PIDFILE"
+}
+
+# e2e_expect_terminal_restored: after the program's end, the pane's terminal is
+# as it found it: the same tty modes (cooked, with echo), the cursor shown,
+# mouse reporting off and the normal screen.
+e2e_expect_terminal_restored() {
+    e2e_ended || e2e_fail "e2e_expect_terminal_restored: korvante is still running"
+    local problems=() modes mode flags
+    modes=$(cat "$E2E_RUN/stty-all")
+    for mode in icanon echo isig; do
+        grep -qE "(^|[[:space:]])$mode([[:space:]]|\$)" <<<"$modes" || problems+=("-$mode")
+    done
+    [ "$(cat "$E2E_RUN/stty-before")" = "$(cat "$E2E_RUN/stty-after")" ] ||
+        problems+=("tty modes changed (stty -g $(cat "$E2E_RUN/stty-after"))")
+    flags=$(e2e_pane '#{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} #{alternate_on}')
+    read -r -a flags <<<"$flags"
+    [ "${flags[0]}" = 1 ] || problems+=("cursor hidden")
+    [ "${flags[1]}" = 0 ] || problems+=("mouse reporting on")
+    [ "${flags[2]}" = 0 ] || problems+=("SGR mouse mode on")
+    [ "${flags[3]}" = 0 ] || problems+=("alternate screen")
+    [ ${#problems[@]} -eq 0 ] && return 0
+    e2e_fail "the terminal was left: $(printf '%s; ' "${problems[@]}")"
+}
+
+# e2e_files DIR: every file under DIR with its checksum, one a line, sorted; two
+# listings are equal exactly when the files and their bytes are.
+e2e_files() {
+    (cd "$1" && find . -type f -exec md5sum {} + | sort -k 2)
+}
+
+# e2e_expect_bytes FILE FORMAT [ARG...]: FILE holds exactly the bytes that
+# printf FORMAT ARG... gives.
+e2e_expect_bytes() {
+    local file=$1
+    shift
+    [ -f "$file" ] || e2e_fail "missing file: $file"
+    # shellcheck disable=SC2059
+    if ! cmp -s "$file" <(printf "$@"); then
+        echo "---- $file ----" >&2
+        od -c "$file" >&2
+        e2e_fail "$file does not hold the expected bytes"
+    fi
+}
+
+# e2e_expect_new_game FILE NAME: FILE holds the record of a new game for the
+# street name NAME, twelve CR LF ended lines.
+e2e_expect_new_game() {
+    e2e_expect_bytes "$1" '%s\r\n' "$2" "United States" 2084 12 1 2000 0 5500 8 100 0 100
+}
+
+# e2e_menu TITLE_LETTER ITEM_LETTER: chooses a menu item with the keyboard
+# (Alt+letter, then the item's letter), waiting for the menu to open.
+e2e_menu() {
+    e2e_alt "$1"
+    case "$1" in
+        g) e2e_wait_for "Enable sound" ;;
+        e) e2e_wait_for "Get spy reports..." ;;
+        h) e2e_wait_for "About..." ;;
+    esac
+    e2e_send "$2"
+}
+
+# e2e_quit: Game > Quit... answered Yes; the program ends with status 0.
+e2e_quit() {
+    e2e_menu g q
+    e2e_wait_for "Are you sure you want to quit?"
+    e2e_send y
+    e2e_expect_status 0
+}
+
+# e2e_screen_drawn: the screen as it looks, line drawing included: cells that
+# the terminal's alternate character set draws (a capture shows their letters,
+# "lqqk") are given as the box characters they stand for.
+e2e_screen_drawn() {
+    e2e_tmux capture-pane -p -e -t "$E2E_SESSION" 2>/dev/null |
+        sed -E 's/\x1b\[[0-9;:?]*[@-~]//g' |
+        awk '
+            BEGIN {
+                acs["l"] = "┌"; acs["k"] = "┐"; acs["m"] = "└"; acs["j"] = "┘"
+                acs["q"] = "─"; acs["x"] = "│"; acs["-"] = "↑"; acs["."] = "↓"
+                shifted = 0
+            }
+            {
+                out = ""
+                for (i = 1; i <= length($0); i++) {
+                    c = substr($0, i, 1)
+                    if (c == "\016") { shifted = 1; continue }
+                    if (c == "\017") { shifted = 0; continue }
+                    if (shifted && (c in acs)) c = acs[c]
+                    out = out c
+                }
+                print out
+            }'
+}
+
+# The 80x25 screen, without the clock, from a capture on standard input in which
+# it starts at "ROW COL" (default "0 0"): the clock ticks, the rest stays put.
+e2e_screen_at() {
+    local at=${1:-0 0}
+    local top=${at%% *} left=${at##* } line
+    sed -n "$((top + 1)),$((top + 25))p" | while IFS= read -r line; do
+        printf '%s\n' "${line:left:80}"
+    done | sed '1s/^\(.\{31\}\).*/\1/'
+}
+
+# e2e_save_reference: keeps the main window as it is on screen now, drawn
+# whole, as the reference (E2E_REFERENCE) for e2e_expect_screen.
+e2e_save_reference() {
+    E2E_REFERENCE="$E2E_DIR/reference"
+    e2e_expect_at 24 76 "└──┘"
+    e2e_screen | e2e_screen_at >"$E2E_REFERENCE"
+}
+
+# e2e_expect_screen NAME ["ROW COL" [CAPTURE_COMMAND]]: within a few seconds the
+# screen placed at (ROW, COL) of the terminal is the reference one.
+e2e_expect_screen() {
+    local name=$1 at=${2:-0 0} capture=${3:-e2e_screen} deadline=$((SECONDS + 5))
+    while :; do
+        $capture | e2e_screen_at "$at" >"$E2E_DIR/screen"
+        diff -u "$E2E_REFERENCE" "$E2E_DIR/screen" >"$E2E_DIR/diff" && return 0
+        [ $SECONDS -lt $deadline ] || break
+        sleep 0.05
+    done
+    cat "$E2E_DIR/diff" >&2
+    e2e_fail "$name: the screen differs from the reference (diff above)"
+}
+
+# A check that reports a fault and lets the test go on, for cases that leave
+# the next ones meaningful: e2e_soft_check DESCRIPTION CHECK... runs CHECK (a
+# helper that fails the test, such as e2e_expect_status) and, should it fail,
+# reports DESCRIPTION as a fault and returns 1. e2e_pass NAME ends the test: it
+# fails when any soft check did.
+e2e_soft_check() {
+    local description=$1
+    shift
+    (E2E_SOFT=1 && "$@") && return 0
+    echo "FAULT: $description" >&2
+    E2E_FAULTS=$((E2E_FAULTS + 1))
+    return 1
+}
+
+e2e_pass() {
+    [ "$E2E_FAULTS" -eq 0 ] || e2e_fail "$1: $E2E_FAULTS fault(s), see FAULT above"
+    echo "PASS: $1"
 }
