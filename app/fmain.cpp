@@ -41,17 +41,6 @@ void writeSoundSetting(const platform::Files& files, std::string_view dosName,
     writer.close();
 }
 
-// Every item of the file replaces the one before, so the last one counts; an
-// empty file gives "".
-std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
-    platform::TextReader reader = files.openForReading(dosName);
-    std::string item;
-    while (!reader.endOfFile())
-        item = reader.readItem();
-    reader.close();
-    return item;
-}
-
 void deleteIfPresent(const platform::Files& files, std::string_view dosName) {
     if (files.fileExists(dosName)) files.deleteFile(dosName);
 }
@@ -77,7 +66,7 @@ void Form_Load(platform::Runtime& rt) {
         writeSoundSetting(files, InitialSoundFile, "ON");
         return;
     }
-    const std::string setting = platform::upperCase(lastItemOf(files, InitialSoundFile));
+    const std::string setting = platform::upperCase(game::lastItemOf(files, InitialSoundFile));
     rt.setMenuChecked(EnableSoundItem, setting == "ON");
 }
 

@@ -75,4 +75,13 @@ bool gameActive(const platform::Files& files) {
     return files.fileExists(ActiveGameFile);
 }
 
+std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
+    platform::TextReader reader = files.openForReading(dosName);
+    std::string item;
+    while (!reader.endOfFile())
+        item = reader.readItem();
+    reader.close();
+    return item;
+}
+
 }  // namespace game

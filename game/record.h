@@ -45,4 +45,9 @@ void showRecord(platform::Runtime& rt, const RecordLines& record);
 
 bool gameActive(const platform::Files& files);
 
+// The last item of a file read item by item to its end (every item replaces the
+// one before); "" for an empty file. Used for the last-save name and the sound
+// setting.
+std::string lastItemOf(const platform::Files& files, std::string_view dosName);
+
 }  // namespace game

@@ -18,20 +18,10 @@ void showSaveError(platform::Runtime& rt) {
                   platform::Buttons::Ok);
 }
 
-// The last item of the last-save file: every item read replaces the one before,
-// so a name holding a comma comes back as its part after the last comma.
-std::string lastSaveName(const platform::Files& files) {
-    platform::TextReader reader = files.openForReading(LastSaveFile);
-    std::string name;
-    while (!reader.endOfFile()) {
-        name = reader.readItem();
-    }
-    reader.close();
-    return name;
-}
-
+// The last item of the last-save file, so a name holding a comma comes back as
+// its part after the last comma.
 std::string defaultSaveName(const platform::Files& files) {
-    if (files.fileExists(LastSaveFile)) return lastSaveName(files);
+    if (files.fileExists(LastSaveFile)) return lastItemOf(files, LastSaveFile);
     return std::string(FirstSaveName);
 }
 
