@@ -15,6 +15,13 @@ constexpr std::uint8_t SelectedKey = attribute(0, 14);
 // An untitled title still takes room on the bar.
 constexpr int UntitledWidth = 2;
 
+char32_t upperKey(char32_t ch) {
+    std::string letter;
+    appendUtf8(letter, ch);
+    const std::u32string upper = decodeUtf8(upperCase(letter));
+    return upper.size() == 1 ? upper[0] : ch;
+}
+
 int captionWidth(const std::string& caption) {
     return static_cast<int>(parseAccessKey(caption).text.size());
 }
@@ -94,7 +101,7 @@ void MenuBar::drawBar(Screen& screen) const {
 }
 
 void MenuBar::drawOpenMenu(Screen& screen) const {
-    if (!open_ || titles_[title_].items.empty()) return;
+    if (!open_ || !dropped_ || titles_[title_].items.empty()) return;
     const Rect box = menuRect();
     screen.fill(box, U' ', Bar);
     screen.frame(box, Bar);
@@ -111,8 +118,14 @@ void MenuBar::drawOpenMenu(Screen& screen) const {
 }
 
 void MenuBar::open(int title) {
+    select(title);
+    dropped_ = true;
+}
+
+void MenuBar::select(int title) {
     if (titles_.empty()) return;
     open_ = true;
+    dropped_ = false;
     title_ = std::clamp(title, 0, static_cast<int>(titles_.size()) - 1);
     item_ = 0;
 }
@@ -134,7 +147,39 @@ std::optional<std::string> MenuBar::choose(int item) {
     return std::string(title.items[item].design->name);
 }
 
+// A title selected on the bar, its menu not yet dropped down.
+std::optional<std::string> MenuBar::onBarKey(const KeyPress& key) {
+    const int titles = static_cast<int>(titles_.size());
+    switch (key.key) {
+        case Key::Esc:
+        case Key::F10:
+            close();
+            return std::nullopt;
+        case Key::Left:
+            select((title_ + titles - 1) % titles);
+            return std::nullopt;
+        case Key::Right:
+            select((title_ + 1) % titles);
+            return std::nullopt;
+        case Key::Enter:
+            // A title without items has nothing to drop down: choosing it is its click.
+            if (titles_[title_].items.empty()) return choose(0);
+            dropped_ = true;
+            return std::nullopt;
+        case Key::Down:
+        case Key::Up:
+            dropped_ = true;
+            return std::nullopt;
+        case Key::Char:
+            openByKey(upperKey(key.ch));
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<std::string> MenuBar::onKey(const KeyPress& key) {
+    if (!dropped_) return onBarKey(key);
     const int titles = static_cast<int>(titles_.size());
     const int items = static_cast<int>(titles_[title_].items.size());
     switch (key.key) {
@@ -163,15 +208,13 @@ std::optional<std::string> MenuBar::onKey(const KeyPress& key) {
         case Key::Enter:
             return choose(item_);
         case Key::Char: {
-            std::string letter;
-            appendUtf8(letter, key.ch);
-            const std::u32string upper = decodeUtf8(upperCase(letter));
+            const char32_t letter = upperKey(key.ch);
             if (key.alt) {
-                openByKey(upper[0]);
+                openByKey(letter);
                 return std::nullopt;
             }
             for (int i = 0; i < items; ++i)
-                if (parseAccessKey(titles_[title_].items[i].caption).key == upper[0])
+                if (parseAccessKey(titles_[title_].items[i].caption).key == letter)
                     return choose(i);
             return std::nullopt;
         }
@@ -187,7 +230,7 @@ bool MenuBar::onClick(const MouseClick& click, std::optional<std::string>& chose
             close();
             return true;
         }
-        if (open_ && t == title_) {
+        if (open_ && dropped_ && t == title_) {
             close();
         } else {
             open(t);
@@ -196,7 +239,7 @@ bool MenuBar::onClick(const MouseClick& click, std::optional<std::string>& chose
         }
         return true;
     }
-    if (open_ && !titles_[title_].items.empty()) {
+    if (open_ && dropped_ && !titles_[title_].items.empty()) {
         const Rect box = menuRect();
         const Rect inner = box.inner();
         if (inner.contains(click.row, click.col)) {

@@ -37,8 +37,11 @@ class MenuBar {
 
     // ---- The open menu -----------------------------------------------------
     bool isOpen() const { return open_; }
+    // Selects a title and drops its menu down (Alt+letter, a click).
     void open(int title);
-    void close() { open_ = false; }
+    // Selects a title on the bar without dropping its menu down (F10).
+    void select(int title);
+    void close() { open_ = dropped_ = false; }
     // Opens the title with this access key; false when there is none.
     bool openByKey(char32_t key);
     // Handles a key while open; returns the entry chosen, if any (the menu is
@@ -55,10 +58,12 @@ class MenuBar {
     int titleAt(int col) const;
     Rect menuRect() const;
     std::optional<std::string> choose(int item);
+    std::optional<std::string> onBarKey(const KeyPress& key);
 
     std::vector<Title> titles_;
     int row_ = 0;
-    bool open_ = false;
+    bool open_ = false;     // a title is selected and the bar takes the keys
+    bool dropped_ = false;  // and its menu is dropped down
     int title_ = 0;
     int item_ = 0;
 };

@@ -358,7 +358,7 @@ struct Runtime::Impl {
             if (auto chosen = menu->onKey(key)) chooseMenuEntry(*form, *chosen);
             return;
         }
-        if (key.key == Key::F10 && form->menu) return form->menu->open(0);
+        if (key.key == Key::F10 && form->menu) return form->menu->select(0);
         if (key.key == Key::F6) return activateNext();
         if (key.alt && key.key == Key::Char && accessKey(*form, key.ch)) return;
         Control* focused = form->focused();
@@ -423,10 +423,11 @@ struct Runtime::Impl {
 
     void dispatchClick(const MouseClick& click) {
         if (MenuBar* menu = openMenu()) {
+            // A click elsewhere only closes the menu.
             std::optional<std::string> chosen;
-            const bool inside = menu->onClick(click, chosen);
+            menu->onClick(click, chosen);
             if (chosen) chooseMenuEntry(*active(), *chosen);
-            if (inside) return;
+            return;
         }
         Form* form = formAt(click.row, click.col);
         if (!form) return;
@@ -508,8 +509,10 @@ int Runtime::run(std::string_view startModule, Handler startup) {
         }
     } catch (const ProgramEnd&) {
         status = 0;
-    } catch (const Interrupt& interrupt) {
-        status = 128 + interrupt.signal;
+    } catch (const Interrupt&) {
+        // An end without Quit: the game files stay, and the status is that of
+        // any end that is not a failure.
+        status = 0;
     } catch (const RuntimeFailure& f) {
         const std::string module = s.failedModule.value_or(s.module());
         terminal_.restore();

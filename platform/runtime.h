@@ -48,9 +48,9 @@ class Runtime {
     void registerForm(const FormDefinition& definition);
 
     // Runs the start module's code (failures name the module startModule), then
-    // the event loop until no form is loaded or the program is ended. Returns the
-    // exit status: 0, 255 after a failure (reported through the terminal), or
-    // 128 + the signal that interrupted it.
+    // the event loop until no form is loaded, the program is ended, or a signal
+    // ends it without Quit. Returns the exit status: 0, or 255 after a failure
+    // (reported through the terminal).
     int run(std::string_view startModule, Handler startup);
 
     // ---- Forms -------------------------------------------------------------

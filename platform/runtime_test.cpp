@@ -358,8 +358,7 @@ TEST_F(RuntimeTest, IdleWithoutChangesDrawsNothingNew) {
 }
 
 TEST_F(RuntimeTest, SetCaptionByNameFindsTheControlIgnoringCase) {
-    term.key(Key::F10).type("r").then(
-        [&] { EXPECT_EQ(rt.caption("Ftest", "Label_Count"), "renamed"); });
+    term.alt('f').type("r").then([&] { EXPECT_EQ(rt.caption("Ftest", "Label_Count"), "renamed"); });
     EXPECT_EQ(run(), StillRunning);
 }
 
@@ -378,7 +377,14 @@ TEST_F(RuntimeTest, MenuChecksToggleAndTheMenuOpensByAltAndF10) {
             EXPECT_FALSE(rt.menuOpen());
             EXPECT_FALSE(rt.menuChecked("MenuFile_Check"));
         })
+        // F10 selects the first title; Enter drops its menu down.
         .key(Key::F10)
+        .then([&] {
+            EXPECT_TRUE(rt.menuOpen());
+            EXPECT_NE(rt.screen().at(1, 0).ch, box::TopLeft);
+        })
+        .key(Key::Enter)
+        .then([&] { EXPECT_EQ(rt.screen().at(1, 0).ch, box::TopLeft); })
         .key(Key::Esc)
         .then([&] { EXPECT_FALSE(rt.menuOpen()); });
     EXPECT_EQ(run(), StillRunning);
@@ -415,7 +421,7 @@ TEST_F(RuntimeTest, AFailureInTheStartModuleNamesIt) {
 
 TEST_F(RuntimeTest, ASignalEndsTheProgramWithoutRunningHandlers) {
     term.interrupt(SIGTERM);
-    EXPECT_EQ(run(), 128 + SIGTERM);
+    EXPECT_EQ(run(), 0);
     EXPECT_TRUE(term.restored());
 }
 

@@ -78,7 +78,8 @@ while read -r state signals; do
         reach "$state"
         e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
         kill -s "$signal" "$(e2e_pid)"
-        e2e_expect_status $((128 + $(signal_number "$signal")))
+        # Like any end that is not a failure, it ends with status 0.
+        e2e_expect_status 0
         e2e_soft_check "SIG$signal with the $state open left the terminal as above" \
             e2e_expect_terminal_restored || true
         e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"
