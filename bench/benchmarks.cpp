@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/game_dir.h"
+
 #include "app/korvante.h"
 #include "dialogs/fload.h"
 #include "platform/clock.h"
@@ -27,63 +29,11 @@
 
 namespace {
 
+using bench::GameDir;
+using bench::saveRecord;
+using bench::writeFile;
+
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string saveRecord(int n) {
-    const std::string lines[] = {"Trader " + std::to_string(n),
-                                 "United States",
-                                 "2084",
-                                 "12",
-                                 "1",
-                                 "2000",
-                                 "0",
-                                 "5500",
-                                 "8",
-                                 "100",
-                                 "0",
-                                 "100"};
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-// A game directory with KEEP and a SAVES of the given number of saves; removed
-// again at the end.
-class GameDir {
-  public:
-    explicit GameDir(int saves) {
-        std::string pattern = (fs::temp_directory_path() / "korvante-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        writeFile(path_ / "KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\n");
-        writeFile(path_ / "KEEP/BATFILES/STORY.BAT", "@ECHO OFF\r\n");
-        writeFile(path_ / "KEEP/INITIALS/SOUND.CFG", "ON\r\n");
-        fs::create_directories(path_ / "SAVES");
-        for (int i = 0; i < saves; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "SAVE%04d.SAV", i);
-            writeFile(path_ / "SAVES" / name, saveRecord(i));
-        }
-    }
-    ~GameDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    GameDir(const GameDir&) = delete;
-    GameDir& operator=(const GameDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // The whole program, headless, in a game directory.
 struct Headless {
@@ -263,8 +213,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    const GameDir few(10);
-    const GameDir many(10000);
+    const GameDir few(10, "korvante-bench");
+    const GameDir many(10000, "korvante-bench");
     const fs::path& fewDir = few.path();
     const fs::path& manyDir = many.path();
 

@@ -43,11 +43,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench/game_dir.h"
+
 #ifndef KORVANTE_BINARY
 #define KORVANTE_BINARY "build/korvante"
 #endif
 
 namespace {
+
+using bench::GameDir;
+using bench::saveRecord;
+using bench::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -621,62 +627,6 @@ class Vt {
 
 // ---- The game directory ---------------------------------------------------------
 
-// A valid game record: twelve CR LF lines.
-std::string saveRecord(int n) {
-    const std::string lines[] = {"Trader " + std::to_string(n),
-                                 "United States",
-                                 "2084",
-                                 "12",
-                                 "1",
-                                 "2000",
-                                 "0",
-                                 "5500",
-                                 "8",
-                                 "100",
-                                 "0",
-                                 "100"};
-    std::string bytes;
-    for (const std::string& line : lines)
-        bytes += line + "\r\n";
-    return bytes;
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A temporary game directory seeded with KEEP and a SAVES of n saves.
-class GameDir {
-  public:
-    explicit GameDir(int saves) {
-        std::string pattern = (fs::temp_directory_path() / "korvante-probe-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        writeFile(path_ / "KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\n");
-        writeFile(path_ / "KEEP/BATFILES/STORY.BAT", "@ECHO OFF\r\n");
-        writeFile(path_ / "KEEP/INITIALS/SOUND.CFG", "ON\r\n");
-        fs::create_directories(path_ / "SAVES");
-        for (int i = 0; i < saves; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "SAVE%04d.SAV", i);
-            writeFile(path_ / "SAVES" / name, saveRecord(i));
-        }
-    }
-    ~GameDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    GameDir(const GameDir&) = delete;
-    GameDir& operator=(const GameDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 // ---- What /proc says about the program ----------------------------------------
 
 struct ProcFigures {
@@ -1184,7 +1134,7 @@ void recordMemory(const Session& s, Run& run, const std::string& suffix) {
 Run probe(const std::string& binary) {
     Run run;
     {
-        GameDir dir(10);
+        GameDir dir(10, "korvante-probe");
         Session s(binary, dir.path());
         if (!measureStartUp(s, run, "")) return run;
         run.samples.mainScreen = s.vt().dump();
@@ -1197,7 +1147,7 @@ Run probe(const std::string& binary) {
         quit(s, run, "");
     }
     {
-        GameDir dir(10000);
+        GameDir dir(10000, "korvante-probe");
         Session s(binary, dir.path());
         if (!measureStartUp(s, run, "saves10000_")) return run;
         measureLoadDialog(s, run, "load10000");
