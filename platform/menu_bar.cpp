@@ -147,8 +147,7 @@ std::optional<std::string> MenuBar::choose(int item) {
     return std::string(title.items[item].design->name);
 }
 
-// A title selected on the bar, its menu not yet dropped down.
-std::optional<std::string> MenuBar::onBarKey(const KeyPress& key) {
+std::optional<std::string> MenuBar::onKey(const KeyPress& key) {
     const int titles = static_cast<int>(titles_.size());
     switch (key.key) {
         case Key::Esc:
@@ -156,11 +155,21 @@ std::optional<std::string> MenuBar::onBarKey(const KeyPress& key) {
             close();
             return std::nullopt;
         case Key::Left:
-            select((title_ + titles - 1) % titles);
+        case Key::Right: {
+            // The neighbouring title, dropped down if this one was.
+            const bool dropped = dropped_;
+            select((title_ + (key.key == Key::Left ? titles - 1 : 1)) % titles);
+            dropped_ = dropped;
             return std::nullopt;
-        case Key::Right:
-            select((title_ + 1) % titles);
-            return std::nullopt;
+        }
+        default:
+            return dropped_ ? onMenuKey(key) : onBarKey(key);
+    }
+}
+
+// A title selected on the bar, its menu not yet dropped down.
+std::optional<std::string> MenuBar::onBarKey(const KeyPress& key) {
+    switch (key.key) {
         case Key::Enter:
             // A title without items has nothing to drop down: choosing it is its click.
             if (titles_[title_].items.empty()) return choose(0);
@@ -178,21 +187,10 @@ std::optional<std::string> MenuBar::onBarKey(const KeyPress& key) {
     }
 }
 
-std::optional<std::string> MenuBar::onKey(const KeyPress& key) {
-    if (!dropped_) return onBarKey(key);
-    const int titles = static_cast<int>(titles_.size());
+// The dropped-down menu of the selected title.
+std::optional<std::string> MenuBar::onMenuKey(const KeyPress& key) {
     const int items = static_cast<int>(titles_[title_].items.size());
     switch (key.key) {
-        case Key::Esc:
-        case Key::F10:
-            close();
-            return std::nullopt;
-        case Key::Left:
-            open((title_ + titles - 1) % titles);
-            return std::nullopt;
-        case Key::Right:
-            open((title_ + 1) % titles);
-            return std::nullopt;
         case Key::Up:
             if (items > 0) item_ = (item_ + items - 1) % items;
             return std::nullopt;

@@ -59,6 +59,7 @@ class MenuBar {
     Rect menuRect() const;
     std::optional<std::string> choose(int item);
     std::optional<std::string> onBarKey(const KeyPress& key);
+    std::optional<std::string> onMenuKey(const KeyPress& key);
 
     std::vector<Title> titles_;
     int row_ = 0;
