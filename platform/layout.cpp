@@ -19,13 +19,6 @@ size_t skipLineEnd(std::u32string_view text, size_t pos) {
     return pos;
 }
 
-char32_t upperKey(char32_t ch) {
-    std::string s;
-    appendUtf8(s, ch);
-    std::u32string upper = decodeUtf8(upperCase(s));
-    return upper.size() == 1 ? upper[0] : ch;
-}
-
 }  // namespace
 
 AccessCaption parseAccessKey(std::string_view caption) {
@@ -36,7 +29,7 @@ AccessCaption parseAccessKey(std::string_view caption) {
             ++i;
             if (text[i] != U'&' && out.keyIndex < 0) {
                 out.keyIndex = static_cast<int>(out.text.size());
-                out.key = upperKey(text[i]);
+                out.key = upperCaseChar(text[i]);
             }
         }
         out.text.push_back(text[i]);

@@ -15,13 +15,6 @@ constexpr std::uint8_t SelectedKey = attribute(0, 14);
 // An untitled title still takes room on the bar.
 constexpr int UntitledWidth = 2;
 
-char32_t upperKey(char32_t ch) {
-    std::string letter;
-    appendUtf8(letter, ch);
-    const std::u32string upper = decodeUtf8(upperCase(letter));
-    return upper.size() == 1 ? upper[0] : ch;
-}
-
 int captionWidth(const std::string& caption) {
     return static_cast<int>(parseAccessKey(caption).text.size());
 }
@@ -180,7 +173,7 @@ std::optional<std::string> MenuBar::onBarKey(const KeyPress& key) {
             dropped_ = true;
             return std::nullopt;
         case Key::Char:
-            openByKey(upperKey(key.ch));
+            openByKey(upperCaseChar(key.ch));
             return std::nullopt;
         default:
             return std::nullopt;
@@ -206,7 +199,7 @@ std::optional<std::string> MenuBar::onMenuKey(const KeyPress& key) {
         case Key::Enter:
             return choose(item_);
         case Key::Char: {
-            const char32_t letter = upperKey(key.ch);
+            const char32_t letter = upperCaseChar(key.ch);
             if (key.alt) {
                 openByKey(letter);
                 return std::nullopt;

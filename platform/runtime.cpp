@@ -372,10 +372,7 @@ struct Runtime::Impl {
 
     // Alt+letter: a menu title, a button, or the control after a label.
     bool accessKey(Form& form, char32_t ch) {
-        std::string letter;
-        appendUtf8(letter, ch);
-        const std::u32string upper = decodeUtf8(upperCase(letter));
-        const char32_t key = upper.empty() ? ch : upper[0];
+        const char32_t key = upperCaseChar(ch);
         if (form.menu && form.menu->openByKey(key)) return true;
         for (size_t i = 0; i < form.controls.size(); ++i) {
             Control& c = *form.controls[i];

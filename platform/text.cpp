@@ -120,6 +120,13 @@ std::string upperCase(std::string_view text) {
     return result;
 }
 
+char32_t upperCaseChar(char32_t ch) {
+    std::string one;
+    appendUtf8(one, ch);
+    const std::u32string upper = decodeUtf8(upperCase(one));
+    return upper.size() == 1 ? upper[0] : ch;
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return upperCase(a) == upperCase(b);
 }

@@ -31,6 +31,9 @@ std::string trimLeft(std::string_view text);
 // UTF-8 pass through unchanged.
 std::string upperCase(std::string_view text);
 
+// The upper case of one character, as upperCase does it.
+char32_t upperCaseChar(char32_t ch);
+
 // True when the two texts are equal ignoring case (by upperCase).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
