@@ -362,6 +362,25 @@ TEST_F(RuntimeTest, SetCaptionByNameFindsTheControlIgnoringCase) {
     EXPECT_EQ(run(), StillRunning);
 }
 
+TEST_F(RuntimeTest, SetCaptionByNameFailsOnANameThatIsNotThere) {
+    // Matching ignores case but not length: a trailing blank is another name.
+    const char* const names[] = {"LABEL_NOTHING", "LABEL_COUNT ", "LABEL_COUN"};
+    for (const char* name : names) {
+        ScriptedTerminal t{clock};
+        Runtime r{t, clock, dir};
+        r.registerForm(TestForm);
+        static const char* current;
+        current = name;
+        const int status = runScripted(r, "START", [](Runtime& rr) {
+            rr.showForm("Ftest");
+            rr.setCaptionByName("Ftest", current, "x");
+        });
+        EXPECT_EQ(status, 255) << name;
+        ASSERT_FALSE(t.failureLines().empty()) << name;
+        EXPECT_EQ(t.failureLines().front(), "Control not found in module START") << name;
+    }
+}
+
 TEST_F(RuntimeTest, MenuChecksToggleAndTheMenuOpensByAltAndF10) {
     term.alt('f')
         .then([&] {
