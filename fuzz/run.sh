@@ -38,6 +38,15 @@ fi
 # them the fuzzer would be blind, and without the sanitizers in them it would
 # miss the faults it is there to find.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+# Without clang and its libFuzzer runtime there is nothing to build: say so
+# plainly (the install script could not add them) rather than fail the tests.
+if ! command -v clang++ >/dev/null 2>&1 ||
+    ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+        clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1; then
+    say "SKIPPED: clang++ with libFuzzer (packages clang, libclang-rt-14-dev) is not installed"
+    exit 0
+fi
+
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 mkdir -p "$build"

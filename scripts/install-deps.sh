@@ -16,18 +16,28 @@ have_cmd tmux || need+=(tmux)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
-# clang's libFuzzer and sanitizer runtimes, for `make fuzz`.
-have_pkg clang || need+=(clang)
-have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+# clang's libFuzzer and sanitizer runtimes, for `make fuzz` only: without them
+# the rest still builds and tests, and `make fuzz` says what is missing.
+fuzz=()
+have_pkg clang || fuzz+=(clang)
+have_pkg libclang-rt-14-dev || fuzz+=(libclang-rt-14-dev)
 
-[ ${#need[@]} -eq 0 ] && exit 0
+[ ${#need[@]} -eq 0 ] && [ ${#fuzz[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq </dev/null
-    apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
-else
+    if [ ${#need[@]} -gt 0 ]; then
+        apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
+    fi
+    if [ ${#fuzz[@]} -gt 0 ]; then
+        apt-get install -y -qq --no-install-recommends "${fuzz[@]}" </dev/null ||
+            echo "install-deps: could not install ${fuzz[*]}; make fuzz will not run" >&2
+    fi
+elif [ ${#need[@]} -gt 0 ]; then
     echo "Korvante needs these packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${need[*]}" >&2
+    echo "  sudo apt-get install -y ${need[*]} ${fuzz[*]}" >&2
     exit 1
+else
+    echo "install-deps: for make fuzz, also run: sudo apt-get install -y ${fuzz[*]}" >&2
 fi
