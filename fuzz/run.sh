@@ -40,12 +40,15 @@ fi
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 # Without clang and its libFuzzer runtime there is nothing to build: say so
 # plainly (the install script could not add them) rather than fail the tests.
+probe_dir="$(mktemp -d)"
 if ! command -v clang++ >/dev/null 2>&1 ||
     ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
-        clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1; then
+        clang++ -x c++ -fsanitize=fuzzer - -o "$probe_dir/probe" >/dev/null 2>&1; then
+    rm -rf "$probe_dir"
     say "SKIPPED: clang++ with libFuzzer (packages clang, libclang-rt-14-dev) is not installed"
     exit 0
 fi
+rm -rf "$probe_dir"
 
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
