@@ -9,12 +9,16 @@ namespace platform {
 namespace {
 
 // The window layer's colours for what the design leaves to it.
+// A button keeps its design background; the focus shows in its foreground.
 constexpr int ButtonBorder = 7;
-constexpr int ButtonFocusBorder = 15;
 constexpr int ButtonText = 15;
 constexpr int ButtonKey = 14;
-constexpr std::uint8_t ButtonFocusText = attribute(7, 0);
-constexpr std::uint8_t ButtonFocusKey = attribute(7, 4);
+constexpr int ButtonFocusBorder = 14;
+constexpr int ButtonFocusText = 14;
+constexpr int ButtonFocusKey = 15;
+// A list keeps its design colours; its selected item is reversed while it has
+// the focus and grey while it has not.
+constexpr std::uint8_t UnfocusedSelection = attribute(7, 0);
 constexpr std::uint8_t DropButton = attribute(7, 0);
 
 int clampIndex(int index, int count) {
@@ -135,8 +139,8 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     AccessCaption parsed = parseAccessKey(caption);
     const int n = std::min(static_cast<int>(parsed.text.size()), middle.width);
     const int col = middle.left + alignedColumn(n, middle.width, Align::Center);
-    const std::uint8_t text = focus ? ButtonFocusText : attribute(bg, ButtonText);
-    const std::uint8_t key = focus ? ButtonFocusKey : attribute(bg, ButtonKey);
+    const std::uint8_t text = attribute(bg, focus ? ButtonFocusText : ButtonText);
+    const std::uint8_t key = attribute(bg, focus ? ButtonFocusKey : ButtonKey);
     screen.text(middle.top, col, parsed.text, text, n);
     if (parsed.keyIndex >= 0 && parsed.keyIndex < n)
         screen.put(middle.top, col + parsed.keyIndex, parsed.text[parsed.keyIndex], key);
@@ -183,10 +187,10 @@ void ListControl::draw(Screen& screen, const DrawState& state) const {
     const auto& d = design();
     const bool focus = state.focused && state.formActive;
     screen.fill(rect(), U' ', attr());
-    const std::uint8_t border = focus ? accessKeyAttr(d.bg, d.fg) : attr();
-    screen.frame(rect(), border);
-    drawItems(screen, rect().inner(), items_, top_, selected_, attr(), attribute(d.fg, d.bg));
-    drawScrollMarks(screen, rect(), top_, visibleRows(), static_cast<int>(items_.size()), border);
+    screen.frame(rect(), attr());
+    drawItems(screen, rect().inner(), items_, top_, selected_, attr(),
+              focus ? attribute(d.fg, d.bg) : UnfocusedSelection);
+    drawScrollMarks(screen, rect(), top_, visibleRows(), static_cast<int>(items_.size()), attr());
 }
 
 Reaction ListControl::onKey(const KeyPress& key) {
