@@ -91,13 +91,12 @@ void ModalBox::draw(Screen& screen) const {
     if (view_.input) {
         const Rect field{l.fieldRow, l.box.left + 2, 1, l.box.width - 4};
         screen.fill(field, U' ', FieldNormal);
-        const size_t first =
-            cursor_ >= static_cast<size_t>(field.width) ? cursor_ - field.width + 1 : 0;
+        scroll_ = scrolledToShow(scroll_, cursor_, field.width);
         const std::uint8_t a = selectedAll_ && !field_.empty() ? FieldSelected : FieldNormal;
-        screen.text(field.top, field.left, std::u32string_view(field_).substr(first), a,
+        screen.text(field.top, field.left, std::u32string_view(field_).substr(scroll_), a,
                     field.width);
         if (focus_ == 0)
-            screen.setCursor(field.top, field.left + static_cast<int>(cursor_ - first));
+            screen.setCursor(field.top, field.left + static_cast<int>(cursor_ - scroll_));
     }
     for (size_t i = 0; i < l.buttons.size(); ++i) {
         const bool focused = buttonOfFocus() == static_cast<int>(i);
@@ -184,7 +183,8 @@ void ModalBox::onClick(const MouseClick& click) {
         click.col < l.box.right() - 1) {
         focus_ = 0;
         selectedAll_ = false;
-        cursor_ = std::min(static_cast<size_t>(click.col - (l.box.left + 2)), field_.size());
+        cursor_ =
+            std::min(scroll_ + static_cast<size_t>(click.col - (l.box.left + 2)), field_.size());
     }
 }
 

@@ -48,6 +48,7 @@ class ModalBox {
     int focus_ = 0;  // the field (input boxes) then the buttons
     std::u32string field_;
     size_t cursor_ = 0;
+    mutable size_t scroll_ = 0;  // how far the field has scrolled sideways, kept by draw()
     bool selectedAll_ = true;
     std::optional<int> chosen_;
 };

@@ -251,12 +251,13 @@ void ComboControl::draw(Screen& screen, const DrawState& state) const {
     const int textWidth = std::max(field.width - 1, 0);
     const std::u32string text = decodeUtf8(caption);
     const size_t cursor = std::min(cursor_, text.size());
-    // Scroll sideways so the insertion point stays in view.
-    const size_t first = cursor >= static_cast<size_t>(textWidth) ? cursor - textWidth + 1 : 0;
-    screen.text(field.top, field.left, std::u32string_view(text).substr(first), attr(), textWidth);
+    scroll_ = scrolledToShow(std::min(scroll_, cursor), cursor, textWidth);
+    if (textWidth > 0)
+        screen.text(field.top, field.left, std::u32string_view(text).substr(scroll_), attr(),
+                    textWidth);
     screen.put(field.top, field.right(), box::ArrowDown, DropButton);
-    if (state.focused && state.takesInput)
-        screen.setCursor(field.top, field.left + static_cast<int>(cursor - first));
+    if (state.focused && state.takesInput && textWidth > 0)
+        screen.setCursor(field.top, field.left + static_cast<int>(cursor - scroll_));
 }
 
 void ComboControl::drawOverlay(Screen& screen, const DrawState&) const {
@@ -364,7 +365,7 @@ Reaction ComboControl::onClick(const MouseClick& click) {
         dropped_ = !dropped_;
     } else if (click.row == rect().top) {
         const size_t length = decodeUtf8(caption).size();
-        cursor_ = std::min(static_cast<size_t>(click.col - rect().left), length);
+        cursor_ = std::min(scroll_ + static_cast<size_t>(click.col - rect().left), length);
     }
     return Reaction::Handled;
 }

@@ -141,7 +141,8 @@ class ComboControl final : public Control {
     int selected_ = -1;
     int top_ = 0;
     bool dropped_ = false;
-    size_t cursor_ = 0;  // in code points of caption
+    size_t cursor_ = 0;          // in code points of caption
+    mutable size_t scroll_ = 0;  // how far the field has scrolled sideways, kept by draw()
 };
 
 class TimerControl final : public Control {

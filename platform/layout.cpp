@@ -118,6 +118,37 @@ void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Ali
     }
 }
 
+size_t scrolledToShow(size_t scroll, size_t cursor, int width) {
+    if (width <= 0 || cursor < scroll) return cursor;
+    const auto cells = static_cast<size_t>(width);
+    return cursor >= scroll + cells ? cursor - cells + 1 : scroll;
+}
+
+namespace {
+
+// Greedy wrap of one paragraph (no line ends) at blanks; a word longer than the
+// width is broken. Blanks where a line breaks are dropped.
+void wrapParagraph(std::u32string_view para, size_t width, std::vector<std::u32string>& out) {
+    size_t start = 0;
+    for (;;) {
+        if (para.size() - start <= width) {
+            out.emplace_back(para.substr(start));
+            return;
+        }
+        size_t cut = para.rfind(U' ', start + width);
+        size_t next = cut + 1;
+        if (cut == std::u32string_view::npos || cut <= start) next = cut = start + width;
+        while (cut > start && para[cut - 1] == U' ')
+            --cut;  // the whole run of blanks
+        out.emplace_back(para.substr(start, cut - start));
+        // The next line starts at its first character that is not a blank.
+        start = para.find_first_not_of(U' ', next);
+        if (start == std::u32string_view::npos) return;
+    }
+}
+
+}  // namespace
+
 std::vector<std::u32string> wrapText(std::u32string_view text, int width) {
     std::vector<std::u32string> out;
     if (width <= 0) return out;
@@ -126,28 +157,7 @@ std::vector<std::u32string> wrapText(std::u32string_view text, int width) {
         size_t end = pos;
         while (end < text.size() && !isLineEnd(text[end]))
             ++end;
-        std::u32string_view para = text.substr(pos, end - pos);
-        // Greedy wrap of one paragraph at blanks.
-        size_t start = 0;
-        do {
-            while (start < para.size() && para[start] == U' ' && start != 0)
-                ++start;
-            size_t remaining = para.size() - start;
-            if (remaining <= static_cast<size_t>(width)) {
-                out.emplace_back(para.substr(start));
-                break;
-            }
-            size_t cut = para.rfind(U' ', start + static_cast<size_t>(width));
-            if (cut == std::u32string_view::npos || cut <= start) {
-                cut = start + static_cast<size_t>(width);
-                out.emplace_back(para.substr(start, cut - start));
-                start = cut;
-            } else {
-                out.emplace_back(para.substr(start, cut - start));
-                start = cut + 1;
-            }
-        } while (start < para.size());
-        if (para.empty()) out.emplace_back();
+        wrapParagraph(text.substr(pos, end - pos), static_cast<size_t>(width), out);
         pos = end < text.size() ? skipLineEnd(text, end) : end;
     }
     if (out.empty()) out.emplace_back();

@@ -118,6 +118,10 @@ TEST(BoxText, WrapsAtBlanksAndBreaksLongWords) {
     EXPECT_EQ(wrapText(U"abcdefghij", 4), (std::vector<std::u32string>{U"abcd", U"efgh", U"ij"}));
     EXPECT_EQ(wrapText(U"a\r\nb", 10), (std::vector<std::u32string>{U"a", U"b"}));
     EXPECT_EQ(wrapText(U"", 10), (std::vector<std::u32string>{U""}));
+    // An empty line is one empty line; blanks where a line breaks add none.
+    EXPECT_EQ(wrapText(U"a\r\n\r\nb", 10), (std::vector<std::u32string>{U"a", U"", U"b"}));
+    EXPECT_EQ(wrapText(U"aaaa     ", 4), (std::vector<std::u32string>{U"aaaa"}));
+    EXPECT_EQ(wrapText(U"ab   cd", 3), (std::vector<std::u32string>{U"ab", U"cd"}));
 }
 
 }  // namespace

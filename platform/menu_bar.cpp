@@ -214,33 +214,26 @@ std::optional<std::string> MenuBar::onMenuKey(const KeyPress& key) {
     }
 }
 
-bool MenuBar::onClick(const MouseClick& click, std::optional<std::string>& chosen) {
+std::optional<std::string> MenuBar::onClick(const MouseClick& click) {
     if (click.row == row_) {
         const int t = titleAt(click.col);
-        if (t < 0) {
+        if (t < 0 || (open_ && dropped_ && t == title_)) {
             close();
-            return true;
+            return std::nullopt;
         }
-        if (open_ && dropped_ && t == title_) {
-            close();
-        } else {
-            open(t);
-            // A title without items has nothing to open: choosing it is its click.
-            if (titles_[t].items.empty()) chosen = choose(0);
-        }
-        return true;
+        open(t);
+        // A title without items has nothing to open: choosing it is its click.
+        if (titles_[t].items.empty()) return choose(0);
+        return std::nullopt;
     }
     if (open_ && dropped_ && !titles_[title_].items.empty()) {
         const Rect box = menuRect();
         const Rect inner = box.inner();
-        if (inner.contains(click.row, click.col)) {
-            chosen = choose(click.row - inner.top);
-            return true;
-        }
-        if (box.contains(click.row, click.col)) return true;
+        if (inner.contains(click.row, click.col)) return choose(click.row - inner.top);
+        if (box.contains(click.row, click.col)) return std::nullopt;  // on the border
     }
     close();
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -27,7 +27,6 @@ class MenuBar {
 
     MenuBar(std::span<const MenuDesign> menus, int row);
 
-    bool empty() const { return titles_.empty(); }
     Entry* find(std::string_view name);
     const Entry* find(std::string_view name) const;
 
@@ -47,9 +46,9 @@ class MenuBar {
     // Handles a key while open; returns the entry chosen, if any (the menu is
     // closed then).
     std::optional<std::string> onKey(const KeyPress& key);
-    // A click on the bar or the open menu: the entry chosen, if any. Returns
-    // false when the click was outside both (the menu closes).
-    bool onClick(const MouseClick& click, std::optional<std::string>& chosen);
+    // A click on the bar or in the open menu: the entry chosen, if any. A click
+    // anywhere else closes the menu.
+    std::optional<std::string> onClick(const MouseClick& click);
     bool barContains(int row) const { return row == row_; }
 
   private:

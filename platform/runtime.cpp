@@ -120,7 +120,7 @@ class Form {
                click.col >= rect.left + 1 && click.col <= rect.left + 3;
     }
 
-    const FormDefinition& def;
+    const FormDefinition def;  // a copy: the registry may grow while it is loaded
     Rect rect;
     Rect client;
     std::optional<MenuBar> menu;
@@ -184,13 +184,16 @@ struct Runtime::Impl {
         Handler h = form.handler(control, event);
         if (!h) return;
         running.push_back(&form);
-        dirty = true;
         try {
             h(rt);
         } catch (const RuntimeFailure&) {
             if (!failedModule) failedModule = module();
             running.pop_back();
             throw;
+        } catch (const std::bad_alloc&) {
+            if (!failedModule) failedModule = module();
+            running.pop_back();
+            throw RuntimeFailure(failure::OutOfMemory);
         } catch (...) {
             running.pop_back();
             throw;
@@ -271,7 +274,7 @@ struct Runtime::Impl {
     void fireTimers() {
         const std::int64_t now = rt.clock_.monotonicMs();
         for (const auto& f : std::vector<Form*>(formsInLoadOrder())) {
-            if (!findLoadedPtr(f)) continue;
+            if (!isStillLoaded(f)) continue;
             for (const auto& c : f->controls) {
                 auto* t = dynamic_cast<TimerControl*>(c.get());
                 if (!t || !t->enabled() || t->running || t->nextDue > now) continue;
@@ -288,7 +291,7 @@ struct Runtime::Impl {
                     throw;
                 }
                 t->running = false;
-                if (!findLoadedPtr(f)) break;
+                if (!isStillLoaded(f)) break;
             }
         }
     }
@@ -298,7 +301,7 @@ struct Runtime::Impl {
             out.push_back(f.get());
         return out;
     }
-    bool findLoadedPtr(const Form* form) const {
+    bool isStillLoaded(const Form* form) const {
         return std::any_of(loaded.begin(), loaded.end(),
                            [&](const auto& f) { return f.get() == form; });
     }
@@ -324,8 +327,9 @@ struct Runtime::Impl {
     void step() {
         render(false);
         const auto input = rt.terminal_.waitInput(timeoutMs());
-        fireTimers();
+        // Input that has arrived is handled before the timers that fell due.
         if (input) dispatch(*input);
+        fireTimers();
         if (boxes.empty() && running.empty()) unloaded.clear();
     }
 
@@ -380,7 +384,8 @@ struct Runtime::Impl {
             const ControlKind kind = c.design().kind;
             if (kind == ControlKind::CommandButton && c.canFocus()) {
                 setFocus(form, static_cast<int>(i));
-                callHandler(form, c.name(), EventKind::Click);
+                // Its GotFocus handler may have unloaded the form.
+                if (isStillLoaded(&form)) callHandler(form, c.name(), EventKind::Click);
                 return true;
             }
             if (kind == ControlKind::Label) {
@@ -419,31 +424,33 @@ struct Runtime::Impl {
     }
 
     void dispatchClick(const MouseClick& click) {
+        const bool wheel =
+            click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown;
         if (MenuBar* menu = openMenu()) {
-            // A click elsewhere only closes the menu.
-            std::optional<std::string> chosen;
-            menu->onClick(click, chosen);
-            if (chosen) chooseMenuEntry(*active(), *chosen);
+            // Only a left click acts on a menu; one elsewhere just closes it.
+            if (click.button != MouseButton::Left) return;
+            if (auto chosen = menu->onClick(click)) chooseMenuEntry(*active(), *chosen);
             return;
         }
         Form* form = formAt(click.row, click.col);
         if (!form) return;
-        if (click.button == MouseButton::Left) bringToFront(*form);
-        if (form->onControlBox(click)) return unload(*form);
-        if (form->menu && form->menu->barContains(click.row)) {
-            std::optional<std::string> chosen;
-            form->menu->onClick(click, chosen);
-            if (chosen) chooseMenuEntry(*form, *chosen);
+        Control* target = controlAt(*form, click.row, click.col);
+        if (wheel) {
+            // The wheel scrolls the list under the pointer; nothing else answers it.
+            if (target && target->canFocus()) target->onClick(click);
             return;
         }
-        Control* target = controlAt(*form, click.row, click.col);
-        if (!target) return;
-        if (click.button == MouseButton::Left && target->canFocus()) {
-            setFocus(*form, form->indexOf(target));
-            if (!findLoadedPtr(form)) return;
+        if (click.button != MouseButton::Left) return;
+        bringToFront(*form);
+        if (form->onControlBox(click)) return unload(*form);
+        if (form->menu && form->menu->barContains(click.row)) {
+            if (auto chosen = form->menu->onClick(click)) chooseMenuEntry(*form, *chosen);
+            return;
         }
-        if (!target->canFocus()) return;
-        if (target->onClick(click) == Reaction::Clicked && click.button == MouseButton::Left)
+        if (!target || !target->canFocus()) return;
+        setFocus(*form, form->indexOf(target));
+        if (!isStillLoaded(form)) return;
+        if (target->onClick(click) == Reaction::Clicked)
             callHandler(*form, target->name(), EventKind::Click);
     }
 
@@ -559,7 +566,11 @@ void Runtime::setCaption(std::string_view control, std::string_view text) {
 }
 
 std::string Runtime::caption(std::string_view control) const {
-    return caption(impl_->current().name(), control);
+    const Form& form = impl_->current();
+    if (Control* c = form.find(control)) return c->caption;
+    if (form.menu)
+        if (const MenuBar::Entry* e = form.menu->find(control)) return e->caption;
+    fail(failure::ControlNotFound);
 }
 
 void Runtime::setCaptionByName(std::string_view form, std::string_view control,

@@ -476,6 +476,23 @@ TEST_F(RuntimeTest, ClickOnAButtonFocusesAndPressesIt) {
     EXPECT_EQ(journal().back(), "Yes");
 }
 
+TEST_F(RuntimeTest, OnlyALeftClickActsOnMenusAndButtons) {
+    // The File menu's "Check" item is on row 3; Btn_Ask covers rows 2-4, columns 30-39.
+    term.alt('f')
+        .click(3, 4, MouseButton::WheelDown)
+        .click(3, 4, MouseButton::Right)
+        .then([&] {
+            EXPECT_TRUE(rt.menuChecked("MenuFile_Check"));
+            EXPECT_TRUE(rt.menuOpen());
+        })
+        .click(3, 4)
+        .then([&] { EXPECT_FALSE(rt.menuChecked("MenuFile_Check")); })
+        .click(3, 34, MouseButton::Right)
+        .click(3, 34, MouseButton::WheelUp)
+        .then([&] { EXPECT_EQ(rt.topBox(), nullptr); });
+    EXPECT_EQ(run(), StillRunning);
+}
+
 TEST_F(RuntimeTest, ListAndComboKeys) {
     term.key(Key::Down)
         .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 0); })

@@ -630,6 +630,8 @@ std::optional<InputEvent> NcursesTerminal::waitInput(int timeoutMs) {
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) readSignals();
+        // A descriptor that is no longer valid would wake poll() at once for ever.
+        if ((fds[0].revents & POLLNVAL) != 0) endOfInput_ = true;
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
     }
 }
@@ -789,6 +791,7 @@ bool NcursesTerminal::waitForKey() {
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) readSignals();
+        if ((fds[0].revents & POLLNVAL) != 0) endOfInput_ = true;
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) gotKey = readKey();
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &before);
