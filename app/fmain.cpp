@@ -34,17 +34,6 @@ constexpr HandlerBinding Handlers[] = {
     {"Btn_Jet", EventKind::Click, &Btn_Jet_Click},
 };
 
-void writeSoundSetting(const platform::Files& files, std::string_view dosName,
-                       std::string_view setting) {
-    platform::TextWriter writer = files.openForWriting(dosName);
-    writer.writeLine(setting);
-    writer.close();
-}
-
-void deleteIfPresent(const platform::Files& files, std::string_view dosName) {
-    if (files.fileExists(dosName)) files.deleteFile(dosName);
-}
-
 void noticeUnlessGameActive(platform::Runtime& rt) {
     if (!game::gameActive(rt.files())) showNoActiveGameNotice(rt);
 }
@@ -63,7 +52,7 @@ void Form_Load(platform::Runtime& rt) {
 
     if (!files.fileExists(InitialSoundFile)) {
         // The check mark keeps its design state, which matches the new file.
-        writeSoundSetting(files, InitialSoundFile, "ON");
+        game::writeOneLine(files, InitialSoundFile, "ON");
         return;
     }
     const std::string setting = platform::upperCase(game::lastItemOf(files, InitialSoundFile));
@@ -75,7 +64,7 @@ void Form_Load(platform::Runtime& rt) {
 void MenuGame_EnableSound_Click(platform::Runtime& rt) {
     const bool wasOn = rt.menuChecked(EnableSoundItem);
     rt.setMenuChecked(EnableSoundItem, !wasOn);
-    writeSoundSetting(rt.files(), SoundFile, wasOn ? "OFF" : "ON");
+    game::writeOneLine(rt.files(), SoundFile, wasOn ? "OFF" : "ON");
 }
 
 // Date and time come from two readings of the clock: at midnight one tick may
@@ -92,8 +81,8 @@ void MenuGame_Quit_Click(platform::Runtime& rt) {
         return;
     }
     const platform::Files& files = rt.files();
-    deleteIfPresent(files, game::ActiveGameFile);
-    deleteIfPresent(files, game::LastSaveFile);
+    game::deleteIfPresent(files, game::ActiveGameFile);
+    game::deleteIfPresent(files, game::LastSaveFile);
     rt.endProgram();
 }
 

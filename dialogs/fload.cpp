@@ -65,10 +65,6 @@ constexpr HandlerBinding Handlers[] = {
 constexpr std::string_view FileList = "File_Saves";
 constexpr std::string_view HelpLine = "Label_ToolTip";
 
-std::string savedGameFile(const std::string& name) {
-    return std::string(game::SavesDirectory) + "\\" + name;
-}
-
 constexpr std::string_view NothingToLoad =
     "You must select a save file (*.SAV) in order to load a game.";
 constexpr std::string_view NothingToDelete =
@@ -112,8 +108,8 @@ bool copiedExactly(const platform::Files& files, const std::string& savedBytes) 
 }
 
 void showInMainWindow(platform::Runtime& rt, const game::RecordLines& record) {
-    // The main window's labels are named in upper case; the runtime matches them
-    // ignoring case.
+    // The labels are named here in upper case; the runtime matches the main
+    // window's control names ignoring case.
     for (const auto& [label, text] : game::statusCaptions(record)) {
         rt.setCaptionByName("Fmain", platform::upperCase(label), text);
     }
@@ -163,7 +159,7 @@ void Btn_Load_Click(platform::Runtime& rt) {
     }
     if (!confirmLoad(rt, gameActive, name)) return;
 
-    const std::string savedFile = savedGameFile(name);
+    const std::string savedFile = game::savedGamePath(name);
     // A saved game of fewer than twelve lines would leave a broken active game
     // behind, so it is refused before anything is copied.
     const std::optional<std::string> savedBytes = loadableSavedGame(rt.files(), savedFile);
@@ -208,7 +204,7 @@ void Btn_Delete_Click(platform::Runtime& rt) {
         return;
     }
 
-    const std::string savedFile = savedGameFile(name);
+    const std::string savedFile = game::savedGamePath(name);
     // Removed by someone else since the list was filled: nothing left to do.
     if (!rt.files().fileExists(savedFile)) return;
     try {

@@ -17,10 +17,6 @@ bool confirmNewGame(platform::Runtime& rt) {
                "Start a new game?", platform::Buttons::YesNo) == platform::Answer::Yes;
 }
 
-void forgetLastSave(const platform::Files& files) {
-    if (files.fileExists(LastSaveFile)) files.deleteFile(LastSaveFile);
-}
-
 std::string askStreetName(platform::Runtime& rt) {
     return rt.inputBox("Please enter your \"street\" name:", "New Game", "Tux McPenguin");
 }
@@ -30,7 +26,7 @@ std::string askStreetName(platform::Runtime& rt) {
 void MenuGame_New_Click(platform::Runtime& rt) {
     const platform::Files& files = rt.files();
     if (gameActive(files) && !confirmNewGame(rt)) return;
-    forgetLastSave(files);
+    deleteIfPresent(files, LastSaveFile);
 
     // Only an answer that is empty as returned stops here: a name of blanks
     // alone still starts a game, with an empty street name.

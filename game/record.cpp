@@ -84,4 +84,18 @@ std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
     return item;
 }
 
+std::string savedGamePath(std::string_view name) {
+    return std::string(SavesDirectory) + "\\" + std::string(name);
+}
+
+void deleteIfPresent(const platform::Files& files, std::string_view dosName) {
+    if (files.fileExists(dosName)) files.deleteFile(dosName);
+}
+
+void writeOneLine(const platform::Files& files, std::string_view dosName, std::string_view line) {
+    platform::TextWriter writer = files.openForWriting(dosName);
+    writer.writeLine(line);
+    writer.close();
+}
+
 }  // namespace game

@@ -45,6 +45,15 @@ void showRecord(platform::Runtime& rt, const RecordLines& record);
 
 bool gameActive(const platform::Files& files);
 
+// "SAVES\" and the name: the saved game of that name.
+std::string savedGamePath(std::string_view name);
+
+// Deletes a file when it exists (a failure to delete it ends the program).
+void deleteIfPresent(const platform::Files& files, std::string_view dosName);
+
+// Replaces a file's content by one line.
+void writeOneLine(const platform::Files& files, std::string_view dosName, std::string_view line);
+
 // The last item of a file read item by item to its end (every item replaces the
 // one before); "" for an empty file. Used for the last-save name and the sound
 // setting.

@@ -32,20 +32,10 @@ bool namesFileInSaves(std::string_view name) {
     return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.');
 }
 
-std::string savedPath(std::string_view name) {
-    return std::string(SavesDirectory) + "\\" + std::string(name);
-}
-
 // The copy has worked only when the saved file now holds exactly the active
 // game: an older save of the same name must not pass for a copy that failed.
 bool savedCopyMatches(const platform::Files& files, std::string_view path) {
     return files.fileExists(path) && files.readAll(path) == files.readAll(ActiveGameFile);
-}
-
-void rememberSaveName(const platform::Files& files, std::string_view name) {
-    platform::TextWriter writer = files.openForWriting(LastSaveFile);
-    writer.writeLine(name);
-    writer.close();
 }
 
 }  // namespace
@@ -62,7 +52,7 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
         platform::upperCase(rt.inputBox("Save game as:", "Save Game", defaultSaveName(files)));
     if (name.empty()) return;
 
-    const std::string path = savedPath(name);
+    const std::string path = savedGamePath(name);
     const std::vector<std::string> copyCommand = {"COPY", std::string(ActiveGameFile), path};
     // Refused before anything is created or copied: a name that would leave
     // SAVES, and one that makes the copy's command line too long for the command
@@ -82,7 +72,7 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
         showSaveError(rt);
         return;
     }
-    rememberSaveName(files, name);
+    writeOneLine(files, LastSaveFile, name);
     rt.messageBox("You game was saved as " + path, "Game was saved", platform::Buttons::Ok);
 }
 

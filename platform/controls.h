@@ -149,7 +149,8 @@ class TimerControl final : public Control {
   public:
     TimerControl(const ControlDesign& design, std::int64_t now);
     void draw(Screen&, const DrawState&) const override {}
-    bool enabled() const { return design().settings.enabled && design().settings.interval > 0; }
+    // Enabled, with an interval to tick at.
+    bool ticks() const { return design().settings.enabled && design().settings.interval > 0; }
     std::int64_t nextDue = 0;
     bool running = false;  // its handler is running (a tick never re-enters it)
 };

@@ -179,6 +179,13 @@ struct Runtime::Impl {
         return f && f->menu && f->menu->isOpen() ? &*f->menu : nullptr;
     }
 
+    // A caption changed only when its text differs: nothing to draw otherwise.
+    void assignCaption(std::string& caption, std::string_view text) {
+        if (caption == text) return;
+        caption = std::string(text);
+        dirty = true;
+    }
+
     // ---- Handlers -----------------------------------------------------------------
     void callHandler(Form& form, std::string_view control, EventKind event) {
         Handler h = form.handler(control, event);
@@ -257,7 +264,7 @@ struct Runtime::Impl {
         std::vector<TimerControl*> out;
         for (const auto& f : loaded)
             for (const auto& c : f->controls)
-                if (auto* t = dynamic_cast<TimerControl*>(c.get()); t && t->enabled())
+                if (auto* t = dynamic_cast<TimerControl*>(c.get()); t && t->ticks())
                     out.push_back(t);
         return out;
     }
@@ -277,7 +284,7 @@ struct Runtime::Impl {
             if (!isStillLoaded(f)) continue;
             for (const auto& c : f->controls) {
                 auto* t = dynamic_cast<TimerControl*>(c.get());
-                if (!t || !t->enabled() || t->running || t->nextDue > now) continue;
+                if (!t || !t->ticks() || t->running || t->nextDue > now) continue;
                 const int interval = t->design().settings.interval;
                 t->nextDue += interval;
                 // After a long stop, tick once and keep the rhythm from now.
@@ -553,12 +560,12 @@ bool Runtime::isLoaded(std::string_view form) const {
 void Runtime::setCaption(std::string_view control, std::string_view text) {
     Form& form = impl_->current();
     if (Control* c = form.find(control)) {
-        if (c->caption != text) c->caption = std::string(text), impl_->dirty = true;
+        impl_->assignCaption(c->caption, text);
         return;
     }
     if (form.menu) {
         if (MenuBar::Entry* entry = form.menu->find(control)) {
-            if (entry->caption != text) entry->caption = std::string(text), impl_->dirty = true;
+            impl_->assignCaption(entry->caption, text);
             return;
         }
     }
@@ -579,7 +586,7 @@ void Runtime::setCaptionByName(std::string_view form, std::string_view control,
     if (!f) fail(failure::FormNotFound);
     Control* c = f->findIgnoringCase(control);
     if (!c) fail(failure::ControlNotFound);
-    if (c->caption != text) c->caption = std::string(text), impl_->dirty = true;
+    impl_->assignCaption(c->caption, text);
 }
 
 bool Runtime::menuChecked(std::string_view item) const {
