@@ -26,7 +26,8 @@ std::string oneLine(std::string text) {
 
 int main() {
     std::string error;
-    std::unique_ptr<platform::NcursesTerminal> terminal = platform::NcursesTerminal::open(error);
+    std::unique_ptr<platform::NcursesTerminal> terminal =
+        platform::NcursesTerminal::open({"Korvante", "korvante"}, error);
     if (!terminal) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 255;

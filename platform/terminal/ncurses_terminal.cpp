@@ -300,9 +300,10 @@ Placement placeScreen(int columns, int rows) {
     return {true, (rows - ScreenRows) / 2, (columns - ScreenColumns) / 2};
 }
 
-std::vector<NoticeLine> tooSmallNotice(int columns, int rows) {
+std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows) {
     if (columns <= 0 || rows <= 0) return {};
-    const std::string text = "Korvante needs a terminal of at least 80 x 25 (this one is " +
+    const std::string text = std::string(title) +
+                             " needs a terminal of at least 80 x 25 (this one is " +
                              std::to_string(columns) + " x " + std::to_string(rows) + ").";
     std::vector<std::string> lines = wrapWords(text, static_cast<size_t>(columns));
     if (lines.size() > static_cast<size_t>(rows)) lines.resize(static_cast<size_t>(rows));
@@ -332,42 +333,44 @@ std::string withoutPadding(std::string_view capability) {
 
 // ---- Opening and closing -----------------------------------------------------
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
+std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names,
+                                                       std::string& error) {
+    const std::string prefix = std::string(names.command) + ": ";
     error.clear();
     if (openTerminal != nullptr) {
-        error = "korvante: the terminal is already open";
+        error = prefix + "the terminal is already open";
         return nullptr;
     }
     if (isatty(STDIN_FILENO) == 0) {
-        error = "korvante: standard input is not a terminal";
+        error = prefix + "standard input is not a terminal";
         return nullptr;
     }
     if (isatty(STDOUT_FILENO) == 0) {
-        error = "korvante: standard output is not a terminal";
+        error = prefix + "standard output is not a terminal";
         return nullptr;
     }
     std::setlocale(LC_ALL, "");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
-        error = "korvante: TERM is not set, so the kind of terminal is not known";
+        error = prefix + "TERM is not set, so the kind of terminal is not known";
         return nullptr;
     }
     const std::string name = printable(term);
     Capabilities caps;
     switch (probeTerminfo(term, caps)) {
         case Probe::NoDatabase:
-            error = "korvante: the terminal database (terminfo) cannot be found";
+            error = prefix + "the terminal database (terminfo) cannot be found";
             return nullptr;
         case Probe::Unknown:
-            error = "korvante: this terminal (TERM=" + name + ") is not known";
+            error = prefix + "this terminal (TERM=" + name + ") is not known";
             return nullptr;
         case Probe::CannotPlaceCursor:
-            error = "korvante: this terminal (TERM=" + name + ") cannot place the cursor";
+            error = prefix + "this terminal (TERM=" + name + ") cannot place the cursor";
             return nullptr;
         case Probe::Usable:
             break;
     }
-    std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal());
+    std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal(names));
     terminal->clearSequence_ = caps.clearScreen.empty() ? "\x1b[H\x1b[2J" : caps.clearScreen;
     prepareCrashReset(caps);
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
@@ -375,14 +378,15 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(std::string& error) {
 }
 
 bool NcursesTerminal::start(std::string& error) {
+    const std::string prefix = std::string(names_.command) + ": ";
     if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0) {
-        error = std::string("korvante: cannot read the terminal's modes: ") + std::strerror(errno);
+        error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
         return false;
     }
     signalState.haveSavedModes = 1;
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("korvante: cannot set up signal handling: ") + std::strerror(errno);
+        error = prefix + "cannot set up signal handling: " + std::strerror(errno);
         return false;
     }
     signalPipe_ = fds[0];
@@ -395,7 +399,7 @@ bool NcursesTerminal::start(std::string& error) {
     use_tioctl(TRUE);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
-        error = "korvante: the terminal could not be set up";
+        error = prefix + "the terminal could not be set up";
         return false;
     }
     set_term(screen_);
@@ -555,7 +559,7 @@ void NcursesTerminal::drawSurroundings(const Placement& placement) {
 
 void NcursesTerminal::drawNotice(int columns, int rows) {
     drawSurroundings(Placement{});
-    for (const NoticeLine& line : tooSmallNotice(columns, rows)) {
+    for (const NoticeLine& line : tooSmallNotice(names_.title, columns, rows)) {
         for (size_t i = 0; i < line.text.size(); ++i) {
             const auto ch = static_cast<unsigned char>(line.text[i]);
             drawCell(line.row, line.col + static_cast<int>(i), Cell{ch, SurroundingAttribute});

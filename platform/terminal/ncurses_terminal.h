@@ -7,7 +7,7 @@
 // How main() uses it:
 //
 //     std::string error;
-//     auto terminal = platform::NcursesTerminal::open(error);
+//     auto terminal = platform::NcursesTerminal::open({"Korvante", "korvante"}, error);
 //     if (!terminal) {
 //         std::fprintf(stderr, "%s\n", error.c_str());  // one line, e.g. "korvante:
 //         return 255;                                    // standard input is not a terminal"
@@ -57,8 +57,8 @@ int cursesColour(int pcColour);
 
 // ncurses ends every update by going back to colour pair 0, which costs a
 // colour change whenever the last cell sent had other colours. So pair 0 is the
-// menu bar's black on light grey, where the clock changes every second, and a
-// tick sends little more than its digits. Pair 0 gets explicit colours, so the
+// menu bar's black on light grey, where a clock title changes every second, and
+// a tick sends little more than its digits. Pair 0 gets explicit colours, so the
 // terminal's own default colours are never relied on.
 inline constexpr std::uint8_t PairZeroAttribute = attribute(7, 0);
 
@@ -119,7 +119,14 @@ struct NoticeLine {
     std::string text;
     bool operator==(const NoticeLine&) const = default;
 };
-std::vector<NoticeLine> tooSmallNotice(int columns, int rows);
+// How the program names itself: in the notice ("Korvante needs a terminal of at
+// least 80 x 25 ...") and at the start of an error line ("korvante: ...").
+struct ProgramNames {
+    std::string_view title;
+    std::string_view command;
+};
+
+std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows);
 
 // A terminfo string without its padding ("$<5>"), which only a delay-aware
 // writer understands.
@@ -131,7 +138,7 @@ class NcursesTerminal final : public Terminal, public Console {
   public:
     // nullptr with one line in error when there is no usable terminal: standard
     // input or output not a terminal, TERM unset or unknown, no cursor addressing.
-    static std::unique_ptr<NcursesTerminal> open(std::string& error);
+    static std::unique_ptr<NcursesTerminal> open(const ProgramNames& names, std::string& error);
     ~NcursesTerminal() override;
     NcursesTerminal(const NcursesTerminal&) = delete;
     NcursesTerminal& operator=(const NcursesTerminal&) = delete;
@@ -153,7 +160,7 @@ class NcursesTerminal final : public Terminal, public Console {
     void endChild() override;
 
   private:
-    NcursesTerminal() = default;
+    explicit NcursesTerminal(const ProgramNames& names) : names_(names) {}
     bool start(std::string& error);
     void setUpColours();
 
@@ -201,6 +208,7 @@ class NcursesTerminal final : public Terminal, public Console {
     Screen sentFrame_;
     bool frameValid_ = false;
     bool showingNotice_ = false;
+    ProgramNames names_;
     int frameColumns_ = 0;
     int frameRows_ = 0;
     std::optional<bool> cursorShown_;

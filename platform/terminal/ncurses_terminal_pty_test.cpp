@@ -179,7 +179,7 @@ std::string describe(const std::optional<InputEvent>& event) {
 
 std::unique_ptr<NcursesTerminal> openOrReport(Child& child) {
     std::string error;
-    auto terminal = NcursesTerminal::open(error);
+    auto terminal = NcursesTerminal::open({"Korvante", "korvante"}, error);
     if (!terminal) child.report(error);
     return terminal;
 }

@@ -150,13 +150,13 @@ std::string joined(const std::vector<NoticeLine>& lines) {
 
 TEST(NcursesPlacement, TooSmallNoticeOnOneCentredLine) {
     const std::string text = "Korvante needs a terminal of at least 80 x 25 (this one is 79 x 24).";
-    const auto lines = tooSmallNotice(79, 24);
+    const auto lines = tooSmallNotice("Korvante", 79, 24);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], (NoticeLine{11, (79 - static_cast<int>(text.size())) / 2, text}));
 }
 
 TEST(NcursesPlacement, TooSmallNoticeWrapsAtBlanksOnANarrowTerminal) {
-    const auto lines = tooSmallNotice(30, 10);
+    const auto lines = tooSmallNotice("Korvante", 30, 10);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(joined(lines),
               "Korvante needs a terminal of at least 80 x 25 (this one is 30 x 10).");
@@ -169,13 +169,13 @@ TEST(NcursesPlacement, TooSmallNoticeWrapsAtBlanksOnANarrowTerminal) {
 }
 
 TEST(NcursesPlacement, TooSmallNoticeIsCutToTheTerminal) {
-    const auto tiny = tooSmallNotice(6, 2);
+    const auto tiny = tooSmallNotice("Korvante", 6, 2);
     ASSERT_EQ(tiny.size(), 2u);
     EXPECT_EQ(tiny[0].text, "Korvan");  // a word wider than the terminal is cut
     EXPECT_EQ(tiny[1].text, "te");
     EXPECT_EQ(tiny[0].row, 0);
-    EXPECT_TRUE(tooSmallNotice(0, 10).empty());
-    EXPECT_TRUE(tooSmallNotice(10, 0).empty());
+    EXPECT_TRUE(tooSmallNotice("Korvante", 0, 10).empty());
+    EXPECT_TRUE(tooSmallNotice("Korvante", 10, 0).empty());
 }
 
 TEST(NcursesTerminfo, PaddingIsRemoved) {
