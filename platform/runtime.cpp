@@ -8,6 +8,7 @@
 #include "platform/boxes.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
+#include "platform/form.h"
 #include "platform/interpreter.h"
 #include "platform/layout.h"
 #include "platform/menu_bar.h"
@@ -27,106 +28,11 @@ struct BoxResult {
     std::string field;
 };
 
-const char* ControlBoxText = "[-]";
-
 [[noreturn]] void fail(const char* message) {
     throw RuntimeFailure(message);
 }
 
 }  // namespace
-
-// ---- A loaded form --------------------------------------------------------------
-
-class Form {
-  public:
-    Form(const FormDefinition& definition, std::int64_t now) : def(definition) {
-        const WindowDesign& w = def.window;
-        rect = {w.top, w.left, w.height, w.width};
-        client = w.border ? rect.inner() : rect;
-        if (!def.menus.empty()) {
-            menu.emplace(def.menus, client.top);
-            client.top += 1;
-            client.height -= 1;
-        }
-        for (const ControlDesign& d : def.controls) {
-            const Rect r{client.top + d.top, client.left + d.left, d.height, d.width};
-            controls.push_back(makeControl(d, r, now));
-        }
-    }
-
-    std::string_view name() const { return def.window.name; }
-
-    Control* find(std::string_view controlName) const {
-        for (const auto& c : controls)
-            if (c->name() == controlName) return c.get();
-        return nullptr;
-    }
-
-    Control* findIgnoringCase(std::string_view controlName) const {
-        for (const auto& c : controls)
-            if (upperCase(c->name()) == upperCase(controlName)) return c.get();
-        return nullptr;
-    }
-
-    int indexOf(const Control* control) const {
-        for (size_t i = 0; i < controls.size(); ++i)
-            if (controls[i].get() == control) return static_cast<int>(i);
-        return -1;
-    }
-
-    Control* focused() const { return focus >= 0 ? controls[focus].get() : nullptr; }
-
-    // The controls that Tab visits, in tab order.
-    std::vector<int> tabOrder() const {
-        std::vector<int> order;
-        for (size_t i = 0; i < controls.size(); ++i)
-            if (controls[i]->inTabOrder()) order.push_back(static_cast<int>(i));
-        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-            return controls[a]->design().tab < controls[b]->design().tab;
-        });
-        return order;
-    }
-
-    Handler handler(std::string_view control, EventKind event) const {
-        for (const HandlerBinding& b : def.handlers)
-            if (b.control == control && b.event == event) return b.handler;
-        return nullptr;
-    }
-
-    void draw(Screen& screen, bool active, bool takesInput) const {
-        const WindowDesign& w = def.window;
-        const std::uint8_t a = attribute(w.bg, w.fg);
-        screen.fill(rect, U' ', a);
-        if (w.border) {
-            screen.frame(rect, a);
-            if (!w.caption.empty()) {
-                const std::u32string title = U" " + decodeUtf8(w.caption) + U" ";
-                const int width = std::min(static_cast<int>(title.size()), rect.width - 2);
-                screen.text(rect.top, rect.left + (rect.width - width) / 2, title, a, width);
-            }
-            if (w.controlBox) screen.text(rect.top, rect.left + 1, ControlBoxText, a);
-        }
-        if (menu) menu->drawBar(screen);
-        for (size_t i = 0; i < controls.size(); ++i)
-            controls[i]->draw(screen, {static_cast<int>(i) == focus, active, active && takesInput});
-        for (size_t i = 0; i < controls.size(); ++i)
-            controls[i]->drawOverlay(screen,
-                                     {static_cast<int>(i) == focus, active, active && takesInput});
-        if (menu) menu->drawOpenMenu(screen);
-    }
-
-    bool onControlBox(const MouseClick& click) const {
-        return def.window.border && def.window.controlBox && click.row == rect.top &&
-               click.col >= rect.left + 1 && click.col <= rect.left + 3;
-    }
-
-    const FormDefinition def;  // a copy: the registry may grow while it is loaded
-    Rect rect;
-    Rect client;
-    std::optional<MenuBar> menu;
-    std::vector<std::unique_ptr<Control>> controls;
-    int focus = -1;
-};
 
 // ---- The runtime's state ----------------------------------------------------------
 
@@ -441,7 +347,7 @@ struct Runtime::Impl {
         }
         Form* form = formAt(click.row, click.col);
         if (!form) return;
-        Control* target = controlAt(*form, click.row, click.col);
+        Control* target = form->controlAt(click.row, click.col);
         if (wheel) {
             // The wheel scrolls the list under the pointer; nothing else answers it.
             if (target && target->canFocus()) target->onClick(click);
@@ -459,17 +365,6 @@ struct Runtime::Impl {
         if (!isStillLoaded(form)) return;
         if (target->onClick(click) == Reaction::Clicked)
             callHandler(*form, target->name(), EventKind::Click);
-    }
-
-    Control* controlAt(const Form& form, int row, int col) const {
-        for (const auto& c : form.controls)
-            if (c->overlayContains(row, col)) return c.get();
-        for (auto it = form.controls.rbegin(); it != form.controls.rend(); ++it) {
-            const Control& c = **it;
-            if (c.design().kind == ControlKind::Timer || !c.design().settings.visible) continue;
-            if (c.rect().contains(row, col)) return it->get();
-        }
-        return nullptr;
     }
 
     // ---- Modal boxes ------------------------------------------------------------------
