@@ -132,10 +132,17 @@ void ModalBox::editField(const KeyPress& key) {
                 field_.erase(cursor_, 1);
             break;
         case Key::Left:
-            if (cursor_ > 0) --cursor_;
+            // Left leaves a selection at its start, Right at its end.
+            if (replace)
+                cursor_ = 0;
+            else if (cursor_ > 0)
+                --cursor_;
             break;
         case Key::Right:
-            if (cursor_ < field_.size()) ++cursor_;
+            if (replace)
+                cursor_ = field_.size();
+            else if (cursor_ < field_.size())
+                ++cursor_;
             break;
         case Key::Home:
             cursor_ = 0;

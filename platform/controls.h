@@ -42,6 +42,7 @@ class Control {
     // The dropped-down part of a control, drawn over its neighbours.
     virtual void drawOverlay(Screen&, const DrawState&) const {}
     virtual bool overlayContains(int, int) const { return false; }
+    virtual void closeOverlay() {}
     virtual Reaction onKey(const KeyPress&) { return Reaction::Ignored; }
     virtual Reaction onClick(const MouseClick&) { return Reaction::Ignored; }
     // Called when the focus leaves the control.
@@ -126,6 +127,7 @@ class ComboControl final : public Control {
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick& click) override;
     void onBlur() override { dropped_ = false; }
+    void closeOverlay() override { dropped_ = false; }
 
     void addItem(std::string text) { items_.push_back(std::move(text)); }
     const std::vector<std::string>& items() const { return items_; }

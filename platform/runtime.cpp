@@ -354,6 +354,9 @@ struct Runtime::Impl {
             return;
         }
         if (click.button != MouseButton::Left) return;
+        // A click anywhere but in a dropped-down list closes it.
+        if (Control* focused = form->focused(); focused && focused != target)
+            focused->closeOverlay();
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
         if (form->menu && form->menu->barContains(click.row)) {

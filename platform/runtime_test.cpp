@@ -296,6 +296,7 @@ TEST_F(RuntimeTest, InputBoxReturnsFieldOnOkAndEmptyOnCancel) {
         {{"Ann", "<Tab>", "<Tab>", "<Enter>"}, "Name="},  // Tab to Cancel
         {{"Ann", "<Tab>", "<Enter>"}, "Name=Ann"},        // Tab to OK
         {{"abc", "<Left>", "<Left>", "X", "<Enter>"}, "Name=aXbc"},
+        {{"<Left>", "X", "<Enter>"}, "Name=XTux"},  // Left leaves the selection at its start
     };
     for (const auto& c : cases) {
         term.alt('n');
@@ -509,6 +510,10 @@ TEST_F(RuntimeTest, ListAndComboKeys) {
             EXPECT_TRUE(rt.screen().cursorVisible());
         })
         .key(Key::F4)
+        .click(20, 70)  // a click outside the drop-down closes it
+        .then([&] { EXPECT_NE(rt.screen().at(12, 0).ch, box::TopLeft); })
+        .key(Key::F4)
+        .then([&] { EXPECT_EQ(rt.screen().at(12, 0).ch, box::TopLeft); })
         .key(Key::Down)
         .key(Key::Down)
         .key(Key::Enter)

@@ -660,11 +660,15 @@ std::optional<InputEvent> NcursesTerminal::readyEvent() {
 }
 
 // Mouse positions come in terminal cells; the runtime wants screen cells. A
-// click beside the centred screen hits nothing.
+// click beside the centred screen hits nothing, and on a terminal too small for
+// the screen no key or click counts.
 std::optional<InputEvent> NcursesTerminal::onScreen(const InputEvent& event) const {
+    const Placement placement = placeScreen(COLS, LINES);
+    // While the terminal is too small the screen cannot be seen, so no key may
+    // act on it: the player would answer boxes and menus blind.
+    if (!placement.fits) return std::nullopt;
     const auto* click = std::get_if<MouseClick>(&event);
     if (click == nullptr) return event;
-    const Placement placement = placeScreen(COLS, LINES);
     MouseClick moved = *click;
     moved.row -= placement.top;
     moved.col -= placement.left;

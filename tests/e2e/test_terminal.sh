@@ -111,8 +111,11 @@ e2e_expect_cursor $((field_row + 2)) $((field_col + 23))
 e2e_tmux resize-window -t "$E2E_SESSION" -x 70 -y 20
 expect_notice 70 20
 e2e_expect_cursor hidden
-e2e_send -l "Dan"  # the program goes on, only its screen waits for room
+# Keys typed while the screen cannot be seen are dropped: nothing is answered blind.
+e2e_send -l "Dan"
 e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25
+e2e_expect_at "$field_row" "$field_col" "Tux McPenguin"
+e2e_send -l "Dan"
 e2e_expect_at "$field_row" "$field_col" "Dan "
 e2e_expect_cursor "$field_row" $((field_col + 3))
 # The story's PAUSE has the terminal when it grows; the window comes back at
