@@ -248,64 +248,6 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
     return words;
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at the start of text, 0 when its first
-// byte does not begin one (overlong forms, surrogates and values past U+10FFFF
-// are not valid). codePoint receives the value.
-size_t utf8SequenceAt(std::string_view text, char32_t& codePoint) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1Fu, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0Fu, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07u, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        value = (value << 6) | (byte(i) & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    codePoint = value;
-    return length;
-}
-
-bool isControl(char32_t codePoint) {
-    if (codePoint == '\t' || codePoint == '\n' || codePoint == '\r') return false;
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
-
-}  // namespace
-
-std::string printableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        char32_t codePoint = 0;
-        size_t length = utf8SequenceAt(text.substr(i), codePoint);
-        if (length == 0 || isControl(codePoint)) {
-            out += '?';
-            i += length == 0 ? 1 : length;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
 CommandInterpreter::CommandInterpreter(const Files& files, Console& console)
     : files_(files), console_(console) {}
 

@@ -55,9 +55,4 @@ class CommandInterpreter {
 // word and are removed.
 std::vector<std::string> splitCommandLine(std::string_view line);
 
-// Text from a file or a batch line made safe for the terminal: C0 and C1 control
-// characters other than tab and line ends become "?", so a file cannot send
-// escape sequences.
-std::string printableText(std::string_view text);
-
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/interpreter.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

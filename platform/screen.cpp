@@ -9,8 +9,7 @@ namespace {
 // Control characters never reach a cell: text from files could otherwise send
 // escape sequences to the terminal.
 char32_t printable(char32_t ch) {
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U'?';
-    return ch;
+    return isControlCharacter(ch) ? U'?' : ch;
 }
 
 }  // namespace

@@ -121,10 +121,31 @@ std::string upperCase(std::string_view text) {
 }
 
 char32_t upperCaseChar(char32_t ch) {
-    std::string one;
-    appendUtf8(one, ch);
-    const std::u32string upper = decodeUtf8(upperCase(one));
-    return upper.size() == 1 ? upper[0] : ch;
+    return upperCodePoint(ch);
+}
+
+bool isControlCharacter(char32_t ch) {
+    return ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+}
+
+std::string printableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto decoded = decodeAt(text, pos);
+        const bool lineEndOrTab =
+            decoded && (decoded->codePoint == '\t' || decoded->codePoint == '\n' ||
+                        decoded->codePoint == '\r');
+        if (!decoded || (isControlCharacter(decoded->codePoint) && !lineEndOrTab)) {
+            out += '?';
+            pos += decoded ? decoded->length : 1;
+            continue;
+        }
+        out.append(text.substr(pos, decoded->length));
+        pos += decoded->length;
+    }
+    return out;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

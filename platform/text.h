@@ -42,6 +42,14 @@ std::string dateText(const LocalTime& t);
 // "hh:mm:ss AM/PM", hour 01 to 12, "AM" before noon.
 std::string timeText(const LocalTime& t);
 
+// A C0 or C1 control character or DEL: what a terminal could take for a command.
+bool isControlCharacter(char32_t ch);
+
+// Text from a file or a batch line made safe for the terminal: control
+// characters other than tab and line ends, and bytes that are not UTF-8, become
+// "?", so a file cannot send escape sequences.
+std::string printableText(std::string_view text);
+
 // UTF-8: decodes text into code points; an invalid byte becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
