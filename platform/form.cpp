@@ -24,6 +24,8 @@ Form::Form(const FormDefinition& definition, std::int64_t now) : def(definition)
     for (const ControlDesign& d : def.controls) {
         const Rect r{client.top + d.top, client.left + d.left, d.height, d.width};
         controls.push_back(makeControl(d, r, now));
+        if (auto* timer = dynamic_cast<TimerControl*>(controls.back().get()))
+            timers.push_back(timer);
     }
 }
 

@@ -41,6 +41,7 @@ class Form {
     Rect client;
     std::optional<MenuBar> menu;
     std::vector<std::unique_ptr<Control>> controls;
+    std::vector<TimerControl*> timers;  // among the controls, found once at load
     int focus = -1;
 };
 

@@ -166,20 +166,13 @@ struct Runtime::Impl {
     }
 
     // ---- Timers -------------------------------------------------------------------
-    std::vector<TimerControl*> timers() const {
-        std::vector<TimerControl*> out;
-        for (const auto& f : loaded)
-            for (const auto& c : f->controls)
-                if (auto* t = dynamic_cast<TimerControl*>(c.get()); t && t->ticks())
-                    out.push_back(t);
-        return out;
-    }
-
     int timeoutMs() const {
         const std::int64_t now = rt.clock_.monotonicMs();
         std::optional<std::int64_t> next;
-        for (TimerControl* t : timers())
-            if (!t->running) next = std::min(next.value_or(t->nextDue), t->nextDue);
+        for (const auto& f : loaded)
+            for (TimerControl* t : f->timers)
+                if (t->ticks() && !t->running)
+                    next = std::min(next.value_or(t->nextDue), t->nextDue);
         if (!next) return -1;
         return static_cast<int>(std::clamp<std::int64_t>(*next - now, 0, 24 * 3600 * 1000));
     }
@@ -188,9 +181,8 @@ struct Runtime::Impl {
         const std::int64_t now = rt.clock_.monotonicMs();
         for (const auto& f : std::vector<Form*>(formsInLoadOrder())) {
             if (!isStillLoaded(f)) continue;
-            for (const auto& c : f->controls) {
-                auto* t = dynamic_cast<TimerControl*>(c.get());
-                if (!t || !t->ticks() || t->running || t->nextDue > now) continue;
+            for (TimerControl* t : f->timers) {
+                if (!t->ticks() || t->running || t->nextDue > now) continue;
                 const int interval = t->design().settings.interval;
                 t->nextDue += interval;
                 // After a long stop, tick once and keep the rhythm from now.
@@ -551,7 +543,6 @@ std::string Runtime::inputBox(std::string_view prompt, std::string_view title,
 }
 
 void Runtime::runCommand(const std::vector<std::string>& args) {
-    if (!commandLineFits(args)) fail(failure::IllegalCall);
     Console& console = terminal_.console();
     console.begin();
     try {
