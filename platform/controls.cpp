@@ -45,13 +45,13 @@ int movedSelection(const KeyPress& key, int selected, int count, int page,
         case Key::Char: {
             if (key.alt) return -1;
             // The next item that begins with the letter, after the selection.
-            std::string letter;
-            appendUtf8(letter, key.ch);
+            const char32_t wanted = upperCaseChar(key.ch);
             for (int step = 1; step <= count; ++step) {
                 int i = (selected + step + count) % count;
                 if (selected < 0) i = step - 1;
-                std::u32string first = decodeUtf8(items[i]).substr(0, 1);
-                if (equalsIgnoringCase(encodeUtf8(first), letter)) return i;
+                // A character is at most four bytes: no need to decode the rest.
+                const std::u32string first = decodeUtf8(std::string_view(items[i]).substr(0, 4));
+                if (!first.empty() && upperCaseChar(first[0]) == wanted) return i;
             }
             return -1;
         }

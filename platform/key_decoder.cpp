@@ -94,7 +94,7 @@ bool validSecondByte(unsigned char lead, unsigned char b) {
 
 // An invalid sequence loses only the bytes that cannot belong to a character:
 // the byte that broke it starts the next item.
-Item decodeUtf8(std::string_view s, bool final) {
+Item decodeCharacter(std::string_view s, bool final) {
     const unsigned char lead = byteAt(s, 0);
     const size_t length = utf8Length(lead);
     if (length == 0) return drop(1);
@@ -116,7 +116,7 @@ Item decodePlain(std::string_view s, bool final) {
     const unsigned char b = byteAt(s, 0);
     if (b < 0x20 || b == 0x7F) return emit(1, controlKey(b));
     if (b < 0x80) return emit(1, charOf(b));
-    return decodeUtf8(s, final);
+    return decodeCharacter(s, final);
 }
 
 // ---- Escape sequences ------------------------------------------------------
