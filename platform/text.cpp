@@ -49,6 +49,19 @@ std::optional<DecodedCharacter> decodeAt(std::string_view text, std::size_t pos)
     return DecodedCharacter{value, length};
 }
 
+// Walks text character by character: f gets each well-formed character, or
+// nothing for a byte that does not begin one, and the bytes it covers.
+template <typename F>
+void forEachCharacter(std::string_view text, F f) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto decoded = decodeAt(text, pos);
+        const std::size_t length = decoded ? decoded->length : 1;
+        f(decoded, text.substr(pos, length));
+        pos += length;
+    }
+}
+
 // Latin-1 Supplement: à..þ map to À..Þ (÷ has no capital), ÿ to Ÿ.
 char32_t upperLatin1(char32_t c) {
     if (c == 0xF7) return c;
@@ -107,16 +120,13 @@ std::string trimLeft(std::string_view text) {
 std::string upperCase(std::string_view text) {
     std::string result;
     result.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto decoded = decodeAt(text, pos);
-        if (!decoded) {
-            result += text[pos++];
-            continue;
+    forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
+        if (decoded) {
+            appendUtf8(result, upperCodePoint(decoded->codePoint));
+        } else {
+            result += bytes;  // not UTF-8: passed through as it is
         }
-        appendUtf8(result, upperCodePoint(decoded->codePoint));
-        pos += decoded->length;
-    }
+    });
     return result;
 }
 
@@ -131,20 +141,16 @@ bool isControlCharacter(char32_t ch) {
 std::string printableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto decoded = decodeAt(text, pos);
-        const bool lineEndOrTab =
+    forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
+        const bool tabOrLineEnd =
             decoded && (decoded->codePoint == '\t' || decoded->codePoint == '\n' ||
                         decoded->codePoint == '\r');
-        if (!decoded || (isControlCharacter(decoded->codePoint) && !lineEndOrTab)) {
+        if (!decoded || (isControlCharacter(decoded->codePoint) && !tabOrLineEnd)) {
             out += '?';
-            pos += decoded ? decoded->length : 1;
-            continue;
+        } else {
+            out += bytes;
         }
-        out.append(text.substr(pos, decoded->length));
-        pos += decoded->length;
-    }
+    });
     return out;
 }
 
@@ -167,17 +173,9 @@ std::string timeText(const LocalTime& t) {
 std::u32string decodeUtf8(std::string_view text) {
     std::u32string result;
     result.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto decoded = decodeAt(text, pos);
-        if (!decoded) {
-            result += ReplacementCharacter;
-            ++pos;
-            continue;
-        }
-        result += decoded->codePoint;
-        pos += decoded->length;
-    }
+    forEachCharacter(text, [&](const auto& decoded, std::string_view) {
+        result += decoded ? decoded->codePoint : ReplacementCharacter;
+    });
     return result;
 }
 
