@@ -18,7 +18,9 @@
 #include "bench/game_dir.h"
 
 #include "app/korvante.h"
+#include "dialogs/fjet.h"
 #include "dialogs/fload.h"
+#include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/files.h"
@@ -207,6 +209,85 @@ void fileListPageDown(benchmark::State& state, const fs::path& dir) {
     }
 }
 
+// ---- Floods of input ------------------------------------------------------------
+
+// A paste reaches a control as one key per character, each followed by a frame
+// of that control. Each run times the whole flood and the key after it: what a
+// player waits for between pasting and seeing that key answered.
+constexpr int PasteLength = 100000;
+constexpr int LetterFlood = 20000;
+constexpr int FloodListItems = 50000;
+
+platform::KeyPress charKey(char32_t ch) {
+    return {platform::Key::Char, ch};
+}
+
+// Letters with an accented one among them, as a pasted text would have.
+char32_t pastedChar(int i) {
+    return i % 10 == 9 ? U'\u00e9' : static_cast<char32_t>(U'a' + i % 26);
+}
+
+const platform::ControlDesign& comboLocationDesign() {
+    for (const platform::ControlDesign& d : fjet::form().controls) {
+        if (d.name == "Combo_Location") return d;
+    }
+    throw std::runtime_error("the travel dialog has no Combo_Location");
+}
+
+void comboPaste(benchmark::State& state) {
+    const platform::ControlDesign& design = comboLocationDesign();
+    platform::Screen screen;
+    const platform::DrawState focused{true, true, true};
+    for (auto _ : state) {
+        platform::ComboControl combo(design, screenRect(design));
+        for (int i = 0; i < PasteLength; ++i) {
+            combo.onKey(charKey(pastedChar(i)));
+            combo.draw(screen, focused);
+        }
+        combo.onKey({platform::Key::Home});
+        combo.draw(screen, focused);
+        benchmark::DoNotOptimize(screen);
+    }
+}
+
+void inputBoxPaste(benchmark::State& state) {
+    platform::Screen screen;
+    for (auto _ : state) {
+        platform::ModalBox box("Name of the saved game:", "Save", {"OK", "Cancel"}, true, "MYGAME");
+        for (int i = 0; i < PasteLength; ++i) {
+            box.onKey(charKey(pastedChar(i)));
+            box.draw(screen);
+        }
+        box.onKey({platform::Key::Home});
+        box.draw(screen);
+        benchmark::DoNotOptimize(screen);
+    }
+}
+
+// Letters that start no item, typed into a file list of 50,000 saves.
+void listLetterFlood(benchmark::State& state) {
+    const platform::ControlDesign& design = fileSavesDesign();
+    std::vector<std::string> names;
+    for (int i = 0; i < FloodListItems; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SAVE%05d.SAV", i);
+        names.emplace_back(name);
+    }
+    platform::Screen screen;
+    const platform::DrawState focused{true, true, true};
+    for (auto _ : state) {
+        platform::FileListControl list(design, screenRect(design));
+        list.setItems(names);
+        for (int i = 0; i < LetterFlood; ++i) {
+            list.onKey(charKey(i % 2 == 0 ? U'x' : U'Z'));
+            list.draw(screen, focused);
+        }
+        list.onKey({platform::Key::Down});
+        list.draw(screen, focused);
+        benchmark::DoNotOptimize(screen);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +319,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file_list/page_down/10", fileListPageDown, fewDir);
     benchmark::RegisterBenchmark("file_list/page_down/10000", fileListPageDown, manyDir);
+
+    benchmark::RegisterBenchmark("flood/combo_paste_100000", comboPaste)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("flood/input_box_paste_100000", inputBoxPaste)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("flood/list_letters_20000_in_50000", listLetterFlood)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
