@@ -185,9 +185,9 @@ void fileListRefresh(benchmark::State& state, const fs::path& dir) {
     list.setDirectory(files, "SAVES");
     for (auto _ : state) {
         list.refresh(files);
-        benchmark::DoNotOptimize(list.items().data());
+        benchmark::DoNotOptimize(list.itemList()->items().data());
     }
-    state.counters["items"] = static_cast<double>(list.items().size());
+    state.counters["items"] = static_cast<double>(list.itemList()->count());
 }
 
 // PgDn in the focused file list and the list drawn again, back to the top at the
@@ -201,9 +201,9 @@ void fileListPageDown(benchmark::State& state, const fs::path& dir) {
     const platform::DrawState focused{true, true};
     const platform::KeyPress pageDown{platform::Key::PageDown};
     const platform::KeyPress home{platform::Key::Home};
-    const int last = static_cast<int>(list.items().size()) - 1;
+    const int last = list.itemList()->count() - 1;
     for (auto _ : state) {
-        list.onKey(list.selected() == last ? home : pageDown);
+        list.onKey(list.itemList()->selected() == last ? home : pageDown);
         list.draw(screen, focused);
         benchmark::DoNotOptimize(screen);
     }
@@ -211,20 +211,44 @@ void fileListPageDown(benchmark::State& state, const fs::path& dir) {
 
 // ---- Floods of input ------------------------------------------------------------
 
-// A paste reaches a control as one key per character, each followed by a frame
-// of that control. Each run times the whole flood and the key after it: what a
-// player waits for between pasting and seeing that key answered.
+// A paste reaches a control as one key per character. Each run makes the control,
+// sends it the whole flood and then one key more, and draws it after that key:
+// what a player waits for between pasting and seeing the next key answered.
+// "keys" times the control's own work; "drawn" draws the control after every key
+// of the flood too, as the program draws a frame after each key.
 constexpr int PasteLength = 100000;
 constexpr int LetterFlood = 20000;
 constexpr int FloodListItems = 50000;
+
+enum class Frames { AtTheEnd, EveryKey };
+
+template <typename Make, typename KeyAt, typename Draw>
+void flood(benchmark::State& state, Make make, int keys, KeyAt keyAt, Draw draw, Frames frames) {
+    platform::Screen screen;
+    for (auto _ : state) {
+        auto target = make();
+        for (int i = 0; i < keys; ++i) {
+            target.onKey(keyAt(i));
+            if (frames == Frames::EveryKey) draw(target, screen);
+        }
+        target.onKey({platform::Key::Home});
+        draw(target, screen);
+        benchmark::DoNotOptimize(screen);
+    }
+}
 
 platform::KeyPress charKey(char32_t ch) {
     return {platform::Key::Char, ch};
 }
 
 // Letters with an accented one among them, as a pasted text would have.
-char32_t pastedChar(int i) {
-    return i % 10 == 9 ? U'\u00e9' : static_cast<char32_t>(U'a' + i % 26);
+platform::KeyPress pastedKey(int i) {
+    return charKey(i % 10 == 9 ? U'\u00e9' : static_cast<char32_t>(U'a' + i % 26));
+}
+
+// Letters that start none of the saves' names.
+platform::KeyPress unmatchedLetter(int i) {
+    return charKey(i % 2 == 0 ? U'x' : U'Z');
 }
 
 const platform::ControlDesign& comboLocationDesign() {
@@ -234,38 +258,28 @@ const platform::ControlDesign& comboLocationDesign() {
     throw std::runtime_error("the travel dialog has no Combo_Location");
 }
 
-void comboPaste(benchmark::State& state) {
+const platform::DrawState Focused{true, true, true};
+
+void comboPaste(benchmark::State& state, Frames frames) {
     const platform::ControlDesign& design = comboLocationDesign();
-    platform::Screen screen;
-    const platform::DrawState focused{true, true, true};
-    for (auto _ : state) {
-        platform::ComboControl combo(design, screenRect(design));
-        for (int i = 0; i < PasteLength; ++i) {
-            combo.onKey(charKey(pastedChar(i)));
-            combo.draw(screen, focused);
-        }
-        combo.onKey({platform::Key::Home});
-        combo.draw(screen, focused);
-        benchmark::DoNotOptimize(screen);
-    }
+    flood(
+        state, [&] { return platform::ComboControl(design, screenRect(design)); }, PasteLength,
+        pastedKey, [](auto& combo, platform::Screen& screen) { combo.draw(screen, Focused); },
+        frames);
 }
 
-void inputBoxPaste(benchmark::State& state) {
-    platform::Screen screen;
-    for (auto _ : state) {
-        platform::ModalBox box("Name of the saved game:", "Save", {"OK", "Cancel"}, true, "MYGAME");
-        for (int i = 0; i < PasteLength; ++i) {
-            box.onKey(charKey(pastedChar(i)));
-            box.draw(screen);
-        }
-        box.onKey({platform::Key::Home});
-        box.draw(screen);
-        benchmark::DoNotOptimize(screen);
-    }
+void inputBoxPaste(benchmark::State& state, Frames frames) {
+    flood(
+        state,
+        [] {
+            return platform::ModalBox("Name of the saved game:", "Save", {"OK", "Cancel"}, true,
+                                      "MYGAME");
+        },
+        PasteLength, pastedKey, [](auto& box, platform::Screen& screen) { box.draw(screen); },
+        frames);
 }
 
-// Letters that start no item, typed into a file list of 50,000 saves.
-void listLetterFlood(benchmark::State& state) {
+void listLetterFlood(benchmark::State& state, Frames frames) {
     const platform::ControlDesign& design = fileSavesDesign();
     std::vector<std::string> names;
     for (int i = 0; i < FloodListItems; ++i) {
@@ -273,19 +287,15 @@ void listLetterFlood(benchmark::State& state) {
         std::snprintf(name, sizeof name, "SAVE%05d.SAV", i);
         names.emplace_back(name);
     }
-    platform::Screen screen;
-    const platform::DrawState focused{true, true, true};
-    for (auto _ : state) {
-        platform::FileListControl list(design, screenRect(design));
-        list.setItems(names);
-        for (int i = 0; i < LetterFlood; ++i) {
-            list.onKey(charKey(i % 2 == 0 ? U'x' : U'Z'));
-            list.draw(screen, focused);
-        }
-        list.onKey({platform::Key::Down});
-        list.draw(screen, focused);
-        benchmark::DoNotOptimize(screen);
-    }
+    flood(
+        state,
+        [&] {
+            platform::FileListControl list(design, screenRect(design));
+            list.itemList()->setItems(names);
+            return list;
+        },
+        LetterFlood, unmatchedLetter,
+        [](auto& list, platform::Screen& screen) { list.draw(screen, Focused); }, frames);
 }
 
 }  // namespace
@@ -320,12 +330,19 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("file_list/page_down/10", fileListPageDown, fewDir);
     benchmark::RegisterBenchmark("file_list/page_down/10000", fileListPageDown, manyDir);
 
-    benchmark::RegisterBenchmark("flood/combo_paste_100000", comboPaste)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("flood/input_box_paste_100000", inputBoxPaste)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("flood/list_letters_20000_in_50000", listLetterFlood)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, frames] :
+         {std::pair{"keys", Frames::AtTheEnd}, std::pair{"drawn", Frames::EveryKey}}) {
+        const std::string suffix = std::string("/") + name;
+        benchmark::RegisterBenchmark(("flood/combo_paste_100000" + suffix).c_str(), comboPaste,
+                                     frames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flood/input_box_paste_100000" + suffix).c_str(),
+                                     inputBoxPaste, frames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flood/list_letters_20000_in_50000" + suffix).c_str(),
+                                     listLetterFlood, frames)
+            ->Unit(benchmark::kMillisecond);
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
