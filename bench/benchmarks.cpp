@@ -28,6 +28,7 @@
 #include "platform/runtime.h"
 #include "platform/screen.h"
 #include "platform/scripted_terminal.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -298,6 +299,22 @@ void listLetterFlood(benchmark::State& state, Frames frames) {
         [](auto& list, platform::Screen& screen) { list.draw(screen, Focused); }, frames);
 }
 
+// The same paste into the travel dialog's combo field through the whole program,
+// headless: each key is followed by a whole frame, as in the real event loop.
+void programComboPaste(benchmark::State& state, const fs::path& dir) {
+    std::string paste;
+    for (int i = 0; i < PasteLength; ++i)
+        platform::appendUtf8(paste, pastedKey(i).ch);
+    for (auto _ : state) {
+        Headless h(dir);
+        h.term.alt('g').type("n").key(platform::Key::Enter).alt('j').type(paste);
+        h.term.key(platform::Key::Home);
+        h.run();
+        if (h.rt.activeForm() != "Fjet") throw std::runtime_error("the travel dialog did not open");
+        benchmark::DoNotOptimize(h.rt.screen());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +360,9 @@ int main(int argc, char** argv) {
                                      listLetterFlood, frames)
             ->Unit(benchmark::kMillisecond);
     }
+
+    benchmark::RegisterBenchmark("flood/program/combo_paste_100000", programComboPaste, fewDir)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
