@@ -18,7 +18,9 @@
 #include "bench/game_dir.h"
 
 #include "app/korvante.h"
+#include "dialogs/fjet.h"
 #include "dialogs/fload.h"
+#include "platform/boxes.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/files.h"
@@ -26,6 +28,7 @@
 #include "platform/runtime.h"
 #include "platform/screen.h"
 #include "platform/scripted_terminal.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -183,9 +186,9 @@ void fileListRefresh(benchmark::State& state, const fs::path& dir) {
     list.setDirectory(files, "SAVES");
     for (auto _ : state) {
         list.refresh(files);
-        benchmark::DoNotOptimize(list.items().data());
+        benchmark::DoNotOptimize(list.itemList()->items().data());
     }
-    state.counters["items"] = static_cast<double>(list.items().size());
+    state.counters["items"] = static_cast<double>(list.itemList()->count());
 }
 
 // PgDn in the focused file list and the list drawn again, back to the top at the
@@ -199,11 +202,116 @@ void fileListPageDown(benchmark::State& state, const fs::path& dir) {
     const platform::DrawState focused{true, true};
     const platform::KeyPress pageDown{platform::Key::PageDown};
     const platform::KeyPress home{platform::Key::Home};
-    const int last = static_cast<int>(list.items().size()) - 1;
+    const int last = list.itemList()->count() - 1;
     for (auto _ : state) {
-        list.onKey(list.selected() == last ? home : pageDown);
+        list.onKey(list.itemList()->selected() == last ? home : pageDown);
         list.draw(screen, focused);
         benchmark::DoNotOptimize(screen);
+    }
+}
+
+// ---- Floods of input ------------------------------------------------------------
+
+// A paste reaches a control as one key per character. Each run makes the control,
+// sends it the whole flood and then one key more, and draws it after that key:
+// what a player waits for between pasting and seeing the next key answered.
+// "keys" times the control's own work; "drawn" draws the control after every key
+// of the flood too, as the program draws a frame after each key.
+constexpr int PasteLength = 100000;
+constexpr int LetterFlood = 20000;
+constexpr int FloodListItems = 50000;
+
+enum class Frames { AtTheEnd, EveryKey };
+
+template <typename Make, typename KeyAt, typename Draw>
+void flood(benchmark::State& state, Make make, int keys, KeyAt keyAt, Draw draw, Frames frames) {
+    platform::Screen screen;
+    for (auto _ : state) {
+        auto target = make();
+        for (int i = 0; i < keys; ++i) {
+            target.onKey(keyAt(i));
+            if (frames == Frames::EveryKey) draw(target, screen);
+        }
+        target.onKey({platform::Key::Home});
+        draw(target, screen);
+        benchmark::DoNotOptimize(screen);
+    }
+}
+
+platform::KeyPress charKey(char32_t ch) {
+    return {platform::Key::Char, ch};
+}
+
+// Letters with an accented one among them, as a pasted text would have.
+platform::KeyPress pastedKey(int i) {
+    return charKey(i % 10 == 9 ? U'\u00e9' : static_cast<char32_t>(U'a' + i % 26));
+}
+
+// Letters that start none of the saves' names.
+platform::KeyPress unmatchedLetter(int i) {
+    return charKey(i % 2 == 0 ? U'x' : U'Z');
+}
+
+const platform::ControlDesign& comboLocationDesign() {
+    for (const platform::ControlDesign& d : fjet::form().controls) {
+        if (d.name == "Combo_Location") return d;
+    }
+    throw std::runtime_error("the travel dialog has no Combo_Location");
+}
+
+const platform::DrawState Focused{true, true, true};
+
+void comboPaste(benchmark::State& state, Frames frames) {
+    const platform::ControlDesign& design = comboLocationDesign();
+    flood(
+        state, [&] { return platform::ComboControl(design, screenRect(design)); }, PasteLength,
+        pastedKey, [](auto& combo, platform::Screen& screen) { combo.draw(screen, Focused); },
+        frames);
+}
+
+void inputBoxPaste(benchmark::State& state, Frames frames) {
+    flood(
+        state,
+        [] {
+            return platform::ModalBox("Name of the saved game:", "Save", {"OK", "Cancel"}, true,
+                                      "MYGAME");
+        },
+        PasteLength, pastedKey, [](auto& box, platform::Screen& screen) { box.draw(screen); },
+        frames);
+}
+
+void listLetterFlood(benchmark::State& state, Frames frames) {
+    const platform::ControlDesign& design = fileSavesDesign();
+    std::vector<std::string> names;
+    for (int i = 0; i < FloodListItems; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SAVE%05d.SAV", i);
+        names.emplace_back(name);
+    }
+    flood(
+        state,
+        [&] {
+            platform::FileListControl list(design, screenRect(design));
+            list.itemList()->setItems(names);
+            return list;
+        },
+        LetterFlood, unmatchedLetter,
+        [](auto& list, platform::Screen& screen) { list.draw(screen, Focused); }, frames);
+}
+
+// The same paste into the travel dialog's combo field through the whole program,
+// headless: each key is followed by a whole frame, as in the real event loop.
+void programComboPaste(benchmark::State& state, const fs::path& dir) {
+    std::string paste;
+    for (int i = 0; i < PasteLength; ++i)
+        platform::appendUtf8(paste, pastedKey(i).ch);
+    for (auto _ : state) {
+        Headless h(dir);
+        h.term.alt('g').type("n").key(platform::Key::Enter).alt('j').type(paste);
+        h.term.key(platform::Key::Home);
+        h.run();
+        if (h.rt.activeForm() != "Fjet") throw std::runtime_error("the travel dialog did not open");
+        benchmark::DoNotOptimize(h.rt.screen());
     }
 }
 
@@ -238,6 +346,23 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("file_list/page_down/10", fileListPageDown, fewDir);
     benchmark::RegisterBenchmark("file_list/page_down/10000", fileListPageDown, manyDir);
+
+    for (const auto& [name, frames] :
+         {std::pair{"keys", Frames::AtTheEnd}, std::pair{"drawn", Frames::EveryKey}}) {
+        const std::string suffix = std::string("/") + name;
+        benchmark::RegisterBenchmark(("flood/combo_paste_100000" + suffix).c_str(), comboPaste,
+                                     frames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flood/input_box_paste_100000" + suffix).c_str(),
+                                     inputBoxPaste, frames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flood/list_letters_20000_in_50000" + suffix).c_str(),
+                                     listLetterFlood, frames)
+            ->Unit(benchmark::kMillisecond);
+    }
+
+    benchmark::RegisterBenchmark("flood/program/combo_paste_100000", programComboPaste, fewDir)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

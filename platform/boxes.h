@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/line_edit.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
 
@@ -35,21 +36,21 @@ class ModalBox {
         int buttonRow = 0;
         std::vector<Rect> buttons;
     };
-    Layout layout() const;
+    static Layout layOut(const BoxView& view);
     int focusCount() const {
         return static_cast<int>(view_.buttons.size()) + (view_.input ? 1 : 0);
     }
     int buttonOfFocus() const { return view_.input ? focus_ - 1 : focus_; }
     void press(int button) { chosen_ = button; }
+    Rect fieldRect() const {
+        return {layout_.fieldRow, layout_.box.left + 2, 1, layout_.box.width - 4};
+    }
     void editField(const KeyPress& key);
-    void syncField();
 
     BoxView view_;
-    int focus_ = 0;  // the field (input boxes) then the buttons
-    std::u32string field_;
-    size_t cursor_ = 0;
-    mutable size_t scroll_ = 0;  // how far the field has scrolled sideways, kept by draw()
-    bool selectedAll_ = true;
+    Layout layout_;   // fixed once the box is made
+    LineEdit field_;  // the default answer, selected, so typing replaces it
+    int focus_ = 0;   // the field (input boxes) then the buttons
     std::optional<int> chosen_;
 };
 

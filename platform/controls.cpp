@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/layout.h"
 #include "platform/text.h"
@@ -21,72 +22,8 @@ constexpr int ButtonFocusKey = 15;
 constexpr std::uint8_t UnfocusedSelection = attribute(7, 0);
 constexpr std::uint8_t DropButton = attribute(7, 0);
 
-int clampIndex(int index, int count) {
-    return std::clamp(index, 0, std::max(count - 1, 0));
-}
-
-// Moves a selection by a key; -1 when the key is not a move.
-int movedSelection(const KeyPress& key, int selected, int count, int page,
-                   const std::vector<std::string>& items) {
-    if (count == 0) return -1;
-    switch (key.key) {
-        case Key::Down:
-            return selected < 0 ? 0 : clampIndex(selected + 1, count);
-        case Key::Up:
-            return selected < 0 ? 0 : clampIndex(selected - 1, count);
-        case Key::Home:
-            return 0;
-        case Key::End:
-            return count - 1;
-        case Key::PageDown:
-            return selected < 0 ? 0 : clampIndex(selected + page, count);
-        case Key::PageUp:
-            return selected < 0 ? 0 : clampIndex(selected - page, count);
-        case Key::Char: {
-            if (key.alt) return -1;
-            // The next item that begins with the letter, after the selection.
-            const char32_t wanted = upperCaseChar(key.ch);
-            for (int step = 1; step <= count; ++step) {
-                int i = (selected + step + count) % count;
-                if (selected < 0) i = step - 1;
-                // A character is at most four bytes: no need to decode the rest.
-                const std::u32string first = decodeUtf8(std::string_view(items[i]).substr(0, 4));
-                if (!first.empty() && upperCaseChar(first[0]) == wanted) return i;
-            }
-            return -1;
-        }
-        default:
-            return -1;
-    }
-}
-
-// Keeps index visible in a window of rows starting at top.
-int scrolledTop(int top, int index, int rows, int count) {
-    if (rows <= 0) return 0;
-    if (index >= 0) {
-        if (index < top) top = index;
-        if (index >= top + rows) top = index - rows + 1;
-    }
-    return std::clamp(top, 0, std::max(count - rows, 0));
-}
-
-void drawItems(Screen& screen, const Rect& area, const std::vector<std::string>& items, int top,
-               int selected, std::uint8_t normal, std::uint8_t highlight) {
-    for (int row = 0; row < area.height; ++row) {
-        const int index = top + row;
-        const bool isSelected = index == selected;
-        const std::uint8_t a = isSelected ? highlight : normal;
-        screen.fill({area.top + row, area.left, 1, area.width}, U' ', a);
-        if (index < static_cast<int>(items.size()))
-            screen.text(area.top + row, area.left, items[index], a, area.width);
-    }
-}
-
-// Up and down marks on the right border when items lie beyond the view.
-void drawScrollMarks(Screen& screen, const Rect& box, int top, int rows, int count,
-                     std::uint8_t a) {
-    if (top > 0) screen.put(box.top + 1, box.right(), box::ArrowUp, a);
-    if (top + rows < count) screen.put(box.bottom() - 1, box.right(), box::ArrowDown, a);
+bool isWheel(MouseButton button) {
+    return button == MouseButton::WheelDown || button == MouseButton::WheelUp;
 }
 
 }  // namespace
@@ -154,64 +91,32 @@ Reaction ButtonControl::onKey(const KeyPress& key) {
 
 // ---- List box -------------------------------------------------------------------
 
-int ListControl::visibleRows() const {
-    return std::max(rect().height - 2, 0);
-}
-
-void ListControl::addItem(std::string text) {
-    if (design().settings.sorted) {
-        auto at = std::upper_bound(
-            items_.begin(), items_.end(), text,
-            [](const std::string& a, const std::string& b) { return upperCase(a) < upperCase(b); });
-        const int index = static_cast<int>(at - items_.begin());
-        items_.insert(at, std::move(text));
-        if (selected_ >= index) ++selected_;
-    } else {
-        items_.push_back(std::move(text));
-    }
-}
-
-void ListControl::setItems(std::vector<std::string> items) {
-    items_ = std::move(items);
-    selected_ = -1;
-    top_ = 0;
-}
-
-void ListControl::select(int index) {
-    selected_ = index;
-    top_ = scrolledTop(top_, selected_, visibleRows(), static_cast<int>(items_.size()));
-}
+ListControl::ListControl(const ControlDesign& design, Rect rect)
+    : Control(design, rect), list_(std::max(rect.height - 2, 0), design.settings.sorted) {}
 
 void ListControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
     const auto& d = design();
     const bool focus = state.focused && state.formActive;
-    screen.fill(rect(), U' ', attr());
-    screen.frame(rect(), attr());
-    drawItems(screen, rect().inner(), items_, top_, selected_, attr(),
-              focus ? attribute(d.fg, d.bg) : UnfocusedSelection);
-    drawScrollMarks(screen, rect(), top_, visibleRows(), static_cast<int>(items_.size()), attr());
+    list_.draw(screen, rect(), attr(), focus ? attribute(d.fg, d.bg) : UnfocusedSelection);
 }
 
 Reaction ListControl::onKey(const KeyPress& key) {
-    const int moved = movedSelection(key, selected_, static_cast<int>(items_.size()),
-                                     std::max(visibleRows() - 1, 1), items_);
+    const int moved = list_.movedSelection(key);
     if (moved < 0) return Reaction::Ignored;
-    select(moved);
+    list_.select(moved);
     return Reaction::Handled;
 }
 
 Reaction ListControl::onClick(const MouseClick& click) {
-    const int count = static_cast<int>(items_.size());
-    if (click.button == MouseButton::WheelDown || click.button == MouseButton::WheelUp) {
-        const int step = click.button == MouseButton::WheelDown ? 3 : -3;
-        top_ = std::clamp(top_ + step, 0, std::max(count - visibleRows(), 0));
+    if (isWheel(click.button)) {
+        list_.scrollByWheel(click.button);
         return Reaction::Handled;
     }
     const Rect inner = rect().inner();
     if (!inner.contains(click.row, click.col)) return Reaction::Handled;
-    const int index = top_ + (click.row - inner.top);
-    if (index < count) select(index);
+    const int index = list_.indexAtRow(click.row - inner.top);
+    if (index >= 0) list_.select(index);
     return Reaction::Handled;
 }
 
@@ -225,49 +130,80 @@ void FileListControl::setDirectory(const Files& files, std::string directory) {
 void FileListControl::refresh(const Files& files) {
     const std::string pattern(design().settings.pattern.empty() ? "*.*"
                                                                 : design().settings.pattern);
-    setItems(files.listFiles(directory_, pattern));
+    itemList()->setItems(files.listFiles(directory_, pattern));
 }
 
 std::string FileListControl::selection() const {
-    return selected() >= 0 ? items()[selected()] : std::string();
+    const ItemList& list = *itemList();
+    return list.selected() >= 0 ? list.items()[list.selected()] : std::string();
 }
 
 // ---- Combo box ------------------------------------------------------------------
 
-ComboControl::ComboControl(const ControlDesign& design, Rect rect) : Control(design, rect) {
-    cursor_ = decodeUtf8(caption).size();
-}
+namespace {
 
 // The drop-down spans eleven rows from the control's top: the field and, under
-// it, a bordered list.
+// it, a bordered list of eight items.
+constexpr int DropDownHeight = 10;
+
+bool isEditKey(Key key) {
+    switch (key) {
+        case Key::Char:
+        case Key::Backspace:
+        case Key::Delete:
+        case Key::Left:
+        case Key::Right:
+        case Key::Home:
+        case Key::End:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The field's text leaves the last column to the drop-down button.
+int fieldWidth(const Rect& rect) {
+    return std::max(rect.width - 1, 0);
+}
+
+}  // namespace
+
+ComboControl::ComboControl(const ControlDesign& design, Rect rect)
+    : Control(design, rect),
+      list_(DropDownHeight - 2, false),
+      field_(decodeUtf8(caption), fieldWidth(rect), false),
+      fieldText_(caption) {}
+
 Rect ComboControl::listRect() const {
-    return {rect().top + 1, rect().left, 10, rect().width};
+    return {rect().top + 1, rect().left, DropDownHeight, rect().width};
+}
+
+// A handler may have set the caption since the field last changed it.
+void ComboControl::followCaption() {
+    if (caption == fieldText_) return;
+    field_.setText(decodeUtf8(caption));
+    fieldText_ = caption;
 }
 
 void ComboControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
-    const Rect field{rect().top, rect().left, 1, rect().width};
-    screen.fill(field, U' ', attr());
-    const int textWidth = std::max(field.width - 1, 0);
-    const std::u32string text = decodeUtf8(caption);
-    const size_t cursor = std::min(cursor_, text.size());
-    scroll_ = scrolledToShow(std::min(scroll_, cursor), cursor, textWidth);
-    if (textWidth > 0)
-        screen.text(field.top, field.left, std::u32string_view(text).substr(scroll_), attr(),
-                    textWidth);
-    screen.put(field.top, field.right(), box::ArrowDown, DropButton);
+    // Shown as the field will take it at the next key or click.
+    std::optional<LineEdit> followed;
+    if (caption != fieldText_) followed.emplace(field_).setText(decodeUtf8(caption));
+    const LineEdit& field = followed ? *followed : field_;
+    const Rect row{rect().top, rect().left, 1, rect().width};
+    screen.fill(row, U' ', attr());
+    const int textWidth = fieldWidth(rect());
+    if (textWidth > 0) screen.text(row.top, row.left, field.shownText(), attr(), textWidth);
+    screen.put(row.top, row.right(), box::ArrowDown, DropButton);
     if (state.focused && state.takesInput && textWidth > 0)
-        screen.setCursor(field.top, field.left + static_cast<int>(cursor - scroll_));
+        screen.setCursor(row.top, row.left + field.cursorCell());
 }
 
 void ComboControl::drawOverlay(Screen& screen, const DrawState&) const {
     if (!dropped_) return;
     const auto& d = design();
-    const Rect box = listRect();
-    screen.fill(box, U' ', attr());
-    screen.frame(box, attr());
-    drawItems(screen, box.inner(), items_, top_, selected_, attr(), attribute(d.fg, d.bg));
-    drawScrollMarks(screen, box, top_, listRows(), static_cast<int>(items_.size()), attr());
+    list_.draw(screen, listRect(), attr(), attribute(d.fg, d.bg));
 }
 
 bool ComboControl::overlayContains(int row, int col) const {
@@ -275,49 +211,23 @@ bool ComboControl::overlayContains(int row, int col) const {
 }
 
 void ComboControl::choose(int index) {
-    selected_ = index;
-    top_ = scrolledTop(top_, selected_, listRows(), static_cast<int>(items_.size()));
-    caption = items_[selected_];
-    cursor_ = decodeUtf8(caption).size();
+    list_.select(index);
+    caption = list_.items()[index];
+    followCaption();
+    field_.moveToEnd();
 }
 
-void ComboControl::editKey(const KeyPress& key) {
-    std::u32string text = decodeUtf8(caption);
-    cursor_ = std::min(cursor_, text.size());
-    switch (key.key) {
-        case Key::Char:
-            text.insert(text.begin() + static_cast<long>(cursor_), key.ch);
-            ++cursor_;
-            break;
-        case Key::Backspace:
-            if (cursor_ > 0) text.erase(--cursor_, 1);
-            break;
-        case Key::Delete:
-            if (cursor_ < text.size()) text.erase(cursor_, 1);
-            break;
-        case Key::Left:
-            if (cursor_ > 0) --cursor_;
-            break;
-        case Key::Right:
-            if (cursor_ < text.size()) ++cursor_;
-            break;
-        case Key::Home:
-            cursor_ = 0;
-            break;
-        case Key::End:
-            cursor_ = text.size();
-            break;
-        default:
-            return;
-    }
-    caption = encodeUtf8(text);
+void ComboControl::edit(const KeyPress& key) {
+    followCaption();
+    if (field_.onKey(key) != EditResult::TextChanged) return;
+    caption = encodeUtf8(field_.text());
+    fieldText_ = caption;
 }
 
 Reaction ComboControl::onKey(const KeyPress& key) {
-    const int count = static_cast<int>(items_.size());
     if ((key.key == Key::Down && key.alt) || key.key == Key::F4) {
         dropped_ = !dropped_;
-        if (dropped_) top_ = scrolledTop(top_, selected_, listRows(), count);
+        if (dropped_) list_.showSelection();
         return Reaction::Handled;
     }
     if (dropped_ && (key.key == Key::Enter || key.key == Key::Esc)) {
@@ -329,32 +239,23 @@ Reaction ComboControl::onKey(const KeyPress& key) {
                       key.key == Key::PageDown ||
                       (dropped_ && (key.key == Key::Home || key.key == Key::End));
     if (move) {
-        const int moved =
-            movedSelection(key, selected_, count, std::max(listRows() - 1, 1), items_);
+        const int moved = list_.movedSelection(key);
         if (moved >= 0) choose(moved);
         return Reaction::Handled;
     }
-    if (key.key == Key::Char || key.key == Key::Backspace || key.key == Key::Delete ||
-        key.key == Key::Left || key.key == Key::Right || key.key == Key::Home ||
-        key.key == Key::End) {
-        editKey(key);
-        return Reaction::Handled;
-    }
-    return Reaction::Ignored;
+    if (!isEditKey(key.key)) return Reaction::Ignored;
+    edit(key);
+    return Reaction::Handled;
 }
 
 Reaction ComboControl::onClick(const MouseClick& click) {
     if (overlayContains(click.row, click.col)) {
         const Rect inner = listRect().inner();
-        if (click.button == MouseButton::WheelDown || click.button == MouseButton::WheelUp) {
-            const int step = click.button == MouseButton::WheelDown ? 3 : -3;
-            top_ = std::clamp(top_ + step, 0,
-                              std::max(static_cast<int>(items_.size()) - listRows(), 0));
-            return Reaction::Handled;
-        }
-        if (inner.contains(click.row, click.col)) {
-            const int index = top_ + (click.row - inner.top);
-            if (index < static_cast<int>(items_.size())) {
+        if (isWheel(click.button)) {
+            list_.scrollByWheel(click.button);
+        } else if (inner.contains(click.row, click.col)) {
+            const int index = list_.indexAtRow(click.row - inner.top);
+            if (index >= 0) {
                 choose(index);
                 dropped_ = false;
             }
@@ -364,8 +265,8 @@ Reaction ComboControl::onClick(const MouseClick& click) {
     if (click.row == rect().top && click.col == rect().right()) {
         dropped_ = !dropped_;
     } else if (click.row == rect().top) {
-        const size_t length = decodeUtf8(caption).size();
-        cursor_ = std::min(scroll_ + static_cast<size_t>(click.col - rect().left), length);
+        followCaption();
+        field_.clickAt(click.col - rect().left);
     }
     return Reaction::Handled;
 }

@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/input.h"
+#include "platform/item_list.h"
+#include "platform/line_edit.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -47,6 +49,9 @@ class Control {
     virtual Reaction onClick(const MouseClick&) { return Reaction::Ignored; }
     // Called when the focus leaves the control.
     virtual void onBlur() {}
+    // The items of a list box or a combo box; nullptr for other controls.
+    virtual ItemList* itemList() { return nullptr; }
+    virtual const ItemList* itemList() const { return nullptr; }
 
   protected:
     std::uint8_t attr() const { return attribute(design_.bg, design_.fg); }
@@ -85,25 +90,16 @@ class TextBoxControl final : public Control {
 // A list box; the file list is one whose items come from a directory.
 class ListControl : public Control {
   public:
-    using Control::Control;
+    ListControl(const ControlDesign& design, Rect rect);
     bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick& click) override;
-
-    void addItem(std::string text);
-    void setItems(std::vector<std::string> items);
-    const std::vector<std::string>& items() const { return items_; }
-    int selected() const { return selected_; }
-
-  protected:
-    int visibleRows() const;
-    void select(int index);
+    ItemList* itemList() override { return &list_; }
+    const ItemList* itemList() const override { return &list_; }
 
   private:
-    std::vector<std::string> items_;
-    int selected_ = -1;
-    int top_ = 0;
+    ItemList list_;
 };
 
 class FileListControl final : public ListControl {
@@ -117,6 +113,8 @@ class FileListControl final : public ListControl {
     std::string directory_;
 };
 
+// A combo box: an edit field, and under it a list that drops down. Its caption
+// is the field's text.
 class ComboControl final : public Control {
   public:
     ComboControl(const ControlDesign& design, Rect rect);
@@ -128,23 +126,21 @@ class ComboControl final : public Control {
     Reaction onClick(const MouseClick& click) override;
     void onBlur() override { dropped_ = false; }
     void closeOverlay() override { dropped_ = false; }
+    ItemList* itemList() override { return &list_; }
+    const ItemList* itemList() const override { return &list_; }
 
-    void addItem(std::string text) { items_.push_back(std::move(text)); }
-    const std::vector<std::string>& items() const { return items_; }
-    int selected() const { return selected_; }
     bool dropped() const { return dropped_; }
 
   private:
     Rect listRect() const;
-    int listRows() const { return listRect().height - 2; }
     void choose(int index);
-    void editKey(const KeyPress& key);
-    std::vector<std::string> items_;
-    int selected_ = -1;
-    int top_ = 0;
+    void followCaption();
+    void edit(const KeyPress& key);
+
+    ItemList list_;
+    LineEdit field_;
+    std::string fieldText_;  // the caption as the field last took or gave it
     bool dropped_ = false;
-    size_t cursor_ = 0;          // in code points of caption
-    mutable size_t scroll_ = 0;  // how far the field has scrolled sideways, kept by draw()
 };
 
 class TimerControl final : public Control {

@@ -118,12 +118,6 @@ void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Ali
     }
 }
 
-size_t scrolledToShow(size_t scroll, size_t cursor, int width) {
-    if (width <= 0 || cursor < scroll) return cursor;
-    const auto cells = static_cast<size_t>(width);
-    return cursor >= scroll + cells ? cursor - cells + 1 : scroll;
-}
-
 namespace {
 
 // Greedy wrap of one paragraph (no line ends) at blanks; a word longer than the

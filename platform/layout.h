@@ -47,10 +47,6 @@ int alignedColumn(int n, int width, Align align);
 void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
                  std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys = true);
 
-// The first character shown of a one-line field, width cells wide, that scrolls
-// sideways only as far as it must to keep the insertion point in view.
-size_t scrolledToShow(size_t scroll, size_t cursor, int width);
-
 // Lays out text for a message or input box: wrapped at blanks into lines of at
 // most width cells (longer words are broken), line ends honoured.
 std::vector<std::u32string> wrapText(std::u32string_view text, int width);

@@ -499,14 +499,9 @@ void Runtime::setMenuChecked(std::string_view item, bool checked) {
 }
 
 void Runtime::addListItem(std::string_view control, std::string_view text) {
-    Control& c = impl_->control(impl_->current(), control);
-    if (auto* list = dynamic_cast<ListControl*>(&c)) {
-        list->addItem(std::string(text));
-    } else if (auto* combo = dynamic_cast<ComboControl*>(&c)) {
-        combo->addItem(std::string(text));
-    } else {
-        fail(failure::IllegalCall);
-    }
+    ItemList* list = impl_->control(impl_->current(), control).itemList();
+    if (!list) fail(failure::IllegalCall);
+    list->add(std::string(text));
     impl_->dirty = true;
 }
 
@@ -585,19 +580,17 @@ std::string Runtime::caption(std::string_view form, std::string_view control) co
 std::vector<std::string> Runtime::listItems(std::string_view form, std::string_view control) const {
     Form* f = impl_->findLoaded(form);
     if (!f) fail(failure::FormNotFound);
-    Control& c = impl_->control(*f, control);
-    if (auto* list = dynamic_cast<ListControl*>(&c)) return list->items();
-    if (auto* combo = dynamic_cast<ComboControl*>(&c)) return combo->items();
-    fail(failure::IllegalCall);
+    const ItemList* list = impl_->control(*f, control).itemList();
+    if (!list) fail(failure::IllegalCall);
+    return list->items();
 }
 
 int Runtime::listSelection(std::string_view form, std::string_view control) const {
     Form* f = impl_->findLoaded(form);
     if (!f) fail(failure::FormNotFound);
-    Control& c = impl_->control(*f, control);
-    if (auto* list = dynamic_cast<ListControl*>(&c)) return list->selected();
-    if (auto* combo = dynamic_cast<ComboControl*>(&c)) return combo->selected();
-    fail(failure::IllegalCall);
+    const ItemList* list = impl_->control(*f, control).itemList();
+    if (!list) fail(failure::IllegalCall);
+    return list->selected();
 }
 
 std::string Runtime::editText(std::string_view form, std::string_view control) const {

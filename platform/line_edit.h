@@ -1,0 +1,64 @@
+#pragma once
+// A line of text being edited, as the input box's field and the combo box's
+// edit field hold it: the text, the insertion point, whether the whole text is
+// selected (typing then replaces it), and how far the line has scrolled sideways
+// to keep the insertion point in view. The scroll follows every change, so
+// drawing the line changes nothing.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/input.h"
+
+namespace platform {
+
+// The cells a character takes on the screen.
+int cellWidth(char32_t ch);
+
+enum class EditResult {
+    NotAnEdit,    // the key is not one the line takes; nothing changed
+    TextSame,     // the insertion point or the selection may have moved
+    TextChanged,  // the text changed
+};
+
+class LineEdit {
+  public:
+    // A field takes at least 255 characters; typing or a paste beyond this is
+    // dropped, and a longer text given to the field is cut.
+    static constexpr size_t Limit = 1024;
+
+    // The insertion point stands at the end of text; selected: the whole text
+    // is selected. width: the cells the field shows.
+    LineEdit(std::u32string_view text, int width, bool selected);
+
+    // Characters, Backspace, Delete, Left, Right, Home and End. A key with Alt
+    // is the caller's to filter out.
+    EditResult onKey(const KeyPress& key);
+    // A click on the field, this many cells from its left edge: the insertion
+    // point goes to the character there (or the end), and the selection goes.
+    void clickAt(int cell);
+    // Another text in the field; the insertion point stays where it was, or
+    // at the end of a shorter text, and the selection goes.
+    void setText(std::u32string_view text);
+    void moveToEnd();
+
+    const std::u32string& text() const { return text_; }
+    size_t cursor() const { return cursor_; }
+    bool selected() const { return selected_; }
+    // The text from the first character shown, and the insertion point's cell
+    // from the field's left edge.
+    std::u32string_view shownText() const { return std::u32string_view(text_).substr(scroll_); }
+    int cursorCell() const;
+
+  private:
+    void scrollToCursor();
+
+    std::u32string text_;
+    size_t cursor_ = 0;  // in code points
+    size_t scroll_ = 0;  // the first code point shown
+    int width_ = 0;
+    bool selected_ = false;
+};
+
+}  // namespace platform

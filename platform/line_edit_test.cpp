@@ -1,0 +1,178 @@
+// The line being edited in the input box's field and the combo box's field.
+#include "platform/line_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+KeyPress k(Key key) {
+    return {key};
+}
+KeyPress c(char32_t ch) {
+    return {Key::Char, ch};
+}
+
+// A line made from start, given the keys: the result of the last key, then the
+// line as it stands.
+struct EditCase {
+    const char* name;
+    std::u32string start;
+    bool selected;
+    int width;
+    std::vector<KeyPress> keys;
+    EditResult lastResult;
+    std::u32string text;
+    size_t cursor;
+    bool selectedAfter;
+    std::u32string shown;  // from the first character shown
+    int cursorCell;
+};
+
+void check(const EditCase& t) {
+    SCOPED_TRACE(t.name);
+    LineEdit line(t.start, t.width, t.selected);
+    EditResult last = EditResult::NotAnEdit;
+    for (const KeyPress& key : t.keys)
+        last = line.onKey(key);
+    EXPECT_EQ(last, t.lastResult);
+    EXPECT_EQ(encodeUtf8(line.text()), encodeUtf8(t.text));
+    EXPECT_EQ(line.cursor(), t.cursor);
+    EXPECT_EQ(line.selected(), t.selectedAfter);
+    EXPECT_EQ(encodeUtf8(line.shownText()), encodeUtf8(t.shown));
+    EXPECT_EQ(line.cursorCell(), t.cursorCell);
+}
+
+TEST(LineEdit, KeysOnTheSelectedDefaultAndOnPlainText) {
+    const std::u32string full(LineEdit::Limit, U'x');
+    // clang-format off
+    const EditCase cases[] = {
+        {"typing replaces the selected default",
+         U"MYGAME", true, 10, {c(U'a')}, EditResult::TextChanged,
+         U"a", 1, false, U"a", 1},
+        {"a character like the selection still replaces it",
+         U"a", true, 10, {c(U'a')}, EditResult::TextChanged,
+         U"a", 1, false, U"a", 1},
+        {"Backspace clears the selection",
+         U"MYGAME", true, 10, {k(Key::Backspace)}, EditResult::TextChanged,
+         U"", 0, false, U"", 0},
+        {"Delete clears the selection",
+         U"MYGAME", true, 10, {k(Key::Delete)}, EditResult::TextChanged,
+         U"", 0, false, U"", 0},
+        {"Left leaves the selection at its start",
+         U"MYGAME", true, 10, {k(Key::Left)}, EditResult::TextSame,
+         U"MYGAME", 0, false, U"MYGAME", 0},
+        {"Right leaves the selection at its end",
+         U"MYGAME", true, 10, {k(Key::Right)}, EditResult::TextSame,
+         U"MYGAME", 6, false, U"MYGAME", 6},
+        {"Home ends the selection",
+         U"MYGAME", true, 10, {k(Key::Home)}, EditResult::TextSame,
+         U"MYGAME", 0, false, U"MYGAME", 0},
+        {"a key that is no edit keeps the selection",
+         U"MYGAME", true, 10, {k(Key::Enter)}, EditResult::NotAnEdit,
+         U"MYGAME", 6, true, U"MYGAME", 6},
+        {"typing inserts at the insertion point",
+         U"ac", false, 10, {k(Key::Left), c(U'b')}, EditResult::TextChanged,
+         U"abc", 2, false, U"abc", 2},
+        {"Backspace at the start changes nothing",
+         U"ab", false, 10, {k(Key::Home), k(Key::Backspace)}, EditResult::TextSame,
+         U"ab", 0, false, U"ab", 0},
+        {"Delete at the end changes nothing",
+         U"ab", false, 10, {k(Key::Delete)}, EditResult::TextSame,
+         U"ab", 2, false, U"ab", 2},
+        {"Delete takes the character after the insertion point",
+         U"abc", false, 10, {k(Key::Home), k(Key::Delete)}, EditResult::TextChanged,
+         U"bc", 0, false, U"bc", 0},
+        {"accented letters are one character each",
+         U"\u00e9t\u00e9", false, 10, {k(Key::Backspace), k(Key::Left), c(U'\u00e0')}, EditResult::TextChanged,
+         U"\u00e9\u00e0t", 2, false, U"\u00e9\u00e0t", 2},
+        {"a character beyond the limit is dropped",
+         full, false, 10, {c(U'y')}, EditResult::TextSame,
+         full, LineEdit::Limit, false, U"xxxxxxxxx", 9},
+        {"a full field still takes a character after Backspace",
+         full, false, 10, {k(Key::Backspace), c(U'y')}, EditResult::TextChanged,
+         full.substr(1) + U"y", LineEdit::Limit, false, U"xxxxxxxxy", 9},
+        {"a longer text is cut at the limit",
+         full + U"yyy", true, 10, {}, EditResult::NotAnEdit,
+         full, LineEdit::Limit, true, U"xxxxxxxxx", 9},
+    };
+    // clang-format on
+    for (const EditCase& t : cases)
+        check(t);
+}
+
+TEST(LineEdit, ScrollsOnlyAsFarAsTheInsertionPointNeeds) {
+    // Five cells: four characters and the insertion point after them.
+    // clang-format off
+    const EditCase cases[] = {
+        {"typing past the width scrolls",
+         U"", false, 5, {c(U'a'), c(U'b'), c(U'c'), c(U'd'), c(U'e'), c(U'f')}, EditResult::TextChanged,
+         U"abcdef", 6, false, U"cdef", 4},
+        {"moving left inside the view does not scroll",
+         U"abcdef", false, 5, {k(Key::Left), k(Key::Left), k(Key::Left)}, EditResult::TextSame,
+         U"abcdef", 3, false, U"cdef", 1},
+        {"moving left past the view scrolls back one",
+         U"abcdef", false, 5, {k(Key::Left), k(Key::Left), k(Key::Left), k(Key::Left), k(Key::Left)}, EditResult::TextSame,
+         U"abcdef", 1, false, U"bcdef", 0},
+        {"Home shows the start, End the end",
+         U"abcdefgh", false, 5, {k(Key::Home), k(Key::End)}, EditResult::TextSame,
+         U"abcdefgh", 8, false, U"efgh", 4},
+        {"Backspace at the end keeps the view",
+         U"abcdef", false, 5, {k(Key::Backspace)}, EditResult::TextChanged,
+         U"abcde", 5, false, U"cde", 3},
+        {"a field of no width shows from the insertion point",
+         U"abc", false, 0, {k(Key::Left)}, EditResult::TextSame,
+         U"abc", 2, false, U"c", 0},
+    };
+    // clang-format on
+    for (const EditCase& t : cases)
+        check(t);
+}
+
+TEST(LineEdit, ClicksAndANewTextPlaceTheInsertionPoint) {
+    LineEdit line(U"abcdefgh", 5, true);  // shows "efgh"
+    line.clickAt(1);
+    EXPECT_EQ(line.cursor(), 5u);
+    EXPECT_FALSE(line.selected());
+    line.clickAt(4);  // beyond the text: its end
+    EXPECT_EQ(line.cursor(), 8u);
+    EXPECT_EQ(encodeUtf8(line.shownText()), "efgh");
+
+    line.setText(U"abc");  // shorter: the insertion point at its end, scrolled back
+    EXPECT_EQ(line.cursor(), 3u);
+    EXPECT_EQ(encodeUtf8(line.shownText()), "");
+    line.onKey(k(Key::Home));
+    line.setText(U"xyz");  // the insertion point stays
+    EXPECT_EQ(line.cursor(), 0u);
+    line.moveToEnd();
+    EXPECT_EQ(line.cursor(), 3u);
+}
+
+// The combo box's field is such a line, and its caption is the field's text.
+constexpr ControlDesign ComboDesign{1, "Combo_Test", ControlKind::ComboBox, 0, 0, 1, 11, 0, 15,
+                                    0, "Choose",     {.tabStop = true}};
+
+TEST(ComboField, FollowsACaptionSetFromOutsideAndStopsAtTheLimit) {
+    ComboControl combo(ComboDesign, {0, 0, 1, 11});
+    // A handler sets the caption: the field shows it, and the next key edits it.
+    combo.caption = "abc";
+    Screen screen;
+    combo.draw(screen, {true, true, true});
+    EXPECT_EQ(screen.rowText(0, 0, 10), "abc       ");
+    EXPECT_EQ(screen.cursorCol(), 3);
+    combo.onKey(k(Key::Backspace));
+    EXPECT_EQ(combo.caption, "ab");
+
+    for (size_t i = 0; i < LineEdit::Limit + 10; ++i)
+        combo.onKey(c(U'\u00e9'));
+    EXPECT_EQ(decodeUtf8(combo.caption).size(), LineEdit::Limit);
+}
+
+}  // namespace
+}  // namespace platform
