@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/box_view.h"
 #include "platform/input.h"
-#include "platform/runtime.h"
 #include "platform/screen.h"
 
 namespace platform {

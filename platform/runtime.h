@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/box_view.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -25,17 +26,6 @@ namespace platform {
 
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
-
-// What a test can see of an open message or input box.
-struct BoxView {
-    std::string title;
-    std::string text;    // the message or the prompt
-    bool input = false;  // an input box
-    std::string field;   // the input box's field
-    std::vector<std::string> buttons;
-};
-
-class Form;
 
 class Runtime {
   public:
@@ -104,7 +94,6 @@ class Runtime {
     void render();
 
   private:
-    friend class Form;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Terminal& terminal_;
