@@ -29,8 +29,6 @@ struct BoxResult {
     throw RuntimeFailure(message);
 }
 
-}  // namespace
-
 // Runs a piece of code when the scope is left, also by an exception.
 template <typename F>
 class OnExit {
@@ -43,6 +41,8 @@ class OnExit {
   private:
     F f_;
 };
+
+}  // namespace
 
 // ---- The runtime's state ----------------------------------------------------------
 
