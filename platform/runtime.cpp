@@ -140,11 +140,10 @@ struct Runtime::Impl {
         return callHandler(form, control.name(), EventKind::GotFocus);
     }
 
-    // Does what a key or click on the form asked for.
-    void act(Form& form, const FormAction& action) {
+    // Does what a key or a click on the form asked for.
+    void act(Form& form, const FormAction& action, const MouseClick* click = nullptr) {
         switch (action.kind) {
             case FormAction::Kind::None:
-            case FormAction::Kind::Touch:  // needs the click: see dispatchClick
                 return;
             case FormAction::Kind::Choose:
                 callHandler(form, action.entry, EventKind::Click);
@@ -157,6 +156,12 @@ struct Runtime::Impl {
                 return;
             case FormAction::Kind::Press:
                 if (setFocus(form, *action.control))
+                    callHandler(form, action.control->name(), EventKind::Click);
+                return;
+            case FormAction::Kind::Touch:
+                // The control takes the click once it has the focus.
+                if (setFocus(form, *action.control) &&
+                    action.control->onClick(*click) == Reaction::Clicked)
                     callHandler(form, action.control->name(), EventKind::Click);
                 return;
         }
@@ -287,7 +292,7 @@ struct Runtime::Impl {
     void dispatchClick(const MouseClick& click) {
         if (menuOpen()) {
             // Only a left click acts on a menu; one elsewhere just closes it.
-            if (click.button == MouseButton::Left) act(*active(), active()->onClick(click));
+            if (click.button == MouseButton::Left) act(*active(), active()->onClick(click), &click);
             return;
         }
         Form* form = formAt(click.row, click.col);
@@ -297,12 +302,7 @@ struct Runtime::Impl {
         if (click.button != MouseButton::Left) return;
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
-        const FormAction action = form->onClick(click);
-        if (action.kind != FormAction::Kind::Touch) return act(*form, action);
-        Control& target = *action.control;
-        if (!setFocus(*form, target)) return;
-        if (target.onClick(click) == Reaction::Clicked)
-            callHandler(*form, target.name(), EventKind::Click);
+        act(*form, form->onClick(click), &click);
     }
 
     // ---- Modal boxes ------------------------------------------------------------------

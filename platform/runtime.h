@@ -1,6 +1,7 @@
 #pragma once
-// The forms runtime: loaded forms in z-order, the event loop, focus, menus, the
-// modal message and input boxes, timers, and the services the handlers call.
+// The forms runtime: the loaded forms in z-order, the event loop, the modal
+// message and input boxes, the handler calls, and the services the handlers
+// call. Each form keeps its own controls, focus, menu and timers (form.h).
 //
 // One thread. The loop sleeps in the terminal until the next input or the next
 // timer due; one handler runs at a time, to completion. A modal box is a nested
