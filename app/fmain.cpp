@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "dialogs/fjet.h"
+#include "dialogs/fload.h"
 #include "game/new_game.h"
 #include "game/record.h"
 #include "game/save_game.h"
@@ -87,7 +89,7 @@ void MenuGame_Quit_Click(platform::Runtime& rt) {
 }
 
 void MenuGame_Load_Click(platform::Runtime& rt) {
-    rt.showForm("Fload");
+    rt.showForm(fload::FormName);
 }
 
 void Btn_Buy_Click(platform::Runtime& rt) {
@@ -105,7 +107,7 @@ void Btn_Jet_Click(platform::Runtime& rt) {
         showNoActiveGameNotice(rt);
         return;
     }
-    rt.showForm("Fjet");
+    rt.showForm(fjet::FormName);
 }
 
 void showNoActiveGameNotice(platform::Runtime& rt) {

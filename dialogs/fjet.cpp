@@ -15,7 +15,7 @@ using platform::HandlerBinding;
 using platform::LayerColour;
 
 constexpr platform::WindowDesign Window{
-    .name = "Fjet",
+    .name = FormName,
     .caption = "Let's get out of here!",
     .top = 4,
     .left = 9,
@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, 25> Destinations = {
 
 // Btn_Go, Combo_Location and the labels have no handlers.
 constexpr HandlerBinding Handlers[] = {
-    {"Fjet", EventKind::Load, &Form_Load},
+    {FormName, EventKind::Load, &Form_Load},
     {"Btn_Cancel", EventKind::Click, &Btn_Cancel_Click},
 };
 
@@ -68,7 +68,7 @@ void Form_Load(platform::Runtime& rt) {
 }
 
 void Btn_Cancel_Click(platform::Runtime& rt) {
-    rt.unloadForm("Fjet");
+    rt.unloadForm(FormName);
 }
 
 }  // namespace fjet

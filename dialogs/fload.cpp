@@ -26,7 +26,7 @@ using platform::LayerColour;
 constexpr std::string_view SavesHelp = "Save files are located within the SAVE directory.";
 
 constexpr platform::WindowDesign Window{
-    .name = "Fload",
+    .name = FormName,
     .caption = "Load Game",
     .top = 0,
     .left = 0,
@@ -52,7 +52,7 @@ constexpr ControlDesign Controls[] = {
 // clang-format on
 
 constexpr HandlerBinding Handlers[] = {
-    {"Fload", EventKind::Load, &Form_Load},
+    {FormName, EventKind::Load, &Form_Load},
     {"File_Saves", EventKind::GotFocus, &File_Saves_GotFocus},
     {"Btn_Load", EventKind::GotFocus, &Btn_Load_GotFocus},
     {"Btn_Delete", EventKind::GotFocus, &Btn_Delete_GotFocus},
@@ -147,7 +147,7 @@ void Btn_Cancel_GotFocus(platform::Runtime& rt) {
 }
 
 void Btn_Cancel_Click(platform::Runtime& rt) {
-    rt.unloadForm("Fload");
+    rt.unloadForm(FormName);
 }
 
 void Btn_Load_Click(platform::Runtime& rt) {
@@ -188,7 +188,7 @@ void Btn_Load_Click(platform::Runtime& rt) {
         return;
     }
     showInMainWindow(rt, *record);
-    rt.unloadForm("Fload");
+    rt.unloadForm(FormName);
 }
 
 void Btn_Delete_Click(platform::Runtime& rt) {

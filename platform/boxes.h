@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/box_view.h"
 #include "platform/input.h"
 #include "platform/line_edit.h"
-#include "platform/runtime.h"
 #include "platform/screen.h"
 
 namespace platform {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/layout.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -12,45 +13,50 @@ constexpr std::u32string_view ControlBoxText = U"[-]";
 
 }  // namespace
 
-Form::Form(const FormDefinition& definition, std::int64_t now) : def(definition) {
-    const WindowDesign& w = def.window;
-    rect = {w.top, w.left, w.height, w.width};
-    client = w.border ? rect.inner() : rect;
-    if (!def.menus.empty()) {
-        menu.emplace(def.menus, client.top);
-        client.top += 1;
-        client.height -= 1;
+Form::Form(const FormDefinition& definition, std::int64_t now) : def_(definition) {
+    const WindowDesign& w = def_.window;
+    rect_ = {w.top, w.left, w.height, w.width};
+    client_ = w.border ? rect_.inner() : rect_;
+    if (!def_.menus.empty()) {
+        menu_.emplace(def_.menus, client_.top);
+        client_.top += 1;
+        client_.height -= 1;
     }
-    for (const ControlDesign& d : def.controls) {
-        const Rect r{client.top + d.top, client.left + d.left, d.height, d.width};
-        controls.push_back(makeControl(d, r, now));
-        if (auto* timer = dynamic_cast<TimerControl*>(controls.back().get()))
-            timers.push_back(timer);
+    for (const ControlDesign& d : def_.controls) {
+        const Rect r{client_.top + d.top, client_.left + d.left, d.height, d.width};
+        controls_.push_back(makeControl(d, r, now));
+        if (auto* timer = dynamic_cast<TimerControl*>(controls_.back().get()))
+            timers_.push_back(timer);
     }
 }
 
+bool Form::onControlBox(const MouseClick& click) const {
+    return def_.window.border && def_.window.controlBox && click.row == rect_.top &&
+           click.col >= rect_.left + 1 && click.col <= rect_.left + 3;
+}
+
+Handler Form::handler(std::string_view control, EventKind event) const {
+    for (const HandlerBinding& b : def_.handlers)
+        if (b.control == control && b.event == event) return b.handler;
+    return nullptr;
+}
+
 Control* Form::find(std::string_view controlName) const {
-    for (const auto& c : controls)
+    for (const auto& c : controls_)
         if (c->name() == controlName) return c.get();
     return nullptr;
 }
 
-Control* Form::findIgnoringCase(std::string_view controlName) const {
-    for (const auto& c : controls)
-        if (upperCase(c->name()) == upperCase(controlName)) return c.get();
-    return nullptr;
-}
-
 int Form::indexOf(const Control* control) const {
-    for (size_t i = 0; i < controls.size(); ++i)
-        if (controls[i].get() == control) return static_cast<int>(i);
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i].get() == control) return static_cast<int>(i);
     return -1;
 }
 
 Control* Form::controlAt(int row, int col) const {
-    for (const auto& c : controls)
+    for (const auto& c : controls_)
         if (c->overlayContains(row, col)) return c.get();
-    for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         const Control& c = **it;
         if (c.design().kind == ControlKind::Timer || !c.design().settings.visible) continue;
         if (c.rect().contains(row, col)) return it->get();
@@ -58,51 +64,197 @@ Control* Form::controlAt(int row, int col) const {
     return nullptr;
 }
 
+// ---- Focus ------------------------------------------------------------------------
+
 std::vector<int> Form::tabOrder() const {
     std::vector<int> order;
-    for (size_t i = 0; i < controls.size(); ++i)
-        if (controls[i]->inTabOrder()) order.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i]->inTabOrder()) order.push_back(static_cast<int>(i));
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return controls[a]->design().tab < controls[b]->design().tab;
+        return controls_[a]->design().tab < controls_[b]->design().tab;
     });
     return order;
 }
 
-Handler Form::handler(std::string_view control, EventKind event) const {
-    for (const HandlerBinding& b : def.handlers)
-        if (b.control == control && b.event == event) return b.handler;
+bool Form::focusTo(const Control& control) {
+    const int index = indexOf(&control);
+    if (focus_ == index) return false;
+    if (Control* old = focused()) old->onBlur();
+    focus_ = index;
+    return true;
+}
+
+Control* Form::tabNeighbour(int step) const {
+    const auto order = tabOrder();
+    if (order.empty()) return nullptr;
+    auto at = std::find(order.begin(), order.end(), focus_);
+    int pos = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
+    const int n = static_cast<int>(order.size());
+    return controls_[order[static_cast<size_t>(((pos + step) % n + n) % n)]].get();
+}
+
+std::optional<FormAction> Form::accessKey(char32_t ch) {
+    const char32_t key = upperCaseChar(ch);
+    if (menu_ && menu_->openByKey(key)) return FormAction{};
+    for (const auto& owned : controls_) {
+        Control& c = *owned;
+        if (!c.design().settings.visible || parseAccessKey(c.caption).key != key) continue;
+        const ControlKind kind = c.design().kind;
+        if (kind == ControlKind::CommandButton && c.canFocus())
+            return FormAction{FormAction::Kind::Press, &c, {}};
+        if (kind == ControlKind::Label) {
+            Control* next = focusableAfterLabel(c.design().tab);
+            return next ? FormAction{FormAction::Kind::Focus, next, {}} : FormAction{};
+        }
+    }
+    return std::nullopt;
+}
+
+Control* Form::focusableAfterLabel(int labelTab) const {
+    Control* best = nullptr;
+    for (const auto& c : controls_) {
+        if (!c->canFocus() || c->design().tab <= labelTab) continue;
+        if (!best || c->design().tab < best->design().tab) best = c.get();
+    }
+    return best;
+}
+
+// ---- Input ------------------------------------------------------------------------
+
+FormAction Form::chosen(std::optional<std::string> entry) {
+    if (!entry) return {};
+    return {FormAction::Kind::Choose, nullptr, std::move(*entry)};
+}
+
+FormAction Form::onKey(const KeyPress& key) {
+    if (menuOpen()) return chosen(menu_->onKey(key));
+    if (key.key == Key::F10 && menu_) {
+        menu_->select(0);
+        return {};
+    }
+    if (key.alt && key.key == Key::Char)
+        if (auto hit = accessKey(key.ch)) return *hit;
+    if ((key.key == Key::Tab || key.key == Key::BackTab) && !key.alt) {
+        Control* next = tabNeighbour(key.key == Key::Tab && !key.shift ? 1 : -1);
+        return next ? FormAction{FormAction::Kind::Focus, next, {}} : FormAction{};
+    }
+    Control* target = focused();
+    if (target && target->onKey(key) == Reaction::Clicked)
+        return {FormAction::Kind::Click, target, {}};
+    return {};
+}
+
+FormAction Form::onClick(const MouseClick& click) {
+    // An open menu takes every click: one outside it just closes it.
+    if (menuOpen()) return chosen(menu_->onClick(click));
+    Control* target = controlAt(click.row, click.col);
+    // A click anywhere but in a dropped-down list closes it.
+    if (Control* f = focused(); f && f != target) f->closeOverlay();
+    if (menu_ && menu_->barContains(click.row)) return chosen(menu_->onClick(click));
+    if (!target || !target->canFocus()) return {};
+    return {FormAction::Kind::Touch, target, {}};
+}
+
+void Form::onWheel(const MouseClick& click) {
+    Control* target = controlAt(click.row, click.col);
+    if (target && target->canFocus()) target->onClick(click);
+}
+
+// ---- Menu -------------------------------------------------------------------------
+
+void Form::closeMenu() {
+    if (menu_) menu_->close();
+}
+
+std::optional<bool> Form::menuChecked(std::string_view item) const {
+    if (!menu_) return std::nullopt;
+    const MenuBar::Entry* e = menu_->find(item);
+    return e ? std::optional<bool>(e->checked) : std::nullopt;
+}
+
+bool Form::setMenuChecked(std::string_view item, bool checked) {
+    MenuBar::Entry* e = menu_ ? menu_->find(item) : nullptr;
+    if (e) e->checked = checked;
+    return e != nullptr;
+}
+
+// ---- Captions ---------------------------------------------------------------------
+
+std::string* Form::findCaption(std::string_view name, NameMatch match) {
+    const auto same = [&](std::string_view other) {
+        return match == NameMatch::Exact ? other == name : upperCase(other) == upperCase(name);
+    };
+    for (const auto& c : controls_)
+        if (same(c->name())) return &c->caption;
+    if (!menu_) return nullptr;
+    if (match == NameMatch::Exact) {
+        MenuBar::Entry* e = menu_->find(name);
+        return e ? &e->caption : nullptr;
+    }
+    for (const MenuDesign& m : def_.menus)
+        if (same(m.name)) return &menu_->find(m.name)->caption;
     return nullptr;
 }
 
-void Form::draw(Screen& screen, bool active, bool takesInput) const {
-    const WindowDesign& w = def.window;
-    const std::uint8_t a = attribute(w.bg, w.fg);
-    screen.fill(rect, U' ', a);
-    if (w.border) {
-        screen.frame(rect, a);
-        if (!w.caption.empty()) {
-            const std::u32string title = U" " + decodeUtf8(w.caption) + U" ";
-            const int width = std::min(static_cast<int>(title.size()), rect.width - 2);
-            screen.text(rect.top, rect.left + (rect.width - width) / 2, title, a, width);
-        }
-        if (w.controlBox) screen.text(rect.top, rect.left + 1, ControlBoxText, a);
-    }
-    if (menu) menu->drawBar(screen);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const DrawState state{static_cast<int>(i) == focus, active, active && takesInput};
-        controls[i]->draw(screen, state);
-    }
-    // Dropped-down lists, then the open menu, lie over every control.
-    for (size_t i = 0; i < controls.size(); ++i) {
-        const DrawState state{static_cast<int>(i) == focus, active, active && takesInput};
-        controls[i]->drawOverlay(screen, state);
-    }
-    if (menu) menu->drawOpenMenu(screen);
+const std::string* Form::caption(std::string_view name, NameMatch match) const {
+    return const_cast<Form*>(this)->findCaption(name, match);
 }
 
-bool Form::onControlBox(const MouseClick& click) const {
-    return def.window.border && def.window.controlBox && click.row == rect.top &&
-           click.col >= rect.left + 1 && click.col <= rect.left + 3;
+CaptionChange Form::setCaption(std::string_view name, std::string_view text, NameMatch match) {
+    std::string* caption = findCaption(name, match);
+    if (!caption) return CaptionChange::NotFound;
+    if (*caption == text) return CaptionChange::Same;
+    *caption = std::string(text);
+    return CaptionChange::Changed;
+}
+
+// ---- Timers -----------------------------------------------------------------------
+
+std::optional<std::int64_t> Form::nextTimerDue() const {
+    std::optional<std::int64_t> next;
+    for (const TimerControl* t : timers_)
+        if (t->ticks() && !t->running) next = std::min(next.value_or(t->nextDue), t->nextDue);
+    return next;
+}
+
+TimerControl* Form::takeDueTimer(std::int64_t now) {
+    for (TimerControl* t : timers_) {
+        if (!t->ticks() || t->running || t->nextDue > now) continue;
+        const int interval = t->design().settings.interval;
+        t->nextDue += interval;
+        // After a long stop, tick once and keep the rhythm from now.
+        if (t->nextDue <= now) t->nextDue = now + interval;
+        return t;
+    }
+    return nullptr;
+}
+
+// ---- Drawing ----------------------------------------------------------------------
+
+void Form::draw(Screen& screen, bool active, bool takesInput) const {
+    const WindowDesign& w = def_.window;
+    const std::uint8_t a = attribute(w.bg, w.fg);
+    screen.fill(rect_, U' ', a);
+    if (w.border) {
+        screen.frame(rect_, a);
+        if (!w.caption.empty()) {
+            const std::u32string title = U" " + decodeUtf8(w.caption) + U" ";
+            const int width = std::min(static_cast<int>(title.size()), rect_.width - 2);
+            screen.text(rect_.top, rect_.left + (rect_.width - width) / 2, title, a, width);
+        }
+        if (w.controlBox) screen.text(rect_.top, rect_.left + 1, ControlBoxText, a);
+    }
+    if (menu_) menu_->drawBar(screen);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const DrawState state{static_cast<int>(i) == focus_, active, active && takesInput};
+        controls_[i]->draw(screen, state);
+    }
+    // Dropped-down lists, then the open menu, lie over every control.
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const DrawState state{static_cast<int>(i) == focus_, active, active && takesInput};
+        controls_[i]->drawOverlay(screen, state);
+    }
+    if (menu_) menu_->drawOpenMenu(screen);
 }
 
 }  // namespace platform

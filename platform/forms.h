@@ -4,6 +4,7 @@
 // (control, event). Handlers are free functions named control_event that take
 // the runtime.
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -77,7 +78,38 @@ struct HandlerBinding {
     Handler handler = nullptr;
 };
 
+// The first handler binding that names nothing in its window, -1 when there is
+// none. A Load binding names the window; any other names one of its controls or
+// menu entries, spelt exactly.
+constexpr int firstUnboundHandler(const WindowDesign& window,
+                                  std::span<const ControlDesign> controls,
+                                  std::span<const MenuDesign> menus,
+                                  std::span<const HandlerBinding> handlers) {
+    const auto names = [&](const HandlerBinding& b) {
+        if (b.event == EventKind::Load) return b.control == window.name;
+        for (const ControlDesign& c : controls)
+            if (c.name == b.control) return true;
+        for (const MenuDesign& m : menus)
+            if (m.name == b.control) return true;
+        return false;
+    };
+    for (size_t i = 0; i < handlers.size(); ++i)
+        if (!names(handlers[i])) return static_cast<int>(i);
+    return -1;
+}
+
+// Not constexpr: calling it stops the compiler at a window whose binding is misspelt.
+inline void aHandlerBindingNamesNothingInItsWindow() {}
+
 struct FormDefinition {
+    // Made while compiling, so that a handler bound to a misspelt name, which
+    // would never be called, stops the build instead.
+    consteval FormDefinition(const WindowDesign& w, std::span<const ControlDesign> c,
+                             std::span<const MenuDesign> m, std::span<const HandlerBinding> h)
+        : window(w), controls(c), menus(m), handlers(h) {
+        if (firstUnboundHandler(w, c, m, h) >= 0) aHandlerBindingNamesNothingInItsWindow();
+    }
+
     WindowDesign window;
     std::span<const ControlDesign> controls;
     std::span<const MenuDesign> menus;

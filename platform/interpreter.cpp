@@ -120,14 +120,6 @@ std::optional<std::filesystem::path> batchFileOf(const Files& files, const std::
     return std::nullopt;
 }
 
-bool isBuiltin(std::string_view word) {
-    for (std::string_view name :
-         {"COPY", "MKDIR", "MD", "DEL", "ERASE", "TYPE", "CLS", "PAUSE", "REM", "CALL"}) {
-        if (isWord(word, name)) return true;
-    }
-    return afterEchoWord(word).has_value();
-}
-
 // The words the command prompt uses for a failure of the file services.
 std::string promptMessage(const RuntimeFailure& failure) {
     std::string_view message = failure.what();
@@ -265,35 +257,59 @@ void CommandInterpreter::run(const std::vector<std::string>& args) {
     }
 }
 
+// The built-in commands: the one list that both tells them from other command
+// words and runs them.
+struct CommandInterpreter::Builtin {
+    std::string_view name;
+    void (*run)(CommandInterpreter& ci, const std::vector<std::string>& args, int depth);
+};
+
+const CommandInterpreter::Builtin* CommandInterpreter::findBuiltin(std::string_view word) {
+    using Args = const std::vector<std::string>&;
+    static constexpr Builtin Builtins[] = {
+        {"COPY", [](CommandInterpreter& ci, Args args, int) { ci.copy(args); }},
+        {"MKDIR", [](CommandInterpreter& ci, Args args, int) { ci.makeDirectory(args); }},
+        {"MD", [](CommandInterpreter& ci, Args args, int) { ci.makeDirectory(args); }},
+        {"DEL", [](CommandInterpreter& ci, Args args, int) { ci.del(args); }},
+        {"ERASE", [](CommandInterpreter& ci, Args args, int) { ci.del(args); }},
+        {"TYPE", [](CommandInterpreter& ci, Args args, int) { ci.type(args); }},
+        {"CLS", [](CommandInterpreter& ci, Args, int) { ci.console_.clearScreen(); }},
+        {"PAUSE",
+         [](CommandInterpreter& ci, Args, int) {
+             ci.console_.write("Press any key to continue . . .");
+             ci.console_.waitKey();  // at the end of input the batch goes on
+             ci.console_.write("\n");
+         }},
+        {"REM", [](CommandInterpreter&, Args, int) {}},  // a remark
+        {"CALL",
+         [](CommandInterpreter& ci, Args args, int depth) {
+             std::vector<std::string> called(args.begin() + 1, args.end());
+             if (called.empty()) return;
+             if (auto batch = batchFileOf(ci.files_, called[0])) {
+                 ci.runBatch(*batch, depth + 1);
+             } else {
+                 ci.runLine(called, depth);
+             }
+         }},
+        // ECHO also runs into its text: "ECHO.", "ECHO.text".
+        {"ECHO",
+         [](CommandInterpreter& ci, Args args, int) {
+             if (auto text = echoCommand(*afterEchoWord(joined(args, 0)), ci.echo_)) ci.say(*text);
+         }},
+    };
+    for (const Builtin& builtin : Builtins) {
+        const bool named =
+            builtin.name == "ECHO" ? afterEchoWord(word).has_value() : isWord(word, builtin.name);
+        if (named) return &builtin;
+    }
+    return nullptr;
+}
+
 void CommandInterpreter::runLine(const std::vector<std::string>& args, int depth) {
     if (args.empty()) return;
     const std::string& word = args[0];
-    if (isWord(word, "COPY")) {
-        copy(args);
-    } else if (isWord(word, "MKDIR") || isWord(word, "MD")) {
-        makeDirectory(args);
-    } else if (isWord(word, "DEL") || isWord(word, "ERASE")) {
-        del(args);
-    } else if (isWord(word, "TYPE")) {
-        type(args);
-    } else if (isWord(word, "CLS")) {
-        console_.clearScreen();
-    } else if (isWord(word, "PAUSE")) {
-        console_.write("Press any key to continue . . .");
-        console_.waitKey();  // at the end of input the batch goes on
-        console_.write("\n");
-    } else if (isWord(word, "REM")) {
-        // a remark
-    } else if (isWord(word, "CALL")) {
-        std::vector<std::string> called(args.begin() + 1, args.end());
-        if (called.empty()) return;
-        if (auto batch = batchFileOf(files_, called[0])) {
-            runBatch(*batch, depth + 1);
-        } else {
-            runLine(called, depth);
-        }
-    } else if (std::string line = joined(args, 0); auto rest = afterEchoWord(line)) {
-        if (auto text = echoCommand(*rest, echo_)) say(*text);
+    if (const Builtin* builtin = findBuiltin(word)) {
+        builtin->run(*this, args, depth);
     } else if (auto batch = batchFileOf(files_, word)) {
         runBatch(*batch, depth + 1);
     } else {
@@ -329,7 +345,7 @@ void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) 
             std::vector<std::string> words = splitCommandLine(line);
             if (words.empty()) continue;
             // A batch file started without CALL takes the place of this one.
-            if (!isBuiltin(words[0])) {
+            if (!findBuiltin(words[0])) {
                 if (auto next = batchFileOf(files_, words[0])) {
                     runBatch(*next, depth + 1);
                     return;

@@ -35,6 +35,9 @@ class CommandInterpreter {
     void run(const std::vector<std::string>& args);
 
   private:
+    struct Builtin;
+    // The built-in command that a command word names; nullptr for any other word.
+    static const Builtin* findBuiltin(std::string_view word);
     void runBatch(const std::filesystem::path& path, int depth);
     void runLine(const std::vector<std::string>& args, int depth);
     void runExternal(const std::vector<std::string>& args);

@@ -1,7 +1,6 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
-#include <functional>
 #include <new>
 #include <optional>
 
@@ -10,8 +9,6 @@
 #include "platform/failure.h"
 #include "platform/form.h"
 #include "platform/interpreter.h"
-#include "platform/layout.h"
-#include "platform/menu_bar.h"
 
 namespace platform {
 namespace {
@@ -32,6 +29,19 @@ struct BoxResult {
     throw RuntimeFailure(message);
 }
 
+// Runs a piece of code when the scope is left, also by an exception.
+template <typename F>
+class OnExit {
+  public:
+    explicit OnExit(F f) : f_(std::move(f)) {}
+    ~OnExit() { f_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+  private:
+    F f_;
+};
+
 }  // namespace
 
 // ---- The runtime's state ----------------------------------------------------------
@@ -51,15 +61,22 @@ struct Runtime::Impl {
     bool dirty = true;
 
     // ---- Lookup ---------------------------------------------------------------
-    Form* findLoaded(std::string_view name) const {
-        for (const auto& f : loaded)
-            if (f->name() == name) return f.get();
+    Form* findLoaded(std::string_view name, NameMatch match = NameMatch::Exact) const {
+        for (const auto& f : loaded) {
+            const bool same = match == NameMatch::Exact ? f->name() == name
+                                                        : upperCase(f->name()) == upperCase(name);
+            if (same) return f.get();
+        }
         return nullptr;
     }
-    Form* findLoadedIgnoringCase(std::string_view name) const {
-        for (const auto& f : loaded)
-            if (upperCase(f->name()) == upperCase(name)) return f.get();
-        return nullptr;
+    Form& loadedForm(std::string_view name) const {
+        Form* f = findLoaded(name);
+        if (!f) fail(failure::FormNotFound);
+        return *f;
+    }
+    bool isStillLoaded(const Form* form) const {
+        return std::any_of(loaded.begin(), loaded.end(),
+                           [&](const auto& f) { return f.get() == form; });
     }
     Form* active() const { return zorder.empty() ? nullptr : zorder.back(); }
     Form& current() const {
@@ -80,62 +97,93 @@ struct Runtime::Impl {
     std::string module() const {
         return running.empty() ? startModule : upperCase(running.back()->name());
     }
-    MenuBar* openMenu() const {
-        Form* f = active();
-        return f && f->menu && f->menu->isOpen() ? &*f->menu : nullptr;
-    }
+    bool menuOpen() const { return active() && active()->menuOpen(); }
 
     // A caption changed only when its text differs: nothing to draw otherwise.
-    void assignCaption(std::string& caption, std::string_view text) {
-        if (caption == text) return;
-        caption = std::string(text);
-        dirty = true;
+    void setCaption(Form& form, std::string_view name, std::string_view text, NameMatch match) {
+        const CaptionChange change = form.setCaption(name, text, match);
+        if (change == CaptionChange::NotFound) fail(failure::ControlNotFound);
+        if (change == CaptionChange::Changed) dirty = true;
+    }
+    std::string caption(const Form& form, std::string_view name) const {
+        const std::string* caption = form.caption(name);
+        if (!caption) fail(failure::ControlNotFound);
+        return *caption;
     }
 
     // ---- Handlers -----------------------------------------------------------------
-    void callHandler(Form& form, std::string_view control, EventKind event) {
+    // Runs the handler bound to (control, event), if any. A handler may unload the
+    // form it runs on: the answer is whether the form is still loaded afterwards.
+    bool callHandler(Form& form, std::string_view control, EventKind event) {
         Handler h = form.handler(control, event);
-        if (!h) return;
+        if (!h) return true;
         running.push_back(&form);
+        // Popped after a failure has taken the module's name from it.
+        const OnExit pop([this] { running.pop_back(); });
         try {
             h(rt);
         } catch (const RuntimeFailure&) {
             if (!failedModule) failedModule = module();
-            running.pop_back();
             throw;
         } catch (const std::bad_alloc&) {
             if (!failedModule) failedModule = module();
-            running.pop_back();
             throw RuntimeFailure(failure::OutOfMemory);
-        } catch (...) {
-            running.pop_back();
-            throw;
         }
-        running.pop_back();
+        return isStillLoaded(&form);
+    }
+
+    // Gives the control the focus and runs its GotFocus handler; false when the
+    // handler unloaded the form.
+    bool setFocus(Form& form, const Control& control) {
+        if (!form.focusTo(control)) return true;
+        dirty = true;
+        return callHandler(form, control.name(), EventKind::GotFocus);
+    }
+
+    // Does what a key or a click on the form asked for.
+    void act(Form& form, const FormAction& action, const MouseClick* click = nullptr) {
+        switch (action.kind) {
+            case FormAction::Kind::None:
+                return;
+            case FormAction::Kind::Choose:
+                callHandler(form, action.entry, EventKind::Click);
+                return;
+            case FormAction::Kind::Click:
+                callHandler(form, action.control->name(), EventKind::Click);
+                return;
+            case FormAction::Kind::Focus:
+                setFocus(form, *action.control);
+                return;
+            case FormAction::Kind::Press:
+                if (setFocus(form, *action.control))
+                    callHandler(form, action.control->name(), EventKind::Click);
+                return;
+            case FormAction::Kind::Touch:
+                // The control takes the click once it has the focus.
+                if (setFocus(form, *action.control) &&
+                    action.control->onClick(*click) == Reaction::Clicked)
+                    callHandler(form, action.control->name(), EventKind::Click);
+                return;
+        }
     }
 
     // ---- Forms ----------------------------------------------------------------------
     void load(const FormDefinition& def) {
         loaded.push_back(std::make_unique<Form>(def, rt.clock_.monotonicMs()));
         Form& form = *loaded.back();
-        callHandler(form, form.name(), EventKind::Load);
-        if (!findLoaded(def.window.name)) return;  // it unloaded itself
+        if (!callHandler(form, form.name(), EventKind::Load)) return;
         zorder.push_back(&form);
-        const auto order = form.tabOrder();
-        if (!order.empty()) setFocus(form, order.front());
+        if (Control* first = form.tabNeighbour(1)) setFocus(form, *first);
     }
 
     void bringToFront(Form& form) {
         if (active() == &form) return;
         if (Form* before = active(); before && before->focused()) before->focused()->onBlur();
-        closeMenus();
+        for (const auto& f : loaded)
+            f->closeMenu();
         zorder.erase(std::remove(zorder.begin(), zorder.end(), &form), zorder.end());
         zorder.push_back(&form);
         dirty = true;
-    }
-    void closeMenus() {
-        for (const auto& f : loaded)
-            if (f->menu) f->menu->close();
     }
 
     void unload(Form& form) {
@@ -148,21 +196,20 @@ struct Runtime::Impl {
         dirty = true;
     }
 
-    void setFocus(Form& form, int index) {
-        if (form.focus == index) return;
-        if (Control* old = form.focused()) old->onBlur();
-        form.focus = index;
-        dirty = true;
-        callHandler(form, form.controls[index]->name(), EventKind::GotFocus);
+    void activateNext() {
+        if (loaded.size() < 2) return;
+        Form* current = active();
+        auto it = std::find_if(loaded.begin(), loaded.end(),
+                               [&](const auto& f) { return f.get() == current; });
+        size_t next =
+            it == loaded.end() ? 0 : (static_cast<size_t>(it - loaded.begin()) + 1) % loaded.size();
+        bringToFront(*loaded[next]);
     }
 
-    void moveFocus(Form& form, int step) {
-        const auto order = form.tabOrder();
-        if (order.empty()) return;
-        auto at = std::find(order.begin(), order.end(), form.focus);
-        int pos = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
-        const int n = static_cast<int>(order.size());
-        setFocus(form, order[static_cast<size_t>(((pos + step) % n + n) % n)]);
+    Form* formAt(int row, int col) const {
+        for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
+            if ((*it)->contains(row, col)) return *it;
+        return nullptr;
     }
 
     // ---- Timers -------------------------------------------------------------------
@@ -170,45 +217,26 @@ struct Runtime::Impl {
         const std::int64_t now = rt.clock_.monotonicMs();
         std::optional<std::int64_t> next;
         for (const auto& f : loaded)
-            for (TimerControl* t : f->timers)
-                if (t->ticks() && !t->running)
-                    next = std::min(next.value_or(t->nextDue), t->nextDue);
+            if (auto due = f->nextTimerDue()) next = std::min(next.value_or(*due), *due);
         if (!next) return -1;
         return static_cast<int>(std::clamp<std::int64_t>(*next - now, 0, 24 * 3600 * 1000));
     }
 
     void fireTimers() {
         const std::int64_t now = rt.clock_.monotonicMs();
-        for (const auto& f : std::vector<Form*>(formsInLoadOrder())) {
+        std::vector<Form*> forms;
+        for (const auto& f : loaded)
+            forms.push_back(f.get());
+        for (Form* f : forms) {
             if (!isStillLoaded(f)) continue;
-            for (TimerControl* t : f->timers) {
-                if (!t->ticks() || t->running || t->nextDue > now) continue;
-                const int interval = t->design().settings.interval;
-                t->nextDue += interval;
-                // After a long stop, tick once and keep the rhythm from now.
-                if (t->nextDue <= now) t->nextDue = now + interval;
+            while (TimerControl* t = f->takeDueTimer(now)) {
                 if (!f->handler(t->name(), EventKind::Timer)) continue;
+                // A tick never re-enters its own handler, as under a modal box.
                 t->running = true;
-                try {
-                    callHandler(*f, t->name(), EventKind::Timer);
-                } catch (...) {
-                    t->running = false;
-                    throw;
-                }
-                t->running = false;
-                if (!isStillLoaded(f)) break;
+                const OnExit done([t] { t->running = false; });
+                if (!callHandler(*f, t->name(), EventKind::Timer)) break;
             }
         }
-    }
-    std::vector<Form*> formsInLoadOrder() const {
-        std::vector<Form*> out;
-        for (const auto& f : loaded)
-            out.push_back(f.get());
-        return out;
-    }
-    bool isStillLoaded(const Form* form) const {
-        return std::any_of(loaded.begin(), loaded.end(),
-                           [&](const auto& f) { return f.get() == form; });
     }
 
     // ---- Drawing --------------------------------------------------------------------
@@ -218,7 +246,7 @@ struct Runtime::Impl {
         screen.clear(attribute(0, 7));
         screen.hideCursor();
         // The focus still shows under a menu or a box; only the cursor goes.
-        const bool takesInput = boxes.empty() && !openMenu();
+        const bool takesInput = boxes.empty() && !menuOpen();
         for (Form* f : zorder)
             f->draw(screen, f == active(), takesInput);
         for (const auto& box : boxes)
@@ -241,11 +269,8 @@ struct Runtime::Impl {
     void dispatch(const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
             throw Interrupt{interrupted->signal};
-        if (std::holds_alternative<Resized>(input)) {
-            dirty = true;
-            return;
-        }
         dirty = true;
+        if (std::holds_alternative<Resized>(input)) return;
         if (!boxes.empty()) {
             ModalBox& box = *boxes.back();
             if (const auto* key = std::get_if<KeyPress>(&input)) box.onKey(*key);
@@ -256,129 +281,43 @@ struct Runtime::Impl {
         if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(*click);
     }
 
-    void chooseMenuEntry(Form& form, const std::string& entry) {
-        callHandler(form, entry, EventKind::Click);
-    }
-
     void dispatchKey(const KeyPress& key) {
         Form* form = active();
         if (!form) return;
-        if (MenuBar* menu = openMenu()) {
-            if (auto chosen = menu->onKey(key)) chooseMenuEntry(*form, *chosen);
-            return;
-        }
-        if (key.key == Key::F10 && form->menu) return form->menu->select(0);
-        if (key.key == Key::F6) return activateNext();
-        if (key.alt && key.key == Key::Char && accessKey(*form, key.ch)) return;
-        Control* focused = form->focused();
-        if ((key.key == Key::Tab || key.key == Key::BackTab) && !key.alt) {
-            return moveFocus(*form, key.key == Key::Tab && !key.shift ? 1 : -1);
-        }
-        if (!focused) return;
-        if (focused->onKey(key) == Reaction::Clicked)
-            callHandler(*form, focused->name(), EventKind::Click);
-    }
-
-    // Alt+letter: a menu title, a button, or the control after a label.
-    bool accessKey(Form& form, char32_t ch) {
-        const char32_t key = upperCaseChar(ch);
-        if (form.menu && form.menu->openByKey(key)) return true;
-        for (size_t i = 0; i < form.controls.size(); ++i) {
-            Control& c = *form.controls[i];
-            if (!c.design().settings.visible || parseAccessKey(c.caption).key != key) continue;
-            const ControlKind kind = c.design().kind;
-            if (kind == ControlKind::CommandButton && c.canFocus()) {
-                setFocus(form, static_cast<int>(i));
-                // Its GotFocus handler may have unloaded the form.
-                if (isStillLoaded(&form)) callHandler(form, c.name(), EventKind::Click);
-                return true;
-            }
-            if (kind == ControlKind::Label) {
-                focusAfterLabel(form, c.design().tab);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void focusAfterLabel(Form& form, int labelTab) {
-        std::optional<int> best;
-        for (size_t i = 0; i < form.controls.size(); ++i) {
-            const Control& c = *form.controls[i];
-            if (!c.canFocus() || c.design().tab <= labelTab) continue;
-            if (!best || c.design().tab < form.controls[*best]->design().tab)
-                best = static_cast<int>(i);
-        }
-        if (best) setFocus(form, *best);
-    }
-
-    void activateNext() {
-        if (loaded.size() < 2) return;
-        Form* current = active();
-        auto it = std::find_if(loaded.begin(), loaded.end(),
-                               [&](const auto& f) { return f.get() == current; });
-        size_t next =
-            it == loaded.end() ? 0 : (static_cast<size_t>(it - loaded.begin()) + 1) % loaded.size();
-        bringToFront(*loaded[next]);
-    }
-
-    Form* formAt(int row, int col) const {
-        for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
-            if ((*it)->rect.contains(row, col)) return *it;
-        return nullptr;
+        // F6 goes to the next form unless a menu takes the keys.
+        if (key.key == Key::F6 && !form->menuOpen()) return activateNext();
+        act(*form, form->onKey(key));
     }
 
     void dispatchClick(const MouseClick& click) {
-        const bool wheel =
-            click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown;
-        if (MenuBar* menu = openMenu()) {
+        if (menuOpen()) {
             // Only a left click acts on a menu; one elsewhere just closes it.
-            if (click.button != MouseButton::Left) return;
-            if (auto chosen = menu->onClick(click)) chooseMenuEntry(*active(), *chosen);
+            if (click.button == MouseButton::Left) act(*active(), active()->onClick(click), &click);
             return;
         }
         Form* form = formAt(click.row, click.col);
         if (!form) return;
-        Control* target = form->controlAt(click.row, click.col);
-        if (wheel) {
-            // The wheel scrolls the list under the pointer; nothing else answers it.
-            if (target && target->canFocus()) target->onClick(click);
-            return;
-        }
+        if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown)
+            return form->onWheel(click);
         if (click.button != MouseButton::Left) return;
-        // A click anywhere but in a dropped-down list closes it.
-        if (Control* focused = form->focused(); focused && focused != target)
-            focused->closeOverlay();
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
-        if (form->menu && form->menu->barContains(click.row)) {
-            if (auto chosen = form->menu->onClick(click)) chooseMenuEntry(*form, *chosen);
-            return;
-        }
-        if (!target || !target->canFocus()) return;
-        setFocus(*form, form->indexOf(target));
-        if (!isStillLoaded(form)) return;
-        if (target->onClick(click) == Reaction::Clicked)
-            callHandler(*form, target->name(), EventKind::Click);
+        act(*form, form->onClick(click), &click);
     }
 
     // ---- Modal boxes ------------------------------------------------------------------
     // Runs the box until it ends: the button chosen and the input field's text.
     BoxResult runBox(std::unique_ptr<ModalBox> box) {
         boxes.push_back(std::move(box));
-        ModalBox* mine = boxes.back().get();
+        const ModalBox& mine = *boxes.back();
         dirty = true;
-        try {
-            while (!mine->finished())
-                step();
-        } catch (...) {
+        const OnExit close([this] {
             boxes.pop_back();
-            throw;
-        }
-        BoxResult result{mine->chosen(), mine->view().field};
-        boxes.pop_back();
-        dirty = true;
-        return result;
+            dirty = true;
+        });
+        while (!mine.finished())
+            step();
+        return {mine.chosen(), mine.view().field};
     }
 };
 
@@ -448,49 +387,29 @@ bool Runtime::isLoaded(std::string_view form) const {
 }
 
 void Runtime::setCaption(std::string_view control, std::string_view text) {
-    Form& form = impl_->current();
-    if (Control* c = form.find(control)) {
-        impl_->assignCaption(c->caption, text);
-        return;
-    }
-    if (form.menu) {
-        if (MenuBar::Entry* entry = form.menu->find(control)) {
-            impl_->assignCaption(entry->caption, text);
-            return;
-        }
-    }
-    fail(failure::ControlNotFound);
+    impl_->setCaption(impl_->current(), control, text, NameMatch::Exact);
 }
 
 std::string Runtime::caption(std::string_view control) const {
-    const Form& form = impl_->current();
-    if (Control* c = form.find(control)) return c->caption;
-    if (form.menu)
-        if (const MenuBar::Entry* e = form.menu->find(control)) return e->caption;
-    fail(failure::ControlNotFound);
+    return impl_->caption(impl_->current(), control);
 }
 
 void Runtime::setCaptionByName(std::string_view form, std::string_view control,
                                std::string_view text) {
-    Form* f = impl_->findLoadedIgnoringCase(form);
+    Form* f = impl_->findLoaded(form, NameMatch::IgnoringCase);
     if (!f) fail(failure::FormNotFound);
-    Control* c = f->findIgnoringCase(control);
-    if (!c) fail(failure::ControlNotFound);
-    impl_->assignCaption(c->caption, text);
+    impl_->setCaption(*f, control, text, NameMatch::IgnoringCase);
 }
 
 bool Runtime::menuChecked(std::string_view item) const {
     for (const auto& f : impl_->loaded)
-        if (f->menu)
-            if (const MenuBar::Entry* e = f->menu->find(item)) return e->checked;
+        if (auto checked = f->menuChecked(item)) return *checked;
     fail(failure::ControlNotFound);
 }
 
 void Runtime::setMenuChecked(std::string_view item, bool checked) {
     for (const auto& f : impl_->loaded) {
-        if (!f->menu) continue;
-        if (MenuBar::Entry* e = f->menu->find(item)) {
-            e->checked = checked;
+        if (f->setMenuChecked(item, checked)) {
             impl_->dirty = true;
             return;
         }
@@ -540,13 +459,10 @@ std::string Runtime::inputBox(std::string_view prompt, std::string_view title,
 void Runtime::runCommand(const std::vector<std::string>& args) {
     Console& console = terminal_.console();
     console.begin();
-    try {
+    {
+        const OnExit end([&console] { console.end(); });
         CommandInterpreter(files_, console).run(args);
-    } catch (...) {
-        console.end();
-        throw;
     }
-    console.end();
     impl_->dirty = true;
 }
 
@@ -569,12 +485,7 @@ std::string Runtime::focusedControl() const {
 }
 
 std::string Runtime::caption(std::string_view form, std::string_view control) const {
-    Form* f = impl_->findLoaded(form);
-    if (!f) fail(failure::FormNotFound);
-    if (Control* c = f->find(control)) return c->caption;
-    if (f->menu)
-        if (const MenuBar::Entry* e = f->menu->find(control)) return e->caption;
-    fail(failure::ControlNotFound);
+    return impl_->caption(impl_->loadedForm(form), control);
 }
 
 std::vector<std::string> Runtime::listItems(std::string_view form, std::string_view control) const {
@@ -602,7 +513,7 @@ const BoxView* Runtime::topBox() const {
 }
 
 bool Runtime::menuOpen() const {
-    return impl_->openMenu() != nullptr;
+    return impl_->menuOpen();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// The forms runtime: loaded forms in z-order, the event loop, focus, menus, the
-// modal message and input boxes, timers, and the services the handlers call.
+// The forms runtime: the loaded forms in z-order, the event loop, the modal
+// message and input boxes, the handler calls, and the services the handlers
+// call. Each form keeps its own controls, focus, menu and timers (form.h).
 //
 // One thread. The loop sleeps in the terminal until the next input or the next
 // timer due; one handler runs at a time, to completion. A modal box is a nested
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/box_view.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/forms.h"
@@ -25,17 +27,6 @@ namespace platform {
 
 enum class Buttons { Ok, YesNo };
 enum class Answer { Ok, Yes, No };
-
-// What a test can see of an open message or input box.
-struct BoxView {
-    std::string title;
-    std::string text;    // the message or the prompt
-    bool input = false;  // an input box
-    std::string field;   // the input box's field
-    std::vector<std::string> buttons;
-};
-
-class Form;
 
 class Runtime {
   public:
@@ -104,7 +95,6 @@ class Runtime {
     void render();
 
   private:
-    friend class Form;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Terminal& terminal_;

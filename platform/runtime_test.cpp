@@ -363,6 +363,18 @@ TEST_F(RuntimeTest, SetCaptionByNameFindsTheControlIgnoringCase) {
     EXPECT_EQ(run(), StillRunning);
 }
 
+TEST_F(RuntimeTest, SetCaptionByNameReachesAMenuEntryToo) {
+    term.then([&] {
+        EXPECT_EQ(rt.caption("Ftest", "MenuFile"), "&Leave");
+        EXPECT_EQ(rt.screen().rowText(0, 1, 5), "Leave");
+    });
+    const int status = runScripted(rt, "START", [](Runtime& r) {
+        r.showForm("Ftest");
+        r.setCaptionByName("FTEST", "MENUFILE", "&Leave");
+    });
+    EXPECT_EQ(status, StillRunning);
+}
+
 TEST_F(RuntimeTest, SetCaptionByNameFailsOnANameThatIsNotThere) {
     // Matching ignores case but not length: a trailing blank is another name.
     const char* const names[] = {"LABEL_NOTHING", "LABEL_COUNT ", "LABEL_COUN"};
