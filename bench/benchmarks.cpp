@@ -300,7 +300,8 @@ void listLetterFlood(benchmark::State& state, Frames frames) {
 }
 
 // The same paste into the travel dialog's combo field through the whole program,
-// headless: each key is followed by a whole frame, as in the real event loop.
+// headless, as the real event loop handles it: the keys that are waiting first,
+// then one frame.
 void programComboPaste(benchmark::State& state, const fs::path& dir) {
     std::string paste;
     for (int i = 0; i < PasteLength; ++i)

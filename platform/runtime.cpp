@@ -257,9 +257,15 @@ struct Runtime::Impl {
 
     // ---- Input ----------------------------------------------------------------------
     // Waits for the next input or timer, then handles it.
+    // Input that is already waiting is taken before the screen is drawn, so a
+    // paste is drawn once when it has been handled, not once a key.
     void step() {
-        render(false);
-        const auto input = rt.terminal_.waitInput(timeoutMs());
+        std::optional<InputEvent> input;
+        if (rt.terminal_.inputPending()) input = rt.terminal_.waitInput(0);
+        if (!input) {
+            render(false);
+            input = rt.terminal_.waitInput(timeoutMs());
+        }
         // Input that has arrived is handled before the timers that fell due.
         if (input) dispatch(*input);
         fireTimers();

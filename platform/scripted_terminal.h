@@ -47,6 +47,10 @@ class ScriptedTerminal final : public Terminal, public Console {
 
     // ---- Terminal -----------------------------------------------------------
     std::optional<InputEvent> waitInput(int timeoutMs) override;
+    // The next step of the script is input (not a check, not a pause).
+    bool inputPending() override {
+        return !script_.empty() && std::holds_alternative<InputEvent>(script_.front());
+    }
     void present(const Screen& screen) override;
     Console& console() override { return *this; }
     void restore() override { restored_ = true; }

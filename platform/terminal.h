@@ -37,6 +37,11 @@ class Terminal {
     // time ran out first.
     virtual std::optional<InputEvent> waitInput(int timeoutMs) = 0;
 
+    // Input has arrived that waitInput() would hand over at once. The runtime
+    // draws only when nothing is waiting, so a paste costs one frame, not one
+    // a key.
+    virtual bool inputPending() = 0;
+
     // Shows the screen: sends only the cells that changed since the last frame.
     virtual void present(const Screen& screen) = 0;
 

@@ -145,6 +145,7 @@ class NcursesTerminal final : public Terminal, public Console {
 
     // ---- Terminal -----------------------------------------------------------
     std::optional<InputEvent> waitInput(int timeoutMs) override;
+    bool inputPending() override;
     void present(const Screen& screen) override;
     Console& console() override { return *this; }
     void restore() override;
