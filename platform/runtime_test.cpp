@@ -349,6 +349,19 @@ TEST_F(RuntimeTest, TimersTickUnderAnOpenModalBox) {
     EXPECT_EQ(run(), StillRunning);
 }
 
+TEST_F(RuntimeTest, KeysAlreadyWaitingAreDrawnInOneFrame) {
+    // The click and the keys typed behind it are all handled before the next
+    // frame (the click puts the insertion point after the first character).
+    int before = 0;
+    term.then([&] { before = term.frames(); });
+    term.click(11, 1).type("abcdefgh").then([&] {
+        EXPECT_EQ(rt.focusedControl(), "Combo_Pick");
+        EXPECT_EQ(rt.editText("Ftest", "Combo_Pick"), "Cabcdefghhoose");
+        EXPECT_EQ(term.frames(), before + 1);
+    });
+    EXPECT_EQ(run(), StillRunning);
+}
+
 TEST_F(RuntimeTest, IdleWithoutChangesDrawsNothingNew) {
     // Only the timer's label changes; nothing else is sent.
     term.advance(5000).then([&] {
