@@ -39,7 +39,9 @@ ModalBox::ModalBox(std::string_view text, std::string_view title, std::vector<st
     view_.text = std::string(text);
     view_.input = input;
     view_.buttons = std::move(buttons);
-    field_ = decodeUtf8(field);
+    // Only the part that can stay is decoded: no character takes more than four
+    // bytes, so a huge default answer costs no more than the field.
+    field_ = decodeUtf8(field.substr(0, std::min(field.size(), FieldLimit * 4)));
     if (field_.size() > FieldLimit) field_.resize(FieldLimit);
     cursor_ = field_.size();
     syncField();
