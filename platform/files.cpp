@@ -276,8 +276,7 @@ class TemporaryFile {
 // Opened without waiting, so a named pipe that nobody reads is a failure rather
 // than a program that hangs; the writes themselves then block as usual.
 void writeInPlace(const fs::path& path, const std::function<void(int)>& fill) {
-    Descriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (fd.get() < 0) failWithErrno(errno);
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failWithErrno(errno);

@@ -646,9 +646,9 @@ TEST_F(FilesTest, AFailedCopyLeavesTheOldDestinationAndNoTemporaryFile) {
 // ---- Listing -----------------------------------------------------------------------
 
 TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
-    for (const char* name : {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav",
-                             ".HIDDEN.SAV", "NOTES.TXT", "GAME.SAV.BAK", "SAV", "\\C.sav",
-                             "\\..\\..\\X.SAV"}) {
+    for (const char* name :
+         {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav", ".HIDDEN.SAV", "NOTES.TXT",
+          "GAME.SAV.BAK", "SAV", "\\C.sav", "\\..\\..\\X.SAV"}) {
         put(std::string("SAVES/") + name, "x");
     }
     fs::create_directories(at("SAVES/DIR.SAV"));
@@ -678,17 +678,12 @@ TEST_F(FilesTest, RemovesOnlyLeftOverTemporariesOfTheNamedFiles) {
         const char* name;
         bool removed;
     } cases[] = {
-        {".KORVANTE.TMP.k3x9a0zq", true},
-        {".korvante.tmp.00000000", true},
+        {".KORVANTE.TMP.k3x9a0zq", true},  {".korvante.tmp.00000000", true},
         {".KORVANTE.TMP.K3X9A0ZQ", false},  // the suffix is lower case
-        {".KORVANTE.TMP.k3x9a0z", false},
-        {".KORVANTE.TMP.k3x9a0zq0", false},
-        {".KORVANTE.TMP.k3x9-0zq", false},
-        {".KORVANTE.TMPk3x9a0zq", false},
-        {"KORVANTE.TMP.k3x9a0zq", false},
-        {".LASTSAV.TMP.k3x9a0zq", false},  // not asked for
-        {".NOTES.TXT.k3x9a0zq", false},
-        {"..k3x9a0zq", false},
+        {".KORVANTE.TMP.k3x9a0z", false},  {".KORVANTE.TMP.k3x9a0zq0", false},
+        {".KORVANTE.TMP.k3x9-0zq", false}, {".KORVANTE.TMPk3x9a0zq", false},
+        {"KORVANTE.TMP.k3x9a0zq", false},  {".LASTSAV.TMP.k3x9a0zq", false},  // not asked for
+        {".NOTES.TXT.k3x9a0zq", false},    {"..k3x9a0zq", false},
     };
     for (const auto& c : cases)
         put(c.name, "x");
