@@ -983,6 +983,13 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
          },
          loadTheFirstFile, goesOnWithBox("Load error", LoadErrorText), nullptr, "",
          expectDialogOpenAndMainWindowAsItWas},
+        // A link along the path is the player's choice of where saves go.
+        {"SAVES a link to a directory",
+         [](Session& s) {
+             s.dir.write("SHARED/GAMES/GAME.SAV", parisBytes());
+             linkTo(s.dir, "SAVES", "SHARED/GAMES");
+         },
+         loadTheFirstFile, goesOn(), loadedParis, "", expectLoaded},
         // No DOS path names such a file: listed, it would lead Load and Delete
         // to another one, here outside the game directory.
         {"delete: only names holding a backslash in SAVES",
