@@ -3,6 +3,7 @@
 #include "app/fmain.h"
 #include "dialogs/fjet.h"
 #include "dialogs/fload.h"
+#include "game/record.h"
 
 namespace app {
 
@@ -12,9 +13,24 @@ void registerForms(platform::Runtime& rt) {
     rt.registerForm(fload::form());
 }
 
+namespace {
+
+// A write killed half-way leaves its hidden temporary file beside the file it was
+// to replace; these are the places of the files this program writes.
+void removeLeftOverTemporaries(const platform::Files& files) {
+    files.removeLeftOverTemporaries("", game::ActiveGameFile);
+    files.removeLeftOverTemporaries("", game::LastSaveFile);
+    files.removeLeftOverTemporaries(game::SavesDirectory, "*");
+    files.removeLeftOverTemporaries("KEEP", "SOUND.CFG");
+    files.removeLeftOverTemporaries("KEEP\\INITIALS", "SOUND.CFG");
+}
+
+}  // namespace
+
 // The intro batch file runs before any window exists; whatever it does, start-up
 // goes on.
 void Intro_Main(platform::Runtime& rt) {
+    removeLeftOverTemporaries(rt.files());
     rt.runCommand({"KEEP\\BATFILES\\INTRO.BAT"});
     rt.showForm(fmain::FormName);
 }

@@ -9,6 +9,7 @@
 
 #include "app/korvante.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/terminal/ncurses_terminal.h"
 
@@ -25,6 +26,13 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 int main() {
+    // One game at a time in a directory: a second one would take the first one's
+    // game file for a left-over and remove it.
+    const platform::DirectoryLock gameDirectory(".");
+    if (gameDirectory.heldElsewhere()) {
+        std::fputs("Korvante is already running in this directory.\n", stderr);
+        return 255;
+    }
     std::string error;
     std::unique_ptr<platform::NcursesTerminal> terminal =
         platform::NcursesTerminal::open({"Korvante", "korvante"}, error);

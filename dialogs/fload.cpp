@@ -87,11 +87,19 @@ void showLoadError(platform::Runtime& rt, const std::string& name) {
     rt.messageBox("An error occurred while processing " + name, "Load error", Buttons::Ok);
 }
 
+// Load and Delete act on exactly the entry of SAVES that the list shows: not on
+// one that only matches it ignoring case, nor on a name that a "\" in it would
+// lead elsewhere.
+bool listedFileExists(const platform::Files& files, const std::string& name) {
+    return files.fileExistsIn(game::SavesDirectory, name);
+}
+
 // The bytes of a saved game that holds a whole record, or nothing when it cannot
 // serve as one: it vanished, is not a regular file, cannot be read or is short.
 std::optional<std::string> loadableSavedGame(const platform::Files& files,
-                                             const std::string& savedFile) {
-    if (!files.fileExists(savedFile)) return std::nullopt;
+                                             const std::string& name) {
+    if (!listedFileExists(files, name)) return std::nullopt;
+    const std::string savedFile = game::savedGamePath(name);
     try {
         if (!game::readRecord(files, savedFile)) return std::nullopt;
         return files.readAll(savedFile);
@@ -159,16 +167,18 @@ void Btn_Load_Click(platform::Runtime& rt) {
     }
     if (!confirmLoad(rt, gameActive, name)) return;
 
-    const std::string savedFile = game::savedGamePath(name);
     // A saved game of fewer than twelve lines would leave a broken active game
-    // behind, so it is refused before anything is copied.
-    const std::optional<std::string> savedBytes = loadableSavedGame(rt.files(), savedFile);
-    if (!savedBytes) {
+    // behind, so it is refused before anything is copied. A directory in place of
+    // the active-game file would take the copy inside it, or through a link
+    // somewhere outside the game directory.
+    const std::optional<std::string> savedBytes = loadableSavedGame(rt.files(), name);
+    if (!savedBytes || rt.files().directoryExists(game::ActiveGameFile)) {
         showLoadError(rt, name);
         return;
     }
 
-    const std::vector<std::string> copy{"COPY", savedFile, std::string(game::ActiveGameFile)};
+    const std::vector<std::string> copy{"COPY", game::savedGamePath(name),
+                                        std::string(game::ActiveGameFile)};
     // A file put into SAVES by something else may have a name too long for a
     // command line: that is a load error, not the end of the program.
     if (!platform::commandLineFits(copy)) {
@@ -204,15 +214,14 @@ void Btn_Delete_Click(platform::Runtime& rt) {
         return;
     }
 
-    const std::string savedFile = game::savedGamePath(name);
     // Removed by someone else since the list was filled: nothing left to do.
-    if (!rt.files().fileExists(savedFile)) return;
+    if (!listedFileExists(rt.files(), name)) return;
     try {
-        rt.files().deleteFile(savedFile);
+        rt.files().deleteFile(game::savedGamePath(name));
     } catch (const platform::RuntimeFailure&) {
         // A read-only saved game refuses deletion; the test below reports it.
     }
-    if (rt.files().fileExists(savedFile)) {
+    if (listedFileExists(rt.files(), name)) {
         rt.messageBox("There was an error while trying to delete " + name +
                           ". Saved games are located within Korvante' SAVE directory.",
                       "Deletion Error", Buttons::Ok);

@@ -45,7 +45,10 @@ ModalBox::ModalBox(std::string_view text, std::string_view title, std::vector<st
                    bool input, std::string_view field)
     : view_(boxView(text, title, std::move(buttons), input)),
       layout_(layOut(view_)),
-      field_(decodeUtf8(field), fieldRect().width, true) {
+      // Only the part that can stay is decoded: no character takes more than four
+      // bytes, so a huge default answer costs no more than the field.
+      field_(decodeUtf8(field.substr(0, std::min(field.size(), LineEdit::Limit * 4))),
+             fieldRect().width, true) {
     view_.field = encodeUtf8(field_.text());
 }
 

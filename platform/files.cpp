@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ const char* messageFor(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // past the file-size limit: no more room for this file
             return failure::DiskFull;
         case EACCES:
         case EPERM:
@@ -76,6 +78,12 @@ bool isReadOnlyMode(mode_t mode) {
 
 bool isHiddenName(std::string_view name) {
     return !name.empty() && name.front() == '.';
+}
+
+bool isVisibleRegularFile(const fs::path& path) {
+    if (isHiddenName(path.filename().string())) return false;
+    const auto st = statFollowingLinks(path);
+    return st && S_ISREG(st->st_mode);
 }
 
 // A name that is missing tells "File not found" when its directory is there and
@@ -185,29 +193,37 @@ void copyBytes(int from, int to) {
     }
 }
 
-// The file that a chain of symbolic links ends at (it need not exist).
-fs::path followLinks(fs::path path) {
-    constexpr int MostLinks = 40;
-    for (int hop = 0; hop < MostLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::error_code error;
-        const fs::path link = fs::read_symlink(path, error);
-        if (error) return path;
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    failWithErrno(ELOOP);
+// A temporary file is named "." + the start of the target's name + "." + a
+// suffix of eight lower-case letters and digits.
+constexpr std::size_t TemporaryStemLength = 200;  // leaves room within a file name
+constexpr std::size_t TemporarySuffixLength = 8;
+
+bool isSuffixCharacter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
 }
 
 std::string randomSuffix() {
     std::random_device random;
     std::uniform_int_distribution<int> digit(0, 35);
     std::string suffix;
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < TemporarySuffixLength; ++i) {
         const int d = digit(random);
         suffix += static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
     }
     return suffix;
+}
+
+// The target name that a temporary file's name was made from (cut as it was
+// cut), or nothing when the name is not one of a temporary file.
+std::optional<std::string_view> temporaryStem(std::string_view name) {
+    constexpr std::size_t Marks = 2;  // the leading dot and the one before the suffix
+    if (name.size() <= Marks + TemporarySuffixLength || name.front() != '.') return std::nullopt;
+    const std::string_view suffix = name.substr(name.size() - TemporarySuffixLength);
+    if (!std::all_of(suffix.begin(), suffix.end(), isSuffixCharacter)) return std::nullopt;
+    if (name[name.size() - TemporarySuffixLength - 1] != '.') return std::nullopt;
+    const std::string_view stem = name.substr(1, name.size() - TemporarySuffixLength - Marks);
+    if (stem.size() > TemporaryStemLength) return std::nullopt;
+    return stem;
 }
 
 // A new file beside the one it will replace, hidden by its leading dot so that
@@ -215,8 +231,7 @@ std::string randomSuffix() {
 class TemporaryFile {
   public:
     explicit TemporaryFile(const fs::path& target) {
-        // Room for the suffix within the longest file name the system allows.
-        const std::string stem = target.filename().string().substr(0, 200);
+        const std::string stem = target.filename().string().substr(0, TemporaryStemLength);
         constexpr int Attempts = 100;
         for (int attempt = 0; attempt < Attempts; ++attempt) {
             path_ = target.parent_path() / ("." + stem + "." + randomSuffix());
@@ -256,12 +271,12 @@ class TemporaryFile {
     bool renamed_ = false;
 };
 
-// A device or other special file is written where it is; there is nothing to
-// replace atomically.
+// A device or other special file standing under the name itself is written
+// where it is; there is nothing to replace atomically. Never through a link.
 // Opened without waiting, so a named pipe that nobody reads is a failure rather
 // than a program that hangs; the writes themselves then block as usual.
 void writeInPlace(const fs::path& path, const std::function<void(int)>& fill) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (fd.get() < 0) failWithErrno(errno);
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) failWithErrno(errno);
@@ -269,21 +284,25 @@ void writeInPlace(const fs::path& path, const std::function<void(int)>& fill) {
     if (::close(fd.release()) != 0) failWithErrno(errno);
 }
 
-// Gives a file new content as a whole: the bytes go to a temporary file in the
-// real target's directory, which then takes the target's place, so a failure
-// leaves the old content as it was. A symbolic link stays a link to the new file.
+// Gives a file new content as a whole: the bytes go to a temporary file beside
+// it, which then takes its place, so a failure leaves the old content as it was.
+// A symbolic link under the name is replaced by the new file and what it points
+// to is never written: a link must not carry a write out of the game directory.
+// Links to directories along the path are followed as ever.
 void replaceContent(const fs::path& target, const std::function<void(int)>& fill) {
-    const fs::path real = followLinks(target);
-    const auto old = statFollowingLinks(real);
-    if (old && !S_ISREG(old->st_mode)) {
-        writeInPlace(real, fill);
+    // Read-only as the file tests see it, through a link too.
+    const auto seen = statFollowingLinks(target);
+    if (seen && isReadOnlyMode(seen->st_mode)) fail(failure::AccessError);
+    struct stat own {};
+    const bool present = ::lstat(target.c_str(), &own) == 0;
+    if (present && !S_ISREG(own.st_mode) && !S_ISLNK(own.st_mode)) {
+        writeInPlace(target, fill);
         return;
     }
-    if (old && isReadOnlyMode(old->st_mode)) fail(failure::AccessError);
-    TemporaryFile temporary(real);
-    if (old) temporary.takeOverAttributes(*old);
+    TemporaryFile temporary(target);
+    if (present && S_ISREG(own.st_mode)) temporary.takeOverAttributes(own);
     fill(temporary.fd());
-    temporary.replace(real);
+    temporary.replace(target);
 }
 
 // The checks made when a file is opened for writing or copied over.
@@ -332,10 +351,17 @@ fs::path Files::resolve(std::string_view dosName) const {
 }
 
 bool Files::fileExists(std::string_view dosName) const {
-    const fs::path path = resolve(dosName);
-    if (isHiddenName(path.filename().string())) return false;
-    const auto st = statFollowingLinks(path);
-    return st && S_ISREG(st->st_mode);
+    return isVisibleRegularFile(resolve(dosName));
+}
+
+bool Files::fileExistsIn(std::string_view dosDirectory, std::string_view name) const {
+    const fs::path path = resolve(std::string(dosDirectory) + "\\" + std::string(name));
+    // Checked on the resolved path: a name holding "\" or ".." leads elsewhere,
+    // and one that found only an entry differing in case names another file.
+    if (path.parent_path() != resolve(dosDirectory) || path.filename().string() != name) {
+        return false;
+    }
+    return isVisibleRegularFile(path);
 }
 
 bool Files::directoryExists(std::string_view dosName) const {
@@ -385,6 +411,11 @@ TextWriter Files::openForWriting(std::string_view dosName) const {
 std::string Files::readAll(std::string_view dosName) const {
     const Descriptor fd = openReadable(resolve(dosName));
     std::string content;
+    // Taken at once, so a large file costs its size in memory, not up to twice that.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        content.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char buffer[64 * 1024];
     while (const std::size_t got = readSome(fd.get(), buffer, sizeof buffer)) {
         content.append(buffer, got);
@@ -413,6 +444,8 @@ std::vector<std::string> Files::listFiles(std::string_view dosDirectory,
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (isHiddenName(name) || !matchesPattern(name, pattern)) continue;
+        // No DOS path can name it: "\" would split it into parts that lead elsewhere.
+        if (name.find('\\') != std::string_view::npos) continue;
         if (!isRegularEntry(::dirfd(dir.get()), *entry)) continue;
         found.emplace_back(upperCase(name), name);
     }
@@ -422,6 +455,25 @@ std::vector<std::string> Files::listFiles(std::string_view dosDirectory,
     for (auto& [key, name] : found)
         names.push_back(std::move(name));
     return names;
+}
+
+void Files::removeLeftOverTemporaries(std::string_view dosDirectory,
+                                      std::string_view pattern) const {
+    const Directory dir(::opendir(resolve(dosDirectory).c_str()));
+    if (!dir) return;
+    const int directoryFd = ::dirfd(dir.get());
+    std::vector<std::string> leftOver;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const auto stem = temporaryStem(entry->d_name);
+        if (!stem || !matchesPattern(*stem, pattern)) continue;
+        struct stat st {};
+        if (::fstatat(directoryFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            leftOver.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : leftOver)
+        ::unlinkat(directoryFd, name.c_str(), 0);
 }
 
 bool matchesPattern(std::string_view name, std::string_view pattern) {
@@ -457,14 +509,21 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
 
 // ---- TextReader ----------------------------------------------------------------
 
-TextReader::TextReader(std::FILE* file) : file_(file) {}
+TextReader::TextReader(std::FILE* file) : file_(file) {
+    struct stat st {};
+    if (::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) {
+        size_ = static_cast<std::size_t>(st.st_size);
+    }
+}
 
-TextReader::TextReader(TextReader&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+TextReader::TextReader(TextReader&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), size_(other.size_) {}
 
 TextReader& TextReader::operator=(TextReader&& other) noexcept {
     if (this != &other) {
         close();
         file_ = std::exchange(other.file_, nullptr);
+        size_ = other.size_;
     }
     return *this;
 }
@@ -486,6 +545,19 @@ int TextReader::peek() {
     return c;
 }
 
+// A long line or item takes room for the rest of the file at once rather than
+// doubling its room as it grows, so reading a file costs about its size in memory.
+void TextReader::append(std::string& text, int c) {
+    constexpr std::size_t LongText = 64 * 1024;
+    if (text.size() == LongText) {
+        const long at = std::ftell(file_);
+        if (at >= 0 && static_cast<std::size_t>(at) < size_) {
+            text.reserve(text.size() + 1 + (size_ - static_cast<std::size_t>(at)));
+        }
+    }
+    text += static_cast<char>(c);
+}
+
 bool TextReader::endOfFile() {
     return peek() == EOF;
 }
@@ -499,7 +571,7 @@ std::string TextReader::readLine() {
             if (peek() == '\n') get();
             break;
         }
-        line += static_cast<char>(c);
+        append(line, c);
     }
     return line;
 }
@@ -514,12 +586,12 @@ std::string TextReader::readItem() {
     if (peek() == '"') {
         get();
         for (int c = get(); c != EOF && c != '"'; c = get())
-            item += static_cast<char>(c);
+            append(item, c);
         while (!endsItem(peek()))
             get();
     } else {
         while (!endsItem(peek()))
-            item += static_cast<char>(get());
+            append(item, get());
         item.erase(item.find_last_not_of(' ') + 1);
     }
 
@@ -562,6 +634,22 @@ void TextWriter::close() {
     if (!open_) return;
     open_ = false;
     replaceContent(target_, [this](int fd) { writeAll(fd, content_); });
+}
+
+// ---- DirectoryLock -------------------------------------------------------------
+
+DirectoryLock::DirectoryLock(const fs::path& directory)
+    : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        heldElsewhere_ = errno == EWOULDBLOCK;
+        return;
+    }
+}
+
+DirectoryLock::~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace platform

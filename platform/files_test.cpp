@@ -1,14 +1,18 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -189,6 +193,42 @@ TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
         EXPECT_EQ(files.fileExists(c.dosName), c.file) << c.dosName;
         EXPECT_EQ(files.directoryExists(c.dosName), c.directory) << c.dosName;
     }
+}
+
+TEST_F(FilesTest, FileExistsInTakesOnlyTheEntryOfExactlyThatName) {
+    put("SAVES/A.SAV", "upper");
+    put("SAVES/MYGAME.SAV", "x");
+    put("SAVES/\\MYGAME.SAV", "a name no DOS path can name");
+    put("SAVES/.HIDDEN.SAV", "x");
+    put("X.SAV", "outside SAVES");
+    fs::create_directories(at("SAVES/DIR.SAV"));
+    link("SAVES/LINK.SAV", "MYGAME.SAV");
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"A.SAV", true},
+        {"a.sav", false},  // only a case twin is there
+        {"MYGAME.SAV", true},
+        {"LINK.SAV", true},
+        {"\\MYGAME.SAV", false},
+        {"\\..\\X.SAV", false},
+        {"../X.SAV", false},
+        {"..", false},
+        {".", false},
+        {"", false},
+        {".HIDDEN.SAV", false},
+        {"DIR.SAV", false},
+        {"MISSING.SAV", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files.fileExistsIn("SAVES", c.name), c.exists) << c.name;
+        EXPECT_EQ(files.fileExistsIn("saves\\", c.name), c.exists) << c.name;
+    }
+    put("SAVES/a.sav", "lower");
+    EXPECT_TRUE(files.fileExistsIn("SAVES", "a.sav"));
+    fs::remove(at("SAVES/A.SAV"));
+    EXPECT_FALSE(files.fileExistsIn("SAVES", "A.SAV"));
 }
 
 TEST_F(FilesTest, ReadOnlyIsTheOwnersWriteBit) {
@@ -455,37 +495,61 @@ TEST_F(FilesTest, AFileMadeReadOnlyWhileOpenIsNotReplaced) {
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(FilesTest, WritingThroughALinkKeepsTheLink) {
+// A link under the name of a file that is written is replaced by the new file:
+// what it points to, here or elsewhere, is never written. A link to a directory
+// along the path is followed as ever.
+TEST_F(FilesTest, WritingReplacesALinkInPlaceOfTheFileAndNeverWritesThroughIt) {
+    put("KORVANTE.TMP", "record");
     put("ELSEWHERE/REAL.TMP", "old\r\n");
-    link("KORVANTE.TMP", "ELSEWHERE/REAL.TMP");
-    link("DANGLING.TMP", "ELSEWHERE/NEW.TMP");
-    for (const char* name : {"KORVANTE.TMP", "DANGLING.TMP"}) {
-        auto writer = files.openForWriting(name);
-        writer.writeLine("new");
-        writer.close();
+    fs::create_directories(at("ELSEWHERE/KEEP"));
+    link("KEEP", "ELSEWHERE/KEEP");
+    const struct {
+        const char* dosName;
+        fs::path target;
+    } links[] = {
+        {"TO-FILE.TMP", "ELSEWHERE/REAL.TMP"},
+        {"DANGLING.TMP", "ELSEWHERE/NEW.TMP"},
+        {"FULL.TMP", "/dev/full"},
+        {"COPY-TO-FILE.SAV", "ELSEWHERE/REAL.TMP"},
+        {"COPY-DANGLING.SAV", "ELSEWHERE/NEW.SAV"},
+        {"COPY-FULL.SAV", "/dev/full"},
+    };
+    for (const auto& l : links)
+        link(l.dosName, l.target);
+    const std::string elsewhere = platform::snapshot(at("ELSEWHERE"));
+
+    for (const auto& l : links) {
+        if (std::string_view(l.dosName).starts_with("COPY-")) {
+            files.copyFile("KORVANTE.TMP", l.dosName);
+        } else {
+            auto writer = files.openForWriting(l.dosName);
+            writer.writeLine("new");
+            writer.close();
+        }
     }
+    auto writer = files.openForWriting("KEEP\\SOUND.CFG");
+    writer.writeLine("OFF");
+    writer.close();
 
-    EXPECT_EQ(fs::read_symlink(at("KORVANTE.TMP")), "ELSEWHERE/REAL.TMP");
-    EXPECT_EQ(fs::read_symlink(at("DANGLING.TMP")), "ELSEWHERE/NEW.TMP");
-    EXPECT_EQ(contentOf("ELSEWHERE/REAL.TMP"), "new\r\n");
-    EXPECT_EQ(contentOf("ELSEWHERE/NEW.TMP"), "new\r\n");
-    EXPECT_EQ(namesIn(""), (std::vector<std::string>{"DANGLING.TMP", "ELSEWHERE", "KORVANTE.TMP"}));
-    EXPECT_EQ(namesIn("ELSEWHERE"), (std::vector<std::string>{"NEW.TMP", "REAL.TMP"}));
-}
-
-TEST_F(FilesTest, WritingToAFullDeviceFailsWithDiskFull) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    link("KORVANTE.TMP", "/dev/full");
-    const std::string before = snapshot();
-    auto writer = files.openForWriting("KORVANTE.TMP");
-    writer.writeLine("Tux McPenguin");
-    EXPECT_EQ(failureOf([&] { writer.close(); }), failure::DiskFull);
-    EXPECT_EQ(snapshot(), before);
+    for (const auto& l : links) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at(l.dosName)))) << l.dosName;
+        EXPECT_EQ(contentOf(l.dosName),
+                  std::string_view(l.dosName).starts_with("COPY-") ? "record" : "new\r\n")
+            << l.dosName;
+    }
+    EXPECT_TRUE(fs::is_symlink(at("KEEP")));
+    EXPECT_EQ(contentOf("ELSEWHERE/KEEP/SOUND.CFG"), "OFF\r\n");
+    fs::remove(at("ELSEWHERE/KEEP/SOUND.CFG"));
+    EXPECT_EQ(platform::snapshot(at("ELSEWHERE")), elsewhere);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    for (const std::string& name : namesIn("")) {
+        EXPECT_FALSE(name.starts_with(".")) << "a temporary file left: " << name;
+    }
 }
 
 // Files may grow to no more than a few bytes while it lives: the next write past
-// that fails (EFBIG), for root too, as a full disk would.
+// that fails (EFBIG), for root too, as on a full disk. SIGXFSZ, which would end
+// the process, is ignored meanwhile.
 class FileSizeLimit {
   public:
     explicit FileSizeLimit(rlim_t bytes) {
@@ -514,7 +578,7 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     writer.writeLine(std::string(1000, 'x'));
     {
         const FileSizeLimit limit(16);
-        EXPECT_EQ(failureOf([&] { writer.close(); }), failure::DeviceError);
+        EXPECT_EQ(failureOf([&] { writer.close(); }), failure::DiskFull);
     }
     EXPECT_EQ(snapshot(), before);
 }
@@ -574,25 +638,17 @@ TEST_F(FilesTest, AFailedCopyLeavesTheOldDestinationAndNoTemporaryFile) {
     {
         const FileSizeLimit limit(16);
         EXPECT_EQ(failureOf([&] { files.copyFile("KORVANTE.TMP", "SAVES\\MYGAME.SAV"); }),
-                  failure::DeviceError);
+                  failure::DiskFull);
     }
-    EXPECT_EQ(snapshot(), before);
-}
-
-TEST_F(FilesTest, CopyingToAFullDeviceFailsWithDiskFull) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    put("KORVANTE.TMP", "record");
-    link("FULL.SAV", "/dev/full");
-    const std::string before = snapshot();
-    EXPECT_EQ(failureOf([&] { files.copyFile("KORVANTE.TMP", "FULL.SAV"); }), failure::DiskFull);
     EXPECT_EQ(snapshot(), before);
 }
 
 // ---- Listing -----------------------------------------------------------------------
 
 TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
-    for (const char* name : {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav",
-                             ".HIDDEN.SAV", "NOTES.TXT", "GAME.SAV.BAK", "SAV"}) {
+    for (const char* name :
+         {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav", ".HIDDEN.SAV", "NOTES.TXT",
+          "GAME.SAV.BAK", "SAV", "\\C.sav", "\\..\\..\\X.SAV"}) {
         put(std::string("SAVES/") + name, "x");
     }
     fs::create_directories(at("SAVES/DIR.SAV"));
@@ -611,6 +667,98 @@ TEST_F(FilesTest, ListFilesOfAMissingDirectoryIsEmpty) {
     put("KORVANTE.TMP", "record");
     EXPECT_TRUE(files.listFiles("SAVES", "*.SAV").empty());
     EXPECT_TRUE(files.listFiles("KORVANTE.TMP", "*").empty());
+}
+
+// ---- Left-over temporary files ---------------------------------------------------
+
+TEST_F(FilesTest, RemovesOnlyLeftOverTemporariesOfTheNamedFiles) {
+    put("KORVANTE.TMP", "record");
+    put("NOTES.TXT", "the player's");
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {".KORVANTE.TMP.k3x9a0zq", true},  {".korvante.tmp.00000000", true},
+        {".KORVANTE.TMP.K3X9A0ZQ", false},  // the suffix is lower case
+        {".KORVANTE.TMP.k3x9a0z", false},  {".KORVANTE.TMP.k3x9a0zq0", false},
+        {".KORVANTE.TMP.k3x9-0zq", false}, {".KORVANTE.TMPk3x9a0zq", false},
+        {"KORVANTE.TMP.k3x9a0zq", false},  {".LASTSAV.TMP.k3x9a0zq", false},  // not asked for
+        {".NOTES.TXT.k3x9a0zq", false},    {"..k3x9a0zq", false},
+    };
+    for (const auto& c : cases)
+        put(c.name, "x");
+    fs::create_directories(at(".KORVANTE.TMP.dir00000"));
+    link(".KORVANTE.TMP.link0000", "NOTES.TXT");
+    link(".KORVANTE.TMP.dangling", "GONE.TMP");
+    put("SAVES/.MYGAME.SAV.abcdefgh", "x");
+    put("SAVES/." + std::string(200, 'L') + ".abcdefgh", "x");
+    put("SAVES/.MYGAME.SAV", "x");
+
+    files.removeLeftOverTemporaries("", "KORVANTE.TMP");
+    files.removeLeftOverTemporaries("saves", "*");
+    files.removeLeftOverTemporaries("NOWHERE", "*");
+
+    for (const auto& c : cases) {
+        EXPECT_EQ(!fs::exists(fs::symlink_status(at(c.name))), c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(at(".KORVANTE.TMP.dir00000")));
+    EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.link0000")));
+    EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.dangling")));
+    EXPECT_EQ(contentOf("NOTES.TXT"), "the player's");
+    EXPECT_EQ(namesIn("SAVES"), std::vector<std::string>{".MYGAME.SAV"});
+}
+
+// The temporary file that a write killed before its rename leaves is one that
+// the sweep removes.
+TEST_F(FilesTest, RemovesTheTemporaryThatAKilledWriteLeft) {
+    put("KORVANTE.TMP", "old\r\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // SIGXFSZ ends the child in the middle of its write.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit tiny{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        std::signal(SIGXFSZ, SIG_DFL);
+        auto writer = files.openForWriting("KORVANTE.TMP");
+        writer.writeLine(std::string(100, 'x'));
+        writer.close();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ASSERT_EQ(namesIn("").size(), 2u) << "the killed write left no temporary file";
+
+    files.removeLeftOverTemporaries("", "KORVANTE.TMP");
+    EXPECT_EQ(namesIn(""), std::vector<std::string>{"KORVANTE.TMP"});
+    EXPECT_EQ(contentOf("KORVANTE.TMP"), "old\r\n");
+}
+
+// ---- One holder of a directory -------------------------------------------------------
+
+TEST_F(FilesTest, ADirectoryIsHeldByOneLockAtATimeAndNotByTheProgramsItStarts) {
+    std::optional<DirectoryLock> first(std::in_place, dir_.path());
+    EXPECT_FALSE(first->heldElsewhere());
+    {
+        const DirectoryLock second(dir_.path());
+        EXPECT_TRUE(second.heldElsewhere());
+    }
+    // A program started while the lock is held keeps nothing of it.
+    pid_t child = 0;
+    char sleepWord[] = "sleep";
+    char seconds[] = "10";
+    char* argv[] = {sleepWord, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+    first.reset();
+    const DirectoryLock third(dir_.path());
+    EXPECT_FALSE(third.heldElsewhere());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const DirectoryLock missing(at("NOWHERE"));
+    EXPECT_FALSE(missing.heldElsewhere());
 }
 
 TEST(MatchesPattern, FollowsDosWildcards) {

@@ -7,11 +7,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,12 +118,12 @@ std::string bytesOf(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Tree snapshot(const GameDir& dir) {
+Tree snapshot(const fs::path& root) {
     Tree tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const fs::path& path = entry.path();
         // Lexically: a link must stand under its own name, not its target's.
-        const std::string relative = path.lexically_relative(dir.path()).generic_string();
+        const std::string relative = path.lexically_relative(root).generic_string();
         if (entry.is_symlink()) {
             tree[relative] = link(fs::read_symlink(path).string());
         } else if (entry.is_directory()) {
@@ -135,6 +137,35 @@ Tree snapshot(const GameDir& dir) {
     }
     return tree;
 }
+
+Tree snapshot(const GameDir& dir) {
+    return snapshot(dir.path());
+}
+
+// A directory beside the game directory that stands for every place outside it:
+// the links of the arrangements point there, and each case compares it before
+// and after, for nothing outside the game directory may change.
+fs::path outsideOf(const GameDir& dir) {
+    return dir.path().string() + "-outside";
+}
+
+class Outside {
+  public:
+    explicit Outside(const GameDir& dir) : path_(outsideOf(dir)) {
+        fs::create_directory(path_);
+        std::ofstream(path_ / "PLAYER.TXT") << "the player's own file\r\n";
+    }
+    Outside(const Outside&) = delete;
+    Outside& operator=(const Outside&) = delete;
+    ~Outside() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Tree snapshot() const { return ::snapshot(path_); }
+
+  private:
+    fs::path path_;
+};
 
 // An entry short enough to read in a failure message, control bytes escaped.
 std::string shown(const std::optional<std::string>& entry) {
@@ -172,10 +203,59 @@ void expectTree(const Tree& actual, const Tree& expected) {
     }
 }
 
-void linkToDevFull(const GameDir& dir, std::string_view relative) {
-    fs::remove(dir / relative);
-    fs::create_symlink("/dev/full", dir / relative);
+void linkTo(const GameDir& dir, std::string_view relative, const fs::path& target) {
+    fs::remove_all(dir / relative);
+    fs::create_directories((dir / relative).parent_path());
+    fs::create_symlink(target, dir / relative);
 }
+
+void linkToDevFull(const GameDir& dir, std::string_view relative) {
+    linkTo(dir, relative, "/dev/full");
+}
+
+// A link to the player's own file outside the game directory.
+void linkOutside(const GameDir& dir, std::string_view relative) {
+    linkTo(dir, relative, outsideOf(dir) / "PLAYER.TXT");
+}
+
+// A link to a file outside that does not exist yet.
+void danglingLinkOutside(const GameDir& dir, std::string_view relative) {
+    linkTo(dir, relative, outsideOf(dir) / "CREATED.TXT");
+}
+
+// A file-size limit stands for a full disk: a write past it fails, for root too
+// (SIGXFSZ, which would end the whole test, is ignored meanwhile). Set by an
+// arrangement, lifted at the end of the case.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+};
+
+std::optional<FileSizeLimit> diskLimit;
+
+void fillTheDisk() {
+    diskLimit.emplace(0);  // not one byte more
+}
+
+struct LiftsTheDiskLimit {
+    ~LiftsTheDiskLimit() { diskLimit.reset(); }
+};
 
 void replaceByDirectory(const GameDir& dir, std::string_view relative) {
     fs::remove_all(dir / relative);
@@ -259,13 +339,16 @@ struct StartCase {
 void playStartUp(const StartCase& c) {
     SCOPED_TRACE(c.name);
     Session s(c.seed);
+    const Outside outside(s.dir);
     if (c.arrange) c.arrange(s.dir);
     Tree expected = snapshot(s.dir);
     if (c.changes) c.changes(expected);
+    const Tree outsideBefore = outside.snapshot();
 
     const int status = s.run();
     expectStatus(s, status, c.outcome);
     expectTree(snapshot(s.dir), expected);
+    expectTree(outside.snapshot(), outsideBefore);
     expectPrintableConsole(s);
     if (!c.console.empty()) {
         EXPECT_NE(s.term.consoleOutput().find(c.console), std::string::npos)
@@ -283,6 +366,36 @@ void playStartUp(const StartCase& c) {
 
 void eraseLeftOverGame(Tree& t) {
     t.erase("KORVANTE.TMP");
+}
+
+void initialSettingCreated(Tree& t) {
+    t["KEEP/INITIALS/SOUND.CFG"] = file("ON\r\n");
+}
+
+// What writes killed half-way leave beside the files the program writes, and
+// hidden names that only look alike.
+const char* const LeftOverTemporaries[] = {
+    ".KORVANTE.TMP.0a1b2c3d",       ".LASTSAV.TMP.zz00zz00",    "SAVES/.MYGAME.SAV.q1w2e3r4",
+    "SAVES/.NO EXTENSION.00000000", "KEEP/.SOUND.CFG.abcdefgh", "KEEP/INITIALS/.SOUND.CFG.12345678",
+};
+const char* const LookAlikes[] = {
+    ".KORVANTE.TMP.0A1B2C3D",  // upper case: not a suffix of the program's
+    ".KORVANTE.TMP.0a1b2c3",
+    ".KORVANTE.TMP",
+    ".NOTES.TXT.0a1b2c3d",
+    "KEEP/.INTRO.BAT.0a1b2c3d",
+    "KEEP/BATFILES/.STORY.BAT.0a1b2c3d",
+    "SAVES/MYGAME.SAV.0a1b2c3d",
+};
+
+void leftOverTemporaries(const GameDir& d) {
+    for (const char* name : LeftOverTemporaries)
+        d.write(name, "cut short");
+    for (const char* name : LookAlikes)
+        d.write(name, "the player's");
+    // Named alike, but a link and a directory: never removed.
+    linkOutside(d, ".LASTSAV.TMP.11111111");
+    fs::create_directories(d / "SAVES/.MYGAME.SAV.22222222");
 }
 
 TEST(FaultsStartUp, GameFilesAndKeepTreeInEveryStateStartOrEndAsTheRulesSay) {
@@ -313,8 +426,21 @@ TEST(FaultsStartUp, GameFilesAndKeepTreeInEveryStateStartOrEndAsTheRulesSay) {
         {"the initial sound setting a directory",
          [](const GameDir& d) { replaceByDirectory(d, "KEEP/INITIALS/SOUND.CFG"); },
          endsWith(AccessError)},
+        // A link in place of a file the program writes is replaced, never written
+        // through.
         {"the initial sound setting missing, a link to the full disk in its place",
-         [](const GameDir& d) { linkToDevFull(d, "KEEP/INITIALS/SOUND.CFG"); }, endsWith(DiskFull)},
+         [](const GameDir& d) { linkToDevFull(d, "KEEP/INITIALS/SOUND.CFG"); }, goesOn(),
+         initialSettingCreated},
+        {"the initial sound setting missing, a dangling link out of the game directory in its "
+         "place",
+         [](const GameDir& d) { danglingLinkOutside(d, "KEEP/INITIALS/SOUND.CFG"); }, goesOn(),
+         initialSettingCreated},
+        {"an initial sound setting that is a link to a file outside, read through it",
+         [](const GameDir& d) {
+             std::ofstream(outsideOf(d) / "PLAYER.TXT") << "OFF\r\n";
+             linkOutside(d, "KEEP/INITIALS/SOUND.CFG");
+         },
+         goesOn(), nullptr, "", false},
         {"a read-only initial sound setting holding OFF",
          [](const GameDir& d) {
              d.write("KEEP/INITIALS/SOUND.CFG", "OFF\r\n");
@@ -359,6 +485,11 @@ TEST(FaultsStartUp, GameFilesAndKeepTreeInEveryStateStartOrEndAsTheRulesSay) {
          [](const GameDir& d) { replaceByDirectory(d, "KEEP/SOUND.CFG"); }, goesOn()},
         {"SAVES a file, which start-up never touches",
          [](const GameDir& d) { d.write("SAVES", "not a directory\r\n"); }, goesOn()},
+        {"left-over temporary files of killed writes", leftOverTemporaries, goesOn(),
+         [](Tree& t) {
+             for (const char* name : LeftOverTemporaries)
+                 t.erase(name);
+         }},
     };
     for (const StartCase& c : cases)
         playStartUp(c);
@@ -414,12 +545,16 @@ struct Case {
 void play(const Case& c) {
     SCOPED_TRACE(c.name);
     Session s;
+    const Outside outside(s.dir);
+    const LiftsTheDiskLimit lifts;
     Tree expected;
+    Tree outsideBefore;
     size_t consoleBefore = 0;
     s.term.then([&] {
         if (c.arrange) c.arrange(s);
         expected = snapshot(s.dir);
         if (c.changes) c.changes(expected);
+        outsideBefore = outside.snapshot();
         consoleBefore = s.term.consoleOutput().size();
     });
     c.keys(s);
@@ -428,11 +563,13 @@ void play(const Case& c) {
     }
 
     const int status = s.run();
+    diskLimit.reset();
     expectStatus(s, status, c.outcome);
     if (status == StillRunning) {
         EXPECT_EQ(s.rt.topBox(), nullptr);
     }
     expectTree(snapshot(s.dir), expected);
+    expectTree(outside.snapshot(), outsideBefore);
     expectPrintableConsole(s);
     if (!c.console.empty()) {
         EXPECT_NE(s.term.consoleOutput().find(c.console, consoleBefore), std::string::npos)
@@ -511,7 +648,18 @@ void aNewGameWritten(Tree& t) {
 TEST(FaultsNewGame, GameAndLastSaveFilesInEveryStateEndOrGoOnAsTheRulesSay) {
     const Case cases[] = {
         {"the game file a link to the full disk",
-         [](Session& s) { linkToDevFull(s.dir, "KORVANTE.TMP"); }, newGame, endsWith(DiskFull)},
+         [](Session& s) { linkToDevFull(s.dir, "KORVANTE.TMP"); }, newGame, goesOn(),
+         aNewGameWritten},
+        {"the game file a link to a file outside, a game running",
+         [](Session& s) {
+             std::ofstream(outsideOf(s.dir) / "PLAYER.TXT") << parisBytes();
+             linkOutside(s.dir, "KORVANTE.TMP");
+         },
+         newGameOverAGame, goesOn(), aNewGameWritten},
+        {"the game file a dangling link out of the game directory",
+         [](Session& s) { danglingLinkOutside(s.dir, "KORVANTE.TMP"); }, newGame, goesOn(),
+         aNewGameWritten},
+        {"a full disk", [](Session&) { fillTheDisk(); }, newGame, endsWith(DiskFull)},
         {"a read-only last-save file, which New must delete",
          [](Session& s) {
              s.dir.write("LASTSAV.TMP", "A.SAV\r\n");
@@ -576,11 +724,46 @@ TEST(FaultsSave, GameLastSaveAndSavesInEveryStateEndOrGoOnAsTheRulesSay) {
          aNewGameAnd([](const GameDir& d) { d.makeReadOnly("KORVANTE.TMP"); }), saveAs("ro.sav"),
          goesOnWithBox("Game was saved", "You game was saved as SAVES\\RO.SAV"), savedAs("RO.SAV")},
         {"the saved game a link to the full disk", aNewGameAnd([](const GameDir& d) {
-             fs::create_directory(d / "SAVES");
              linkToDevFull(d, "SAVES/MYGAME.SAV");
              d.write("LASTSAV.TMP", "PREVIOUS.SAV\r\n");
          }),
-         saveAs("mygame.sav"), goesOnWithBox("Save Error", SaveErrorText)},
+         saveAs("mygame.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\MYGAME.SAV"),
+         savedAs("MYGAME.SAV")},
+        // Saved over a link to the story, a crafted game would reach a command.
+        {"the saved game a link to the story batch file", aNewGameAnd([](const GameDir& d) {
+             linkTo(d, "SAVES/MYGAME.SAV", "../KEEP/BATFILES/STORY.BAT");
+         }),
+         saveAs("mygame.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\MYGAME.SAV"),
+         savedAs("MYGAME.SAV")},
+        {"the saved game a link to a file outside",
+         aNewGameAnd([](const GameDir& d) { linkOutside(d, "SAVES/MYGAME.SAV"); }),
+         saveAs("mygame.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\MYGAME.SAV"),
+         savedAs("MYGAME.SAV")},
+        {"the saved game a dangling link out of the game directory",
+         aNewGameAnd([](const GameDir& d) { danglingLinkOutside(d, "SAVES/MYGAME.SAV"); }),
+         saveAs("mygame.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\MYGAME.SAV"),
+         savedAs("MYGAME.SAV")},
+        // A link along the path is the player's choice of where saves go.
+        {"SAVES a link to a directory", aNewGameAnd([](const GameDir& d) {
+             fs::create_directories(d / "SHARED/GAMES");
+             linkTo(d, "SAVES", "SHARED/GAMES");
+         }),
+         saveAs("x.sav"), goesOnWithBox("Game was saved", "You game was saved as SAVES\\X.SAV"),
+         [](Tree& t) {
+             t["SHARED/GAMES/X.SAV"] = file(newGameBytes());
+             t["LASTSAV.TMP"] = file("X.SAV\r\n");
+         }},
+        {"a full disk", aNewGameAnd([](const GameDir& d) {
+             d.write("LASTSAV.TMP", "PREVIOUS.SAV\r\n");
+             fs::create_directory(d / "SAVES");
+             fillTheDisk();
+         }),
+         saveAs("x.sav"), goesOnWithBox("Save Error", SaveErrorText), nullptr,
+         "There is not enough space on the disk."},
         {"a last-save file of a megabyte line, its name accepted",
          aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", MegabyteLine); }),
          saveUnderTheOfferedName, goesOnWithBox("Save Error", SaveErrorText)},
@@ -606,11 +789,15 @@ TEST(FaultsSave, GameLastSaveAndSavesInEveryStateEndOrGoOnAsTheRulesSay) {
          }},
         {"the last-save file a link to the full disk",
          aNewGameAnd([](const GameDir& d) { linkToDevFull(d, "LASTSAV.TMP"); }), saveAs("x.sav"),
-         endsWith(DiskFull),
-         [](Tree& t) {
-             t["SAVES"] = Directory;
-             t["SAVES/X.SAV"] = file(newGameBytes());
-         }},
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\X.SAV"), savedAs("X.SAV")},
+        // Read through the link, the name is offered; the write replaces the link.
+        {"the last-save file a link to a file outside", aNewGameAnd([](const GameDir& d) {
+             std::ofstream(outsideOf(d) / "PLAYER.TXT") << "OUT.SAV\r\n";
+             linkOutside(d, "LASTSAV.TMP");
+         }),
+         saveUnderTheOfferedName,
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\OUT.SAV"),
+         savedAs("OUT.SAV")},
         // Only files carry the read-only mark; whether a directory without the
         // write bit takes a new file is the system's affair, and root may write.
         {"SAVES a read-only directory", aNewGameAnd([](const GameDir& d) {
@@ -635,8 +822,18 @@ TEST(FaultsSave, GameLastSaveAndSavesInEveryStateEndOrGoOnAsTheRulesSay) {
 TEST(FaultsSoundToggle, TheSettingFileInEveryStateEndsOrIsReplacedWhole) {
     const Case cases[] = {
         {"KEEP\\SOUND.CFG a link to the full disk",
-         [](Session& s) { linkToDevFull(s.dir, "KEEP/SOUND.CFG"); }, toggleSound,
-         endsWith(DiskFull)},
+         [](Session& s) { linkToDevFull(s.dir, "KEEP/SOUND.CFG"); }, toggleSound, goesOn(),
+         [](Tree& t) { t["KEEP/SOUND.CFG"] = file("OFF\r\n"); }},
+        {"KEEP\\SOUND.CFG a link to a file outside",
+         [](Session& s) { linkOutside(s.dir, "KEEP/SOUND.CFG"); }, toggleSound, goesOn(),
+         [](Tree& t) { t["KEEP/SOUND.CFG"] = file("OFF\r\n"); }},
+        {"KEEP a link to a directory",
+         [](Session& s) {
+             fs::rename(s.dir / "KEEP", s.dir / "KEEP.REAL");
+             linkTo(s.dir, "KEEP", "KEEP.REAL");
+         },
+         toggleSound, goesOn(), [](Tree& t) { t["KEEP.REAL/SOUND.CFG"] = file("OFF\r\n"); }},
+        {"a full disk", [](Session&) { fillTheDisk(); }, toggleSound, endsWith(DiskFull)},
         {"KEEP\\SOUND.CFG a directory",
          [](Session& s) { replaceByDirectory(s.dir, "KEEP/SOUND.CFG"); }, toggleSound,
          endsWith(AccessError)},
@@ -715,6 +912,13 @@ std::function<void(Session&)> afterListing(std::function<void(const GameDir&)> h
     };
 }
 
+// A.SAV and a.sav, two saved games whose names differ in case only; a game runs.
+void savedTwins(Session& s) {
+    aNewGame(s);
+    s.dir.write("SAVES/A.SAV", parisBytes());
+    s.dir.write("SAVES/a.sav", parisBytes("\n"));
+}
+
 void loadedParis(Tree& t) {
     t["KORVANTE.TMP"] = file(parisBytes());
 }
@@ -757,8 +961,77 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
              linkToDevFull(s.dir, "KORVANTE.TMP");
              s.dir.write("SAVES/GAME.SAV", parisBytes());
          },
+         loadTheFirstFile, goesOn(), loadedParis, "", expectLoaded},
+        {"the game file a link to a file outside",
+         [](Session& s) {
+             linkOutside(s.dir, "KORVANTE.TMP");
+             s.dir.write("SAVES/GAME.SAV", parisBytes());
+         },
+         loadTheFirstFile, goesOn(), loadedParis, "", expectLoaded},
+        // A copy to a directory would go inside it, here out of the game directory.
+        {"the game file a link to a directory outside",
+         [](Session& s) {
+             linkTo(s.dir, "KORVANTE.TMP", outsideOf(s.dir));
+             s.dir.write("SAVES/GAME.SAV", parisBytes());
+         },
          loadTheFirstFile, goesOnWithBox("Load error", LoadErrorText), nullptr, "",
          expectDialogOpenAndMainWindowAsItWas},
+        {"the game file a directory",
+         [](Session& s) {
+             replaceByDirectory(s.dir, "KORVANTE.TMP");
+             s.dir.write("SAVES/GAME.SAV", parisBytes());
+         },
+         loadTheFirstFile, goesOnWithBox("Load error", LoadErrorText), nullptr, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        // A link along the path is the player's choice of where saves go.
+        {"SAVES a link to a directory",
+         [](Session& s) {
+             s.dir.write("SHARED/GAMES/GAME.SAV", parisBytes());
+             linkTo(s.dir, "SAVES", "SHARED/GAMES");
+         },
+         loadTheFirstFile, goesOn(), loadedParis, "", expectLoaded},
+        // No DOS path names such a file: listed, it would lead Load and Delete
+        // to another one, here outside the game directory.
+        {"delete: only names holding a backslash in SAVES",
+         [](Session& s) {
+             aNewGame(s);
+             std::ofstream(outsideOf(s.dir) / "X.SAV") << parisBytes();
+             const std::string up = "\\..\\..\\" + outsideOf(s.dir).filename().string();
+             s.dir.write("SAVES/" + up + "\\X.SAV", parisBytes());
+             s.dir.write("SAVES/\\GAME.SAV", parisBytes());
+         },
+         deleteTheFirstFile,
+         goesOnWithBox("No file selected",
+                       "You must select a save file (*.SAV) in order to delete a saved game."),
+         nullptr, "",
+         [](const Session& s) {
+             expectDialogOpenAndMainWindowAsItWas(s);
+             EXPECT_TRUE(s.rt.listItems("Fload", "File_Saves").empty());
+         }},
+        // Case twins: the action and the checks after it take exactly the chosen entry.
+        {"delete: the lower-case twin of a saved game", savedTwins,
+         [](Session& s) {
+             s.term.alt('g').type("l").key(Key::Down).key(Key::Down).alt('d').type("y");
+         },
+         goesOnWithBox("File Deleted", "a.sav was deleted."),
+         [](Tree& t) { t.erase("SAVES/a.sav"); }, "",
+         [](const Session& s) {
+             EXPECT_EQ(s.rt.listItems("Fload", "File_Saves"), std::vector<std::string>{"A.SAV"});
+         }},
+        {"delete: the chosen twin gone after listing", savedTwins,
+         [](Session& s) {
+             s.term.alt('g').type("l").key(Key::Down).key(Key::Down);
+             s.term.then([&s] { fs::remove(s.dir / "SAVES/a.sav"); }).alt('d').type("y");
+         },
+         goesOn(), [](Tree& t) { t.erase("SAVES/a.sav"); }, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        {"load: the chosen twin gone after listing", savedTwins,
+         [](Session& s) {
+             s.term.alt('g').type("l").key(Key::Down).key(Key::Down);
+             s.term.then([&s] { fs::remove(s.dir / "SAVES/a.sav"); }).alt('l').type("y");
+         },
+         goesOnWithBox("Load error", "An error occurred while processing a.sav"),
+         [](Tree& t) { t.erase("SAVES/a.sav"); }, "", expectDialogOpenAndMainWindowAsItWas},
         {"the saved game turned into a directory after listing", savedGame(parisBytes()),
          afterListing([](const GameDir& d) { replaceByDirectory(d, "SAVES/GAME.SAV"); }, 'l'),
          goesOnWithBox("Load error", LoadErrorText),
