@@ -181,6 +181,10 @@ bool Form::setMenuChecked(std::string_view item, bool checked) {
 // ---- Captions ---------------------------------------------------------------------
 
 std::string* Form::findCaption(std::string_view name, NameMatch match) {
+    // A name spelt exactly wins over one that matches it ignoring case.
+    if (match == NameMatch::IgnoringCase) {
+        if (std::string* exact = findCaption(name, NameMatch::Exact)) return exact;
+    }
     const auto same = [&](std::string_view other) {
         return match == NameMatch::Exact ? other == name : upperCase(other) == upperCase(name);
     };

@@ -62,6 +62,10 @@ struct Runtime::Impl {
 
     // ---- Lookup ---------------------------------------------------------------
     Form* findLoaded(std::string_view name, NameMatch match = NameMatch::Exact) const {
+        // A name spelt exactly wins over one that matches it ignoring case.
+        if (match == NameMatch::IgnoringCase) {
+            if (Form* exact = findLoaded(name)) return exact;
+        }
         for (const auto& f : loaded) {
             const bool same = match == NameMatch::Exact ? f->name() == name
                                                         : upperCase(f->name()) == upperCase(name);

@@ -388,6 +388,34 @@ TEST_F(RuntimeTest, SetCaptionByNameReachesAMenuEntryToo) {
     EXPECT_EQ(status, StillRunning);
 }
 
+// Two labels and two forms whose names differ only in case: the name spelt
+// exactly is the one set, whichever of the twins comes first.
+constexpr ControlDesign TwinControls[] = {
+    {1, "LABEL_TWIN", ControlKind::Label, 0, 0, 1, 10, 1, 14, 0, "upper", {}},
+    {2, "Label_Twin", ControlKind::Label, 1, 0, 1, 10, 1, 14, 0, "mixed", {}},
+};
+const FormDefinition TwinUpper{
+    {"FTWIN", "Upper", 0, 0, 5, 20, false, false, 8, 14}, TwinControls, {}, {}};
+const FormDefinition TwinMixed{
+    {"Ftwin", "Mixed", 0, 0, 5, 20, false, false, 8, 14}, TwinControls, {}, {}};
+
+TEST_F(RuntimeTest, SetCaptionByNamePrefersTheNameSpeltExactly) {
+    rt.registerForm(TwinUpper);
+    rt.registerForm(TwinMixed);
+    term.then([&] {
+        EXPECT_EQ(rt.caption("Ftwin", "Label_Twin"), "set");
+        EXPECT_EQ(rt.caption("Ftwin", "LABEL_TWIN"), "upper");
+        EXPECT_EQ(rt.caption("FTWIN", "Label_Twin"), "mixed");
+        EXPECT_EQ(rt.caption("FTWIN", "LABEL_TWIN"), "upper");
+    });
+    const int status = runScripted(rt, "START", [](Runtime& r) {
+        r.showForm("FTWIN");
+        r.showForm("Ftwin");
+        r.setCaptionByName("Ftwin", "Label_Twin", "set");
+    });
+    EXPECT_EQ(status, StillRunning);
+}
+
 TEST_F(RuntimeTest, SetCaptionByNameFailsOnANameThatIsNotThere) {
     // Matching ignores case but not length: a trailing blank is another name.
     const char* const names[] = {"LABEL_NOTHING", "LABEL_COUNT ", "LABEL_COUN"};
