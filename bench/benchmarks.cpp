@@ -216,7 +216,8 @@ void fileListPageDown(benchmark::State& state, const fs::path& dir) {
 // sends it the whole flood and then one key more, and draws it after that key:
 // what a player waits for between pasting and seeing the next key answered.
 // "keys" times the control's own work; "drawn" draws the control after every key
-// of the flood too, as the program draws a frame after each key.
+// of the flood too: the worst case, keys that arrive one at a time, each after
+// the frame of the one before (the program draws only when no input waits).
 constexpr int PasteLength = 100000;
 constexpr int LetterFlood = 20000;
 constexpr int FloodListItems = 50000;
@@ -299,19 +300,53 @@ void listLetterFlood(benchmark::State& state, Frames frames) {
         [](auto& list, platform::Screen& screen) { list.draw(screen, Focused); }, frames);
 }
 
-// The same paste into the travel dialog's combo field through the whole program,
-// headless, as the real event loop handles it: the keys that are waiting first,
-// then one frame.
-void programComboPaste(benchmark::State& state, const fs::path& dir) {
+// The floods through the whole program, headless, as the real event loop handles
+// them: the keys that are waiting first, then one frame, then the next key.
+std::string pasteText(int length) {
     std::string paste;
-    for (int i = 0; i < PasteLength; ++i)
+    for (int i = 0; i < length; ++i)
         platform::appendUtf8(paste, pastedKey(i).ch);
+    return paste;
+}
+
+void programComboPaste(benchmark::State& state, const fs::path& dir) {
+    const std::string paste = pasteText(PasteLength);
     for (auto _ : state) {
         Headless h(dir);
         h.term.alt('g').type("n").key(platform::Key::Enter).alt('j').type(paste);
         h.term.key(platform::Key::Home);
         h.run();
         if (h.rt.activeForm() != "Fjet") throw std::runtime_error("the travel dialog did not open");
+        benchmark::DoNotOptimize(h.rt.screen());
+    }
+}
+
+// The save prompt of a new game.
+void programInputBoxPaste(benchmark::State& state, const fs::path& dir) {
+    const std::string paste = pasteText(PasteLength);
+    for (auto _ : state) {
+        Headless h(dir);
+        bool prompted = false;
+        h.term.alt('g').type("n").key(platform::Key::Enter).alt('g').type("s").type(paste);
+        h.term.key(platform::Key::Home).then([&] { prompted = h.rt.topBox() != nullptr; });
+        h.run();
+        if (!prompted) throw std::runtime_error("the save prompt did not open");
+        benchmark::DoNotOptimize(h.rt.screen());
+    }
+}
+
+// Letters that start no save, typed into the load dialog's file list.
+void programListLetters(benchmark::State& state) {
+    static const GameDir saves(FloodListItems, "korvante-bench");
+    std::string letters;
+    for (int i = 0; i < LetterFlood; ++i)
+        platform::appendUtf8(letters, unmatchedLetter(i).ch);
+    for (auto _ : state) {
+        Headless h(saves.path());
+        h.term.alt('g').type("l").key(platform::Key::Down).type(letters);
+        h.term.key(platform::Key::End);
+        h.run();
+        if (h.rt.activeForm() != "Fload") throw std::runtime_error("the load dialog did not open");
         benchmark::DoNotOptimize(h.rt.screen());
     }
 }
@@ -363,6 +398,11 @@ int main(int argc, char** argv) {
     }
 
     benchmark::RegisterBenchmark("flood/program/combo_paste_100000", programComboPaste, fewDir)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("flood/program/input_box_paste_100000", programInputBoxPaste,
+                                 fewDir)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("flood/program/list_letters_20000_in_50000", programListLetters)
         ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
