@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +30,63 @@ constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // ---- Signals -------------------------------------------------------------------
+// What a signal does here. Every signal whose default action ends the process
+// ends the program through the event loop instead, so the terminal is put back.
+enum class SignalRole {
+    Leave,       // the default action is harmless (or cannot be changed)
+    EndProgram,  // forwarded to the event loop, which ends the program
+    Resize,      // forwarded: the terminal changed its size
+    CommandKey,  // Ctrl+C and Ctrl+\ at the console stop the command
+    Stop,        // the terminal is put back, then the process stops
+    Continue,    // the forms come back whole
+    Crash,       // the terminal is put back, then the default action
+    Ignore,      // a write past the file-size limit fails as a write
+};
+
+SignalRole roleOf(int signo) {
+    if (signo >= SIGRTMIN && signo <= SIGRTMAX) return SignalRole::EndProgram;
+    switch (signo) {
+        case SIGHUP:
+        case SIGTERM:
+        case SIGUSR1:
+        case SIGUSR2:
+        case SIGALRM:
+        case SIGPIPE:
+        case SIGXCPU:
+        case SIGVTALRM:
+        case SIGPROF:
+        case SIGIO:
+#ifdef SIGPWR
+        case SIGPWR:
+#endif
+#ifdef SIGSTKFLT
+        case SIGSTKFLT:
+#endif
+            return SignalRole::EndProgram;
+        case SIGWINCH:
+            return SignalRole::Resize;
+        case SIGINT:
+        case SIGQUIT:
+            return SignalRole::CommandKey;
+        case SIGTSTP:
+            return SignalRole::Stop;
+        case SIGCONT:
+            return SignalRole::Continue;
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGABRT:
+        case SIGILL:
+        case SIGFPE:
+        case SIGSYS:
+        case SIGTRAP:
+            return SignalRole::Crash;
+        case SIGXFSZ:
+            return SignalRole::Ignore;
+        default:
+            return SignalRole::Leave;
+    }
+}
+
 // A signal handler can reach nothing but this; it is filled in before the
 // handlers are installed.
 struct SignalState {
@@ -39,20 +97,20 @@ struct SignalState {
     volatile std::sig_atomic_t resetLength = 0;
     termios savedModes{};
     volatile std::sig_atomic_t haveSavedModes = 0;
+    volatile std::sig_atomic_t state = static_cast<int>(TerminalState::Forms);
+    volatile std::sig_atomic_t commandStopRequested = 0;
 };
 SignalState signalState;
 
 NcursesTerminal* openTerminal = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 
-constexpr int forwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-// SIGQUIT ends the program at once, as its default does, but not before the
-// terminal is put back.
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGQUIT};
-struct sigaction previousForwarded[std::size(forwardedSignals)];
-struct sigaction previousCrash[std::size(crashSignals)];
-struct sigaction previousInterrupt;  // while a child process runs
-struct sigaction previousQuit;
+struct sigaction previousActions[NSIG];
+bool replacedAction[NSIG] = {};
+
+bool inState(TerminalState state) {
+    return signalState.state == static_cast<int>(state);
+}
 
 // The event loop learns of a signal through the self-pipe.
 void forwardSignal(int signo) {
@@ -64,13 +122,10 @@ void forwardSignal(int signo) {
     errno = savedErrno;
 }
 
-// While a child process runs, Ctrl+C and Ctrl+\ at the keyboard are the child's.
-// A handler rather than SIG_IGN, because an ignored signal stays ignored in the
-// child after exec.
-void leaveSignalToChild(int) {}
+// The functions below run inside handlers: only async-signal-safe calls (write,
+// tcgetattr, tcsetattr, sigaction, sigprocmask, raise).
 
-// Only async-signal-safe calls: write, tcsetattr, raise.
-void resetTerminalAndReraise(int signo) {
+void resetTerminal() {
     const std::sig_atomic_t length = signalState.resetLength;
     if (length > 0 && ::write(STDOUT_FILENO, signalState.reset, static_cast<size_t>(length)) < 0) {
         // Nothing more can be done for the screen.
@@ -78,7 +133,84 @@ void resetTerminalAndReraise(int signo) {
     if (signalState.haveSavedModes != 0) {
         tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
     }
+}
+
+void resetTerminalAndReraise(int signo) {
+    resetTerminal();
     raise(signo);  // SA_RESETHAND has put the default action back
+}
+
+// Stops the process as SIGTSTP's default action does; returns once it is
+// continued.
+void stopProcess() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &byDefault, &ours);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigset_t before;
+    sigprocmask(SIG_UNBLOCK, &stop, &before);  // blocked while its handler runs
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+// While the process is stopped the shell has its own tty modes; whoever had the
+// terminal before (the console, a command's program) gets its modes back after.
+void stopWithShellModes() {
+    termios current{};
+    const bool haveCurrent = tcgetattr(STDIN_FILENO, &current) == 0;
+    if (signalState.haveSavedModes != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+    }
+    stopProcess();
+    if (haveCurrent) tcsetattr(STDIN_FILENO, TCSANOW, &current);
+}
+
+// With the forms on the screen the event loop puts the terminal back, at a point
+// where no update is half sent. Otherwise the terminal is the console's or a
+// command's, and there is nothing to put back but the modes: the process stops
+// at once, also while it waits for a command's program, which stops beside it.
+void onStop(int signo) {
+    const int savedErrno = errno;
+    if (inState(TerminalState::Forms)) {
+        forwardSignal(signo);
+    } else {
+        stopWithShellModes();
+    }
+    errno = savedErrno;
+}
+
+// After a stop that the program did not see coming (SIGSTOP) the terminal may
+// show anything. While the console is up it stays up: the forms come back when
+// the command ends.
+void onContinue(int signo) {
+    if (inState(TerminalState::Forms)) forwardSignal(signo);
+}
+
+// Ctrl+C and Ctrl+\ typed while a command has the terminal are the command's:
+// its program gets them as well, and the command stops as a batch job does.
+// Sent in any other way, SIGINT ends the program like SIGTERM, and SIGQUIT ends
+// it at once, as its default does, but not before the terminal is put back.
+void onCommandKey(int signo, siginfo_t* info, void*) {
+    const bool typed = info != nullptr && info->si_code == SI_KERNEL;
+    if (typed && inState(TerminalState::Console)) {
+        signalState.commandStopRequested = 1;
+        return;
+    }
+    if (signo == SIGINT) {
+        forwardSignal(signo);
+        return;
+    }
+    resetTerminal();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signo, &byDefault, nullptr);
+    raise(signo);  // delivered as soon as this handler returns
 }
 
 [[noreturn]] void restoreAndAbort() {
@@ -86,12 +218,45 @@ void resetTerminalAndReraise(int signo) {
     std::abort();
 }
 
-void setHandler(int signo, void (*handler)(int), int flags, struct sigaction* previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signo, &action, previous);
+void installSignalHandlers() {
+    for (int signo = 1; signo < NSIG; ++signo) {
+        struct sigaction action {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        switch (roleOf(signo)) {
+            case SignalRole::Leave:
+                continue;
+            case SignalRole::EndProgram:
+            case SignalRole::Resize:
+                action.sa_handler = forwardSignal;
+                break;
+            case SignalRole::CommandKey:
+                action.sa_sigaction = onCommandKey;
+                action.sa_flags |= SA_SIGINFO;
+                break;
+            case SignalRole::Stop:
+                action.sa_handler = onStop;
+                break;
+            case SignalRole::Continue:
+                action.sa_handler = onContinue;
+                break;
+            case SignalRole::Crash:
+                action.sa_handler = resetTerminalAndReraise;
+                action.sa_flags = SA_RESETHAND;
+                break;
+            case SignalRole::Ignore:
+                action.sa_handler = SIG_IGN;
+                break;
+        }
+        replacedAction[signo] = sigaction(signo, &action, &previousActions[signo]) == 0;
+    }
+}
+
+void removeSignalHandlers() {
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (replacedAction[signo]) sigaction(signo, &previousActions[signo], nullptr);
+        replacedAction[signo] = false;
+    }
 }
 
 // ---- Small helpers -----------------------------------------------------------
@@ -110,11 +275,13 @@ void writeAll(std::string_view bytes) {
     }
 }
 
-// A value from the environment, safe to print.
+// A value from the environment, safe to print and short enough for one line.
 std::string printable(std::string_view text) {
+    constexpr size_t Longest = 40;
     std::string out;
-    for (const char c : text)
+    for (const char c : text.substr(0, Longest))
         out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    if (text.size() > Longest) out += "...";
     return out;
 }
 
@@ -432,12 +599,7 @@ void NcursesTerminal::setUpColours() {
 }
 
 void NcursesTerminal::installHandlers() {
-    for (size_t i = 0; i < std::size(forwardedSignals); ++i) {
-        setHandler(forwardedSignals[i], forwardSignal, SA_RESTART, &previousForwarded[i]);
-    }
-    for (size_t i = 0; i < std::size(crashSignals); ++i) {
-        setHandler(crashSignals[i], resetTerminalAndReraise, SA_RESETHAND, &previousCrash[i]);
-    }
+    installSignalHandlers();
     previousTerminate = std::set_terminate(restoreAndAbort);
     openTerminal = this;
     handlersInstalled_ = true;
@@ -445,15 +607,15 @@ void NcursesTerminal::installHandlers() {
 
 void NcursesTerminal::removeHandlers() {
     if (!handlersInstalled_) return;
-    for (size_t i = 0; i < std::size(forwardedSignals); ++i) {
-        sigaction(forwardedSignals[i], &previousForwarded[i], nullptr);
-    }
-    for (size_t i = 0; i < std::size(crashSignals); ++i) {
-        sigaction(crashSignals[i], &previousCrash[i], nullptr);
-    }
+    removeSignalHandlers();
     std::set_terminate(previousTerminate);
     openTerminal = nullptr;
     handlersInstalled_ = false;
+}
+
+void NcursesTerminal::setState(TerminalState state) {
+    state_ = state;
+    signalState.state = static_cast<int>(state);
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -468,11 +630,12 @@ NcursesTerminal::~NcursesTerminal() {
 }
 
 void NcursesTerminal::restore() {
-    if (restored_) return;
-    restored_ = true;
+    if (state_ == TerminalState::Restored) return;
+    const bool formsShown = state_ == TerminalState::Forms;
+    setState(TerminalState::Restored);
     // From now on the terminal is the shell's again: a crash must not write to it.
     signalState.resetLength = 0;
-    if (screen_ != nullptr && !suspended_) {
+    if (screen_ != nullptr && formsShown) {
         curs_set(1);
         endwin();
         writeAll(MouseOff);
@@ -494,7 +657,7 @@ void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
 void NcursesTerminal::present(const Screen& screen) {
     lastScreen_ = screen;
     haveScreen_ = true;
-    if (suspended_ || restored_ || screen_ == nullptr) return;
+    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
     draw(screen);
 }
 
@@ -693,20 +856,36 @@ void NcursesTerminal::readInput() {
 void NcursesTerminal::readSignals() {
     unsigned char numbers[64];
     ssize_t n;
+    bool stop = false;
+    bool continued = false;
     while ((n = ::read(signalPipe_, numbers, sizeof numbers)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
-            if (numbers[i] == SIGWINCH) {
-                resizePending_ = true;
-            } else if (!pendingSignal_) {
-                pendingSignal_ = numbers[i];
+            switch (roleOf(numbers[i])) {
+                case SignalRole::Resize:
+                    resizePending_ = true;
+                    break;
+                case SignalRole::Stop:
+                    stop = true;
+                    break;
+                case SignalRole::Continue:
+                    continued = true;
+                    break;
+                default:
+                    if (!pendingSignal_) pendingSignal_ = numbers[i];
+                    break;
             }
         }
+    }
+    if (stop) {
+        stopAsAsked();
+    } else if (continued) {
+        redrawWhole();
     }
 }
 
 Resized NcursesTerminal::resize() {
     syncSize();
-    if (!suspended_ && !restored_) {
+    if (state_ == TerminalState::Forms) {
         clearok(curscr, TRUE);  // the terminal may have garbled what it showed
         forgetFrame();
         if (haveScreen_) draw(lastScreen_);
@@ -726,27 +905,71 @@ void NcursesTerminal::syncSize() {
 
 // The forms are suspended only when a command first uses the terminal, so a
 // command that shows nothing (COPY, DEL) does not flash the screen.
-void NcursesTerminal::begin() {}
+void NcursesTerminal::begin() {
+    signalState.commandStopRequested = 0;
+}
 
 void NcursesTerminal::end() {
-    if (!suspended_ || restored_) return;
-    suspended_ = false;
+    if (state_ == TerminalState::Console) returnToForms();
+}
+
+void NcursesTerminal::suspendForms() {
+    if (state_ == TerminalState::Forms && screen_ != nullptr) leaveForms(TerminalState::Console);
+}
+
+bool NcursesTerminal::stopRequested() {
+    return signalState.commandStopRequested != 0;
+}
+
+// Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
+// a shell or a command expects it.
+void NcursesTerminal::leaveForms(TerminalState next) {
+    def_prog_mode();
+    endwin();
+    writeAll(MouseOff);
+    setState(next);
+}
+
+// The forms' modes again; the whole screen is sent with the next frame.
+void NcursesTerminal::returnToForms() {
+    setState(TerminalState::Forms);
     reset_prog_mode();
     writeAll(MouseOn);
     clearok(curscr, TRUE);
     forgetFrame();
     const int columns = COLS;
     const int rows = LINES;
-    syncSize();  // the size may have changed while the command had the terminal
+    syncSize();  // the size may have changed while the terminal was away
     if (columns != COLS || rows != LINES) resizePending_ = true;
 }
 
-void NcursesTerminal::suspendForms() {
-    if (suspended_ || restored_ || screen_ == nullptr) return;
-    def_prog_mode();
-    endwin();  // cooked mode, normal screen, cursor shown
-    writeAll(MouseOff);
-    suspended_ = true;
+// SIGTSTP: the terminal goes back to the shell for as long as the process is
+// stopped, and the forms come back whole.
+void NcursesTerminal::stopAsAsked() {
+    if (state_ != TerminalState::Forms || screen_ == nullptr) {
+        stopWithShellModes();
+        return;
+    }
+    leaveForms(TerminalState::Stopped);
+    stopWithShellModes();
+    returnToForms();
+    if (!resizePending_ && haveScreen_) draw(lastScreen_);
+}
+
+// SIGCONT after a stop the program did not see: whatever the terminal shows
+// now, the whole screen is sent again.
+void NcursesTerminal::redrawWhole() {
+    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
+    clearok(curscr, TRUE);
+    forgetFrame();
+    const int columns = COLS;
+    const int rows = LINES;
+    syncSize();
+    if (columns != COLS || rows != LINES) {
+        resizePending_ = true;  // resize() draws
+    } else if (haveScreen_) {
+        draw(lastScreen_);
+    }
 }
 
 void NcursesTerminal::write(std::string_view text) {
@@ -767,13 +990,9 @@ bool NcursesTerminal::waitKey() {
 void NcursesTerminal::beginChild() {
     suspendForms();
     haveConsoleModes_ = tcgetattr(STDIN_FILENO, &consoleModes_) == 0;
-    setHandler(SIGINT, leaveSignalToChild, SA_RESTART, &previousInterrupt);
-    setHandler(SIGQUIT, leaveSignalToChild, SA_RESTART, &previousQuit);
 }
 
 void NcursesTerminal::endChild() {
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGQUIT, &previousQuit, nullptr);
     // A child that ended without putting the tty back must not leave it raw.
     if (haveConsoleModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &consoleModes_);
     haveConsoleModes_ = false;
@@ -839,6 +1058,9 @@ std::string capability(const char* name) {
 }
 
 Probe probeTerminfo(const char* term, Capabilities& caps) {
+    // A terminal's entry is a file named after it, so a name longer than a file
+    // name can be is no terminal's; ncurses would call it a missing database.
+    if (std::strlen(term) > NAME_MAX) return Probe::Unknown;
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != OK) {
         if (status == -1) return Probe::NoDatabase;

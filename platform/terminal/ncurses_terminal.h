@@ -20,9 +20,10 @@
 //
 // open() comes first, before anything is written to the screen: it sets the
 // locale (LC_ALL from the environment), saves the terminal modes and installs
-// the handlers of SIGINT, SIGTERM, SIGHUP, SIGWINCH, of the crash signals and
-// std::terminate, all of which put the terminal back as it was. Only one may be
-// open at a time. Nothing waits on a reply from the terminal.
+// the signal handlers and that of std::terminate: every signal whose default
+// action ends the process ends the program or puts the terminal back first, and
+// SIGTSTP hands the terminal back to the shell while the program is stopped.
+// Only one may be open at a time. Nothing waits on a reply from the terminal.
 //
 // The runtime owns the rest: it calls restore() and reportFailure() after a
 // failure, and Console::begin()/end() around each command.
@@ -134,6 +135,15 @@ std::string withoutPadding(std::string_view capability);
 
 // ---- The terminal ------------------------------------------------------------
 
+// What the terminal is given to. The signal handlers act on it: a stop while the
+// forms are shown puts them away first; Ctrl+C at the console stops the command.
+enum class TerminalState {
+    Forms,     // the screen is drawn; raw modes, alternate screen, mouse reporting
+    Console,   // a command has the terminal, in the shell's modes
+    Stopped,   // stopped by SIGTSTP, the terminal put back
+    Restored,  // the terminal is the shell's again for good
+};
+
 class NcursesTerminal final : public Terminal, public Console {
   public:
     // nullptr with one line in error when there is no usable terminal: standard
@@ -158,6 +168,7 @@ class NcursesTerminal final : public Terminal, public Console {
     bool waitKey() override;
     void beginChild() override;
     void endChild() override;
+    bool stopRequested() override;
 
   private:
     explicit NcursesTerminal(const ProgramNames& names) : names_(names) {}
@@ -181,13 +192,18 @@ class NcursesTerminal final : public Terminal, public Console {
     Resized resize();
     void syncSize();
 
-    // The console
+    // The console, and a stop
     void suspendForms();
+    void leaveForms(TerminalState next);
+    void returnToForms();
+    void stopAsAsked();
+    void redrawWhole();
     bool waitForKey();
     bool readKey();
 
     void installHandlers();
     void removeHandlers();
+    void setState(TerminalState state);
 
     struct screen* screen_ = nullptr;
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
@@ -215,8 +231,7 @@ class NcursesTerminal final : public Terminal, public Console {
     int cursorRow_ = -1;
     int cursorCol_ = -1;
 
-    bool suspended_ = false;
-    bool restored_ = false;
+    TerminalState state_ = TerminalState::Forms;
     termios consoleModes_{};  // the tty modes a child process is handed back from
     bool haveConsoleModes_ = false;
 };
