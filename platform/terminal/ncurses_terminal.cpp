@@ -9,14 +9,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <exception>
-#include <iterator>
+
+#include "platform/layout.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/tty_output.h"
+#include "platform/text.h"
 
 // Functions only: curses' macros (erase, move, clear...) would clash with C++.
 #define NCURSES_WIDECHAR 1
@@ -24,239 +26,26 @@
 #include <curses.h>
 
 namespace platform {
+
+void tty::writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal has gone; nothing to tell it
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 namespace {
 
-constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1006h";
-constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1000l";
-
-// ---- Signals -------------------------------------------------------------------
-// What a signal does here. Every signal whose default action ends the process
-// ends the program through the event loop instead, so the terminal is put back.
-enum class SignalRole {
-    Leave,       // the default action is harmless (or cannot be changed)
-    EndProgram,  // forwarded to the event loop, which ends the program
-    Resize,      // forwarded: the terminal changed its size
-    CommandKey,  // Ctrl+C and Ctrl+\ at the console stop the command
-    Stop,        // the terminal is put back, then the process stops
-    Continue,    // the forms come back whole
-    Crash,       // the terminal is put back, then the default action
-    Ignore,      // a write past the file-size limit fails as a write
-};
-
-SignalRole roleOf(int signo) {
-    if (signo >= SIGRTMIN && signo <= SIGRTMAX) return SignalRole::EndProgram;
-    switch (signo) {
-        case SIGHUP:
-        case SIGTERM:
-        case SIGUSR1:
-        case SIGUSR2:
-        case SIGALRM:
-        case SIGPIPE:
-        case SIGXCPU:
-        case SIGVTALRM:
-        case SIGPROF:
-        case SIGIO:
-#ifdef SIGPWR
-        case SIGPWR:
-#endif
-#ifdef SIGSTKFLT
-        case SIGSTKFLT:
-#endif
-            return SignalRole::EndProgram;
-        case SIGWINCH:
-            return SignalRole::Resize;
-        case SIGINT:
-        case SIGQUIT:
-            return SignalRole::CommandKey;
-        case SIGTSTP:
-            return SignalRole::Stop;
-        case SIGCONT:
-            return SignalRole::Continue;
-        case SIGSEGV:
-        case SIGBUS:
-        case SIGABRT:
-        case SIGILL:
-        case SIGFPE:
-        case SIGSYS:
-        case SIGTRAP:
-            return SignalRole::Crash;
-        case SIGXFSZ:
-            return SignalRole::Ignore;
-        default:
-            return SignalRole::Leave;
-    }
-}
-
-// A signal handler can reach nothing but this; it is filled in before the
-// handlers are installed.
-struct SignalState {
-    int pipeWrite = -1;
-    // What a crash writes to the terminal: mouse off, attributes reset, cursor
-    // shown, normal screen. Built at start-up, since a handler cannot build it.
-    char reset[512] = {};
-    volatile std::sig_atomic_t resetLength = 0;
-    termios savedModes{};
-    volatile std::sig_atomic_t haveSavedModes = 0;
-    volatile std::sig_atomic_t state = static_cast<int>(TerminalState::Forms);
-    volatile std::sig_atomic_t commandStopRequested = 0;
-};
-SignalState signalState;
+using tty::MouseOff;
+using tty::MouseOn;
+using tty::writeAll;
 
 NcursesTerminal* openTerminal = nullptr;
-std::terminate_handler previousTerminate = nullptr;
 
-struct sigaction previousActions[NSIG];
-bool replacedAction[NSIG] = {};
-
-bool inState(TerminalState state) {
-    return signalState.state == static_cast<int>(state);
-}
-
-// The event loop learns of a signal through the self-pipe.
-void forwardSignal(int signo) {
-    const int savedErrno = errno;
-    const unsigned char number = static_cast<unsigned char>(signo);
-    if (::write(signalState.pipeWrite, &number, 1) < 0) {
-        // A full pipe already holds a wake-up.
-    }
-    errno = savedErrno;
-}
-
-// The functions below run inside handlers: only async-signal-safe calls (write,
-// tcgetattr, tcsetattr, sigaction, sigprocmask, raise).
-
-void resetTerminal() {
-    const std::sig_atomic_t length = signalState.resetLength;
-    if (length > 0 && ::write(STDOUT_FILENO, signalState.reset, static_cast<size_t>(length)) < 0) {
-        // Nothing more can be done for the screen.
-    }
-    if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
-    }
-}
-
-void resetTerminalAndReraise(int signo) {
-    resetTerminal();
-    raise(signo);  // SA_RESETHAND has put the default action back
-}
-
-// Stops the process as SIGTSTP's default action does; returns once it is
-// continued.
-void stopProcess() {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    struct sigaction ours {};
-    sigaction(SIGTSTP, &byDefault, &ours);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigset_t before;
-    sigprocmask(SIG_UNBLOCK, &stop, &before);  // blocked while its handler runs
-    raise(SIGTSTP);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    sigaction(SIGTSTP, &ours, nullptr);
-}
-
-// While the process is stopped the shell has its own tty modes; whoever had the
-// terminal before (the console, a command's program) gets its modes back after.
-void stopWithShellModes() {
-    termios current{};
-    const bool haveCurrent = tcgetattr(STDIN_FILENO, &current) == 0;
-    if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
-    }
-    stopProcess();
-    if (haveCurrent) tcsetattr(STDIN_FILENO, TCSANOW, &current);
-}
-
-// With the forms on the screen the event loop puts the terminal back, at a point
-// where no update is half sent. Otherwise the terminal is the console's or a
-// command's, and there is nothing to put back but the modes: the process stops
-// at once, also while it waits for a command's program, which stops beside it.
-void onStop(int signo) {
-    const int savedErrno = errno;
-    if (inState(TerminalState::Forms)) {
-        forwardSignal(signo);
-    } else {
-        stopWithShellModes();
-    }
-    errno = savedErrno;
-}
-
-// After a stop that the program did not see coming (SIGSTOP) the terminal may
-// show anything. While the console is up it stays up: the forms come back when
-// the command ends.
-void onContinue(int signo) {
-    if (inState(TerminalState::Forms)) forwardSignal(signo);
-}
-
-// Ctrl+C and Ctrl+\ typed while a command has the terminal are the command's:
-// its program gets them as well, and the command stops as a batch job does.
-// Sent in any other way, SIGINT ends the program like SIGTERM, and SIGQUIT ends
-// it at once, as its default does, but not before the terminal is put back.
-void onCommandKey(int signo, siginfo_t* info, void*) {
-    const bool typed = info != nullptr && info->si_code == SI_KERNEL;
-    if (typed && inState(TerminalState::Console)) {
-        signalState.commandStopRequested = 1;
-        return;
-    }
-    if (signo == SIGINT) {
-        forwardSignal(signo);
-        return;
-    }
-    resetTerminal();
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signo, &byDefault, nullptr);
-    raise(signo);  // delivered as soon as this handler returns
-}
-
-[[noreturn]] void restoreAndAbort() {
+void restoreOpenTerminal() {
     if (openTerminal != nullptr) openTerminal->restore();
-    std::abort();
-}
-
-void installSignalHandlers() {
-    for (int signo = 1; signo < NSIG; ++signo) {
-        struct sigaction action {};
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        switch (roleOf(signo)) {
-            case SignalRole::Leave:
-                continue;
-            case SignalRole::EndProgram:
-            case SignalRole::Resize:
-                action.sa_handler = forwardSignal;
-                break;
-            case SignalRole::CommandKey:
-                action.sa_sigaction = onCommandKey;
-                action.sa_flags |= SA_SIGINFO;
-                break;
-            case SignalRole::Stop:
-                action.sa_handler = onStop;
-                break;
-            case SignalRole::Continue:
-                action.sa_handler = onContinue;
-                break;
-            case SignalRole::Crash:
-                action.sa_handler = resetTerminalAndReraise;
-                action.sa_flags = SA_RESETHAND;
-                break;
-            case SignalRole::Ignore:
-                action.sa_handler = SIG_IGN;
-                break;
-        }
-        replacedAction[signo] = sigaction(signo, &action, &previousActions[signo]) == 0;
-    }
-}
-
-void removeSignalHandlers() {
-    for (int signo = 1; signo < NSIG; ++signo) {
-        if (replacedAction[signo]) sigaction(signo, &previousActions[signo], nullptr);
-        replacedAction[signo] = false;
-    }
 }
 
 // ---- Small helpers -----------------------------------------------------------
@@ -264,15 +53,6 @@ void removeSignalHandlers() {
 std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal has gone; nothing to tell it
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
 }
 
 // A value from the environment, safe to print and short enough for one line.
@@ -322,56 +102,12 @@ chtype lineDrawingChar(LineDrawing line) {
     return '?';
 }
 
-// The notice's words on lines of at most width characters; a word longer than
-// a line is cut.
-std::vector<std::string> wrapWords(std::string_view text, size_t width) {
-    std::vector<std::string> lines;
-    std::string line;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view word = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.size() + 1 + word.size() <= width) {
-            line += ' ';
-            line += word;
-            continue;
-        }
-        if (!line.empty()) lines.push_back(line);
-        while (word.size() > width) {
-            lines.emplace_back(word.substr(0, width));
-            word.remove_prefix(width);
-        }
-        line = std::string(word);
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-// ---- Terminfo ----------------------------------------------------------------
-
-struct Capabilities {
-    std::string leaveAlternateScreen;
-    std::string resetAttributes;
-    std::string showCursor;
-    std::string clearScreen;
-};
-
-enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor };
-
-// Looks the terminal up without letting ncurses print or exit (defined at the
-// end of this file, after <term.h>).
-Probe probeTerminfo(const char* term, Capabilities& caps);
-
 void prepareCrashReset(const Capabilities& caps) {
     std::string reset(MouseOff);
     reset += caps.resetAttributes.empty() ? "\x1b[m" : caps.resetAttributes;
     reset += caps.showCursor;
     reset += caps.leaveAlternateScreen;
-    const size_t length = std::min(reset.size(), sizeof signalState.reset);
-    std::memcpy(signalState.reset, reset.data(), length);
-    signalState.resetLength = static_cast<std::sig_atomic_t>(length);
+    keepCrashReset(reset);
 }
 
 }  // namespace
@@ -472,30 +208,15 @@ std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int 
     const std::string text = std::string(title) +
                              " needs a terminal of at least 80 x 25 (this one is " +
                              std::to_string(columns) + " x " + std::to_string(rows) + ").";
-    std::vector<std::string> lines = wrapWords(text, static_cast<size_t>(columns));
+    std::vector<std::u32string> lines = wrapText(decodeUtf8(text), columns);
     if (lines.size() > static_cast<size_t>(rows)) lines.resize(static_cast<size_t>(rows));
     const int top = (rows - static_cast<int>(lines.size())) / 2;
     std::vector<NoticeLine> notice;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int width = static_cast<int>(lines[i].size());
-        notice.push_back({top + static_cast<int>(i), (columns - width) / 2, lines[i]});
+        notice.push_back({top + static_cast<int>(i), (columns - width) / 2, encodeUtf8(lines[i])});
     }
     return notice;
-}
-
-std::string withoutPadding(std::string_view capability) {
-    std::string out;
-    for (size_t i = 0; i < capability.size(); ++i) {
-        if (capability.compare(i, 2, "$<") == 0) {
-            const size_t close = capability.find('>', i);
-            if (close != std::string_view::npos) {
-                i = close;
-                continue;
-            }
-        }
-        out += capability[i];
-    }
-    return out;
 }
 
 // ---- Opening and closing -----------------------------------------------------
@@ -546,20 +267,19 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
 
 bool NcursesTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
-    if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0) {
+    if (!keepModesAsFound()) {
         error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
         return false;
     }
-    signalState.haveSavedModes = 1;
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = prefix + "cannot set up signal handling: " + std::strerror(errno);
         return false;
     }
     signalPipe_ = fds[0];
-    signalState.pipeWrite = fds[1];
     // Before newterm(), so that ncurses installs no handlers of its own for these.
-    installHandlers();
+    installSignalHandlers(fds[1], restoreOpenTerminal);
+    openTerminal = this;
 
     // The size always from the terminal itself, never from LINES or COLUMNS.
     use_env(TRUE);
@@ -598,51 +318,30 @@ void NcursesTerminal::setUpColours() {
     }
 }
 
-void NcursesTerminal::installHandlers() {
-    installSignalHandlers();
-    previousTerminate = std::set_terminate(restoreAndAbort);
-    openTerminal = this;
-    handlersInstalled_ = true;
-}
-
-void NcursesTerminal::removeHandlers() {
-    if (!handlersInstalled_) return;
-    removeSignalHandlers();
-    std::set_terminate(previousTerminate);
-    openTerminal = nullptr;
-    handlersInstalled_ = false;
-}
-
 void NcursesTerminal::setState(TerminalState state) {
     state_ = state;
-    signalState.state = static_cast<int>(state);
+    tellTerminalState(state);
 }
 
 NcursesTerminal::~NcursesTerminal() {
     restore();
-    removeHandlers();
-    signalState.resetLength = 0;
-    signalState.haveSavedModes = 0;
+    removeSignalHandlers();
+    if (openTerminal == this) openTerminal = nullptr;
     if (screen_ != nullptr) delscreen(screen_);
     if (signalPipe_ >= 0) ::close(signalPipe_);
-    if (signalState.pipeWrite >= 0) ::close(signalState.pipeWrite);
-    signalState.pipeWrite = -1;
 }
 
 void NcursesTerminal::restore() {
     if (state_ == TerminalState::Restored) return;
     const bool formsShown = state_ == TerminalState::Forms;
     setState(TerminalState::Restored);
-    // From now on the terminal is the shell's again: a crash must not write to it.
-    signalState.resetLength = 0;
+    forgetCrashReset();
     if (screen_ != nullptr && formsShown) {
         curs_set(1);
         endwin();
         writeAll(MouseOff);
     }
-    if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &signalState.savedModes);
-    }
+    putBackModesAsFound();
 }
 
 void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
@@ -664,13 +363,14 @@ void NcursesTerminal::present(const Screen& screen) {
 void NcursesTerminal::draw(const Screen& screen) {
     const int columns = COLS;
     const int rows = LINES;
-    const bool sameSize = frameValid_ && columns == frameColumns_ && rows == frameRows_;
+    const bool sameSize =
+        shown_ != Shown::Unknown && columns == frameColumns_ && rows == frameRows_;
     const Placement placement = placeScreen(columns, rows);
     if (!placement.fits) {
-        if (!sameSize || !showingNotice_) drawNotice(columns, rows);
+        if (!sameSize || shown_ != Shown::Notice) drawNotice(columns, rows);
         return;
     }
-    const bool whole = !sameSize || showingNotice_;
+    const bool whole = !sameSize || shown_ == Shown::Notice;
     bool changed = whole;
     if (whole) drawSurroundings(placement);
     for (int r = 0; r < ScreenRows; ++r) {
@@ -682,8 +382,7 @@ void NcursesTerminal::draw(const Screen& screen) {
         }
     }
     sentFrame_ = screen;
-    frameValid_ = true;
-    showingNotice_ = false;
+    shown_ = Shown::Screen;
     frameColumns_ = columns;
     frameRows_ = rows;
     if (placeCursor(screen, placement)) changed = true;
@@ -723,14 +422,12 @@ void NcursesTerminal::drawSurroundings(const Placement& placement) {
 void NcursesTerminal::drawNotice(int columns, int rows) {
     drawSurroundings(Placement{});
     for (const NoticeLine& line : tooSmallNotice(names_.title, columns, rows)) {
-        for (size_t i = 0; i < line.text.size(); ++i) {
-            const auto ch = static_cast<unsigned char>(line.text[i]);
-            drawCell(line.row, line.col + static_cast<int>(i), Cell{ch, SurroundingAttribute});
-        }
+        const std::u32string text = decodeUtf8(line.text);
+        for (size_t i = 0; i < text.size(); ++i)
+            drawCell(line.row, line.col + static_cast<int>(i), Cell{text[i], SurroundingAttribute});
     }
     if (cursorShown_ != false) setCursorShown(false);
-    showingNotice_ = true;
-    frameValid_ = true;
+    shown_ = Shown::Notice;
     frameColumns_ = columns;
     frameRows_ = rows;
     wrefresh(stdscr);
@@ -768,7 +465,7 @@ void NcursesTerminal::setCursorShown(bool shown) {
 }
 
 void NcursesTerminal::forgetFrame() {
-    frameValid_ = false;
+    shown_ = Shown::Unknown;
 }
 
 // ---- Input ---------------------------------------------------------------------
@@ -789,18 +486,27 @@ std::optional<InputEvent> NcursesTerminal::waitInput(int timeoutMs) {
         std::int64_t wait = deadline < 0 ? -1 : std::max<std::int64_t>(0, deadline - now);
         if (decoder_.hasPending())
             wait = wait < 0 ? escapeDue - now : std::min(wait, escapeDue - now);
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
-        const int ready = poll(fds, 2, static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
+        const bool readable = pollInput(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
         polled = true;
-        if (ready < 0) {
-            if (errno != EINTR) endOfInput_ = true;
-            continue;
-        }
-        if ((fds[1].revents & POLLIN) != 0) readSignals();
-        // A descriptor that is no longer valid would wake poll() at once for ever.
-        if ((fds[0].revents & POLLNVAL) != 0) endOfInput_ = true;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
+        if (readable) readInput();
     }
+}
+
+// Sleeps until input or a signal arrives, or timeoutMs (-1: no limit) has
+// passed, and takes in the signals; true when standard input can be read.
+bool NcursesTerminal::pollInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) < 0) {
+        if (errno != EINTR) endOfInput_ = true;
+        return false;
+    }
+    if ((fds[1].revents & POLLIN) != 0) readSignals();
+    // A descriptor that is no longer valid would wake poll() at once for ever.
+    if ((fds[0].revents & POLLNVAL) != 0) {
+        endOfInput_ = true;
+        return false;
+    }
+    return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
@@ -901,179 +607,4 @@ void NcursesTerminal::syncSize() {
     if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
 }
 
-// ---- The console ---------------------------------------------------------------
-
-// The forms are suspended only when a command first uses the terminal, so a
-// command that shows nothing (COPY, DEL) does not flash the screen.
-void NcursesTerminal::begin() {
-    signalState.commandStopRequested = 0;
-}
-
-void NcursesTerminal::end() {
-    if (state_ == TerminalState::Console) returnToForms();
-}
-
-void NcursesTerminal::suspendForms() {
-    if (state_ == TerminalState::Forms && screen_ != nullptr) leaveForms(TerminalState::Console);
-}
-
-bool NcursesTerminal::stopRequested() {
-    return signalState.commandStopRequested != 0;
-}
-
-// Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
-// a shell or a command expects it.
-void NcursesTerminal::leaveForms(TerminalState next) {
-    def_prog_mode();
-    endwin();
-    writeAll(MouseOff);
-    setState(next);
-}
-
-// The forms' modes again; the whole screen is sent with the next frame.
-void NcursesTerminal::returnToForms() {
-    setState(TerminalState::Forms);
-    reset_prog_mode();
-    writeAll(MouseOn);
-    clearok(curscr, TRUE);
-    forgetFrame();
-    const int columns = COLS;
-    const int rows = LINES;
-    syncSize();  // the size may have changed while the terminal was away
-    if (columns != COLS || rows != LINES) resizePending_ = true;
-}
-
-// SIGTSTP: the terminal goes back to the shell for as long as the process is
-// stopped, and the forms come back whole.
-void NcursesTerminal::stopAsAsked() {
-    if (state_ != TerminalState::Forms || screen_ == nullptr) {
-        stopWithShellModes();
-        return;
-    }
-    leaveForms(TerminalState::Stopped);
-    stopWithShellModes();
-    returnToForms();
-    if (!resizePending_ && haveScreen_) draw(lastScreen_);
-}
-
-// SIGCONT after a stop the program did not see: whatever the terminal shows
-// now, the whole screen is sent again.
-void NcursesTerminal::redrawWhole() {
-    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
-    clearok(curscr, TRUE);
-    forgetFrame();
-    const int columns = COLS;
-    const int rows = LINES;
-    syncSize();
-    if (columns != COLS || rows != LINES) {
-        resizePending_ = true;  // resize() draws
-    } else if (haveScreen_) {
-        draw(lastScreen_);
-    }
-}
-
-void NcursesTerminal::write(std::string_view text) {
-    suspendForms();
-    writeAll(text);
-}
-
-void NcursesTerminal::clearScreen() {
-    suspendForms();
-    writeAll(clearSequence_);
-}
-
-bool NcursesTerminal::waitKey() {
-    suspendForms();
-    return waitForKey();
-}
-
-void NcursesTerminal::beginChild() {
-    suspendForms();
-    haveConsoleModes_ = tcgetattr(STDIN_FILENO, &consoleModes_) == 0;
-}
-
-void NcursesTerminal::endChild() {
-    // A child that ended without putting the tty back must not leave it raw.
-    if (haveConsoleModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &consoleModes_);
-    haveConsoleModes_ = false;
-}
-
-// One key, without echo and without waiting for Enter. False at the end of
-// input or when a signal came first; the signal stays for the next waitInput().
-bool NcursesTerminal::waitForKey() {
-    if (pendingSignal_ || endOfInput_) return false;
-    termios before{};
-    if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
-    termios keyMode = before;
-    // Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys here too, not signals.
-    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    keyMode.c_cc[VMIN] = 1;
-    keyMode.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
-    bool gotKey = false;
-    while (!gotKey && !pendingSignal_ && !endOfInput_) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno != EINTR) endOfInput_ = true;
-            continue;
-        }
-        if ((fds[1].revents & POLLIN) != 0) readSignals();
-        if ((fds[0].revents & POLLNVAL) != 0) endOfInput_ = true;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) gotKey = readKey();
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &before);
-    return gotKey;
-}
-
-// Reads a key and whatever else has already arrived, so that the rest of an
-// escape sequence does not count as another key.
-bool NcursesTerminal::readKey() {
-    char buffer[256];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n <= 0) {
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) endOfInput_ = true;
-        return false;
-    }
-    pollfd more = {STDIN_FILENO, POLLIN, 0};
-    while (poll(&more, 1, 0) > 0 && (more.revents & POLLIN) != 0 &&
-           ::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-    }
-    return true;
-}
-
-}  // namespace platform
-
-// ---- Terminfo probing ------------------------------------------------------------
-// <term.h> defines a macro for every capability name (lines, tab, bell...), so it
-// comes last, for these few lines only.
-#include <term.h>
-
-namespace platform {
-namespace {
-
-std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    return withoutPadding(value);
-}
-
-Probe probeTerminfo(const char* term, Capabilities& caps) {
-    // A terminal's entry is a file named after it, so a name longer than a file
-    // name can be is no terminal's; ncurses would call it a missing database.
-    if (std::strlen(term) > NAME_MAX) return Probe::Unknown;
-    int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        if (status == -1) return Probe::NoDatabase;
-        return status == 1 ? Probe::CannotPlaceCursor : Probe::Unknown;  // 1: hard copy
-    }
-    const bool canPlaceCursor = !capability("cup").empty();
-    caps.leaveAlternateScreen = capability("rmcup");
-    caps.resetAttributes = capability("sgr0");
-    caps.showCursor = capability("cnorm");
-    caps.clearScreen = capability("clear");
-    del_curterm(cur_term);
-    return canPlaceCursor ? Probe::Usable : Probe::CannotPlaceCursor;
-}
-
-}  // namespace
 }  // namespace platform

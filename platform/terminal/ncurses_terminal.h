@@ -27,6 +27,10 @@
 //
 // The runtime owns the rest: it calls restore() and reportFailure() after a
 // failure, and Console::begin()/end() around each command.
+//
+// In parts: the drawing and input are in ncurses_terminal.cpp, the console and
+// the stops in ncurses_console.cpp, the signal handlers and the state they reach
+// in signals.cpp, the terminfo look-up in terminfo.cpp.
 
 #include <termios.h>
 
@@ -39,6 +43,8 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminfo.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -129,20 +135,7 @@ struct ProgramNames {
 
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows);
 
-// A terminfo string without its padding ("$<5>"), which only a delay-aware
-// writer understands.
-std::string withoutPadding(std::string_view capability);
-
 // ---- The terminal ------------------------------------------------------------
-
-// What the terminal is given to. The signal handlers act on it: a stop while the
-// forms are shown puts them away first; Ctrl+C at the console stops the command.
-enum class TerminalState {
-    Forms,     // the screen is drawn; raw modes, alternate screen, mouse reporting
-    Console,   // a command has the terminal, in the shell's modes
-    Stopped,   // stopped by SIGTSTP, the terminal put back
-    Restored,  // the terminal is the shell's again for good
-};
 
 class NcursesTerminal final : public Terminal, public Console {
   public:
@@ -187,6 +180,7 @@ class NcursesTerminal final : public Terminal, public Console {
     // Input
     std::optional<InputEvent> readyEvent();
     std::optional<InputEvent> onScreen(const InputEvent& event) const;
+    bool pollInput(int timeoutMs);
     void readInput();
     void readSignals();
     Resized resize();
@@ -201,13 +195,10 @@ class NcursesTerminal final : public Terminal, public Console {
     bool waitForKey();
     bool readKey();
 
-    void installHandlers();
-    void removeHandlers();
     void setState(TerminalState state);
 
     struct screen* screen_ = nullptr;
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
-    bool handlersInstalled_ = false;
     ColourMode colourMode_ = ColourMode::None;
     bool utf8_ = false;
     std::string clearSequence_;
@@ -222,8 +213,10 @@ class NcursesTerminal final : public Terminal, public Console {
     Screen lastScreen_;  // the last screen given to present(), for redraws
     bool haveScreen_ = false;
     Screen sentFrame_;
-    bool frameValid_ = false;
-    bool showingNotice_ = false;
+    // What the terminal shows of ours: nothing known (everything is sent
+    // again), the too-small notice, or sentFrame_.
+    enum class Shown { Unknown, Notice, Screen };
+    Shown shown_ = Shown::Unknown;
     ProgramNames names_;
     int frameColumns_ = 0;
     int frameRows_ = 0;
