@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
 
 #include "platform/failure.h"
@@ -161,6 +162,27 @@ bool holdsNul(const std::vector<std::string>& args) {
     return false;
 }
 
+// A signal that the game ignores (SIGXFSZ, so that a write past the file-size
+// limit fails as a write) would stay ignored in the program started.
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t byDefault;
+        sigemptyset(&byDefault);
+        sigaddset(&byDefault, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes_, &byDefault);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_{};
+};
+
 class SpawnActions {
   public:
     SpawnActions() { posix_spawn_file_actions_init(&actions_); }
@@ -184,11 +206,12 @@ bool spawnAndWait(const std::string& program, bool searchPath, const std::vector
 
     SpawnActions actions;
     if (posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str()) != 0) return false;
+    SpawnAttributes attributes;
     pid_t pid = 0;
-    int started =
-        searchPath
-            ? posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ)
-            : posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ);
+    int started = searchPath ? posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(),
+                                            argv.data(), environ)
+                             : posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(),
+                                           argv.data(), environ);
     if (started != 0) return false;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -317,8 +340,14 @@ void CommandInterpreter::runLine(const std::vector<std::string>& args, int depth
     }
 }
 
+// Ctrl+C stops the whole command, as it stops a batch job, at the next line.
+bool CommandInterpreter::stopping() {
+    if (console_.stopRequested()) stopped_ = true;
+    return stopped_;
+}
+
 void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) {
-    if (stopped_) return;
+    if (stopping()) return;
     if (depth > MaxBatchDepth || ++batchRuns_ > MaxBatchRuns) {
         // The whole command stops here, with one message.
         say((depth > MaxBatchDepth ? "Batch files nested too deeply - "
@@ -329,7 +358,7 @@ void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) 
     }
     std::string content = files_.readAll(path.lexically_relative(files_.base()).string());
     for (std::string_view rawLine : splitLines(content)) {
-        if (stopped_) return;
+        if (stopping()) return;
         std::string_view line = stripLeadingBlanks(rawLine);
         if (line.empty() || line[0] == ':') continue;
         bool quiet = line[0] == '@';

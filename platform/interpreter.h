@@ -46,12 +46,13 @@ class CommandInterpreter {
     void del(const std::vector<std::string>& args);
     void type(const std::vector<std::string>& args);
     void say(std::string_view line);
+    bool stopping();
 
     const Files& files_;
     Console& console_;
     bool echo_ = true;
     int batchRuns_ = 0;     // batch files started by the current command
-    bool stopped_ = false;  // a limit stopped the current command
+    bool stopped_ = false;  // a limit or the player stopped the current command
 };
 
 // Splits a batch-file line into words at blanks and tabs; double quotes group a

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +39,11 @@ class FakeConsole final : public Console {
         return true;
     }
     void beginChild() override { ++children; }
-    void endChild() override { ++childrenEnded; }
+    void endChild() override {
+        ++childrenEnded;
+        if (stopWithChild) stop = true;
+    }
+    bool stopRequested() override { return stop; }
 
     std::string output;
     int clears = 0;
@@ -46,6 +51,8 @@ class FakeConsole final : public Console {
     int keyWaits = 0;
     int children = 0;
     int childrenEnded = 0;
+    bool stopWithChild = false;  // Ctrl+C typed while a program runs
+    bool stop = false;
 };
 
 // Path (generic, relative to the game directory; directories end in "/") to content.
@@ -493,6 +500,28 @@ TEST_F(InterpreterTest, ProgramThatCannotStartIsABadCommand) {
 
 TEST_F(InterpreterTest, ExitStatusOfAProgramIsNotReported) {
     EXPECT_EQ(run({"false"}), "");
+}
+
+// Like a batch job in DOS: the batch that called the stopped one does not go on
+// either.
+TEST_F(InterpreterTest, StopByThePlayerEndsTheWholeCommand) {
+    put("SUB.BAT", "@ECHO sub\r\n@true\r\n@ECHO sub again\r\n");
+    console_.stopWithChild = true;
+    EXPECT_EQ(runBatch("@CALL SUB.BAT\r\n@ECHO main again\r\n"), "sub\n");
+    console_.stopWithChild = false;
+    console_.stop = false;
+    EXPECT_EQ(runBatch("@ECHO fresh\r\n"), "fresh\n") << "the next command starts afresh";
+}
+
+// The game ignores SIGXFSZ; the programs it starts must not inherit that.
+TEST_F(InterpreterTest, ProgramStartsWithTheDefaultActionOfIgnoredSignals) {
+    const auto before = std::signal(SIGXFSZ, SIG_IGN);
+    run({"sh", "-c", "grep SigIgn: /proc/self/status > IGNORED"});
+    std::signal(SIGXFSZ, before);
+    const std::string line = contentOf("IGNORED");
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
 }
 
 // ---- Words and text ------------------------------------------------------------

@@ -27,6 +27,9 @@ class Console {
     // Hands the terminal to a child process (cooked mode, normal screen) and back.
     virtual void beginChild() = 0;
     virtual void endChild() = 0;
+    // Whether the player stopped the running command (Ctrl+C or Ctrl+\ while it
+    // had the terminal); begin() forgets an earlier stop.
+    virtual bool stopRequested() { return false; }
 };
 
 class Terminal {

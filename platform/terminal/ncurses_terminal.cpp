@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <exception>
-#include <iterator>
+
+#include "platform/layout.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/tty_output.h"
+#include "platform/text.h"
 
 // Functions only: curses' macros (erase, move, clear...) would clash with C++.
 #define NCURSES_WIDECHAR 1
@@ -23,75 +26,26 @@
 #include <curses.h>
 
 namespace platform {
+
+void tty::writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal has gone; nothing to tell it
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 namespace {
 
-constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1006h";
-constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1000l";
-
-// ---- Signals -------------------------------------------------------------------
-// A signal handler can reach nothing but this; it is filled in before the
-// handlers are installed.
-struct SignalState {
-    int pipeWrite = -1;
-    // What a crash writes to the terminal: mouse off, attributes reset, cursor
-    // shown, normal screen. Built at start-up, since a handler cannot build it.
-    char reset[512] = {};
-    volatile std::sig_atomic_t resetLength = 0;
-    termios savedModes{};
-    volatile std::sig_atomic_t haveSavedModes = 0;
-};
-SignalState signalState;
+using tty::MouseOff;
+using tty::MouseOn;
+using tty::writeAll;
 
 NcursesTerminal* openTerminal = nullptr;
-std::terminate_handler previousTerminate = nullptr;
 
-constexpr int forwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
-// SIGQUIT ends the program at once, as its default does, but not before the
-// terminal is put back.
-constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE, SIGQUIT};
-struct sigaction previousForwarded[std::size(forwardedSignals)];
-struct sigaction previousCrash[std::size(crashSignals)];
-struct sigaction previousInterrupt;  // while a child process runs
-struct sigaction previousQuit;
-
-// The event loop learns of a signal through the self-pipe.
-void forwardSignal(int signo) {
-    const int savedErrno = errno;
-    const unsigned char number = static_cast<unsigned char>(signo);
-    if (::write(signalState.pipeWrite, &number, 1) < 0) {
-        // A full pipe already holds a wake-up.
-    }
-    errno = savedErrno;
-}
-
-// While a child process runs, Ctrl+C and Ctrl+\ at the keyboard are the child's.
-// A handler rather than SIG_IGN, because an ignored signal stays ignored in the
-// child after exec.
-void leaveSignalToChild(int) {}
-
-// Only async-signal-safe calls: write, tcsetattr, raise.
-void resetTerminalAndReraise(int signo) {
-    const std::sig_atomic_t length = signalState.resetLength;
-    if (length > 0 && ::write(STDOUT_FILENO, signalState.reset, static_cast<size_t>(length)) < 0) {
-        // Nothing more can be done for the screen.
-    }
-    if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
-    }
-    raise(signo);  // SA_RESETHAND has put the default action back
-}
-
-[[noreturn]] void restoreAndAbort() {
+void restoreOpenTerminal() {
     if (openTerminal != nullptr) openTerminal->restore();
-    std::abort();
-}
-
-void setHandler(int signo, void (*handler)(int), int flags, struct sigaction* previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signo, &action, previous);
 }
 
 // ---- Small helpers -----------------------------------------------------------
@@ -101,20 +55,13 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal has gone; nothing to tell it
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-// A value from the environment, safe to print.
+// A value from the environment, safe to print and short enough for one line.
 std::string printable(std::string_view text) {
+    constexpr size_t Longest = 40;
     std::string out;
-    for (const char c : text)
+    for (const char c : text.substr(0, Longest))
         out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    if (text.size() > Longest) out += "...";
     return out;
 }
 
@@ -155,56 +102,12 @@ chtype lineDrawingChar(LineDrawing line) {
     return '?';
 }
 
-// The notice's words on lines of at most width characters; a word longer than
-// a line is cut.
-std::vector<std::string> wrapWords(std::string_view text, size_t width) {
-    std::vector<std::string> lines;
-    std::string line;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view word = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.size() + 1 + word.size() <= width) {
-            line += ' ';
-            line += word;
-            continue;
-        }
-        if (!line.empty()) lines.push_back(line);
-        while (word.size() > width) {
-            lines.emplace_back(word.substr(0, width));
-            word.remove_prefix(width);
-        }
-        line = std::string(word);
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-// ---- Terminfo ----------------------------------------------------------------
-
-struct Capabilities {
-    std::string leaveAlternateScreen;
-    std::string resetAttributes;
-    std::string showCursor;
-    std::string clearScreen;
-};
-
-enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor };
-
-// Looks the terminal up without letting ncurses print or exit (defined at the
-// end of this file, after <term.h>).
-Probe probeTerminfo(const char* term, Capabilities& caps);
-
 void prepareCrashReset(const Capabilities& caps) {
     std::string reset(MouseOff);
     reset += caps.resetAttributes.empty() ? "\x1b[m" : caps.resetAttributes;
     reset += caps.showCursor;
     reset += caps.leaveAlternateScreen;
-    const size_t length = std::min(reset.size(), sizeof signalState.reset);
-    std::memcpy(signalState.reset, reset.data(), length);
-    signalState.resetLength = static_cast<std::sig_atomic_t>(length);
+    keepCrashReset(reset);
 }
 
 }  // namespace
@@ -305,30 +208,15 @@ std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int 
     const std::string text = std::string(title) +
                              " needs a terminal of at least 80 x 25 (this one is " +
                              std::to_string(columns) + " x " + std::to_string(rows) + ").";
-    std::vector<std::string> lines = wrapWords(text, static_cast<size_t>(columns));
+    std::vector<std::u32string> lines = wrapText(decodeUtf8(text), columns);
     if (lines.size() > static_cast<size_t>(rows)) lines.resize(static_cast<size_t>(rows));
     const int top = (rows - static_cast<int>(lines.size())) / 2;
     std::vector<NoticeLine> notice;
     for (size_t i = 0; i < lines.size(); ++i) {
         const int width = static_cast<int>(lines[i].size());
-        notice.push_back({top + static_cast<int>(i), (columns - width) / 2, lines[i]});
+        notice.push_back({top + static_cast<int>(i), (columns - width) / 2, encodeUtf8(lines[i])});
     }
     return notice;
-}
-
-std::string withoutPadding(std::string_view capability) {
-    std::string out;
-    for (size_t i = 0; i < capability.size(); ++i) {
-        if (capability.compare(i, 2, "$<") == 0) {
-            const size_t close = capability.find('>', i);
-            if (close != std::string_view::npos) {
-                i = close;
-                continue;
-            }
-        }
-        out += capability[i];
-    }
-    return out;
 }
 
 // ---- Opening and closing -----------------------------------------------------
@@ -379,20 +267,19 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
 
 bool NcursesTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
-    if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0) {
+    if (!keepModesAsFound()) {
         error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
         return false;
     }
-    signalState.haveSavedModes = 1;
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = prefix + "cannot set up signal handling: " + std::strerror(errno);
         return false;
     }
     signalPipe_ = fds[0];
-    signalState.pipeWrite = fds[1];
     // Before newterm(), so that ncurses installs no handlers of its own for these.
-    installHandlers();
+    installSignalHandlers(fds[1], restoreOpenTerminal);
+    openTerminal = this;
 
     // The size always from the terminal itself, never from LINES or COLUMNS.
     use_env(TRUE);
@@ -431,55 +318,30 @@ void NcursesTerminal::setUpColours() {
     }
 }
 
-void NcursesTerminal::installHandlers() {
-    for (size_t i = 0; i < std::size(forwardedSignals); ++i) {
-        setHandler(forwardedSignals[i], forwardSignal, SA_RESTART, &previousForwarded[i]);
-    }
-    for (size_t i = 0; i < std::size(crashSignals); ++i) {
-        setHandler(crashSignals[i], resetTerminalAndReraise, SA_RESETHAND, &previousCrash[i]);
-    }
-    previousTerminate = std::set_terminate(restoreAndAbort);
-    openTerminal = this;
-    handlersInstalled_ = true;
-}
-
-void NcursesTerminal::removeHandlers() {
-    if (!handlersInstalled_) return;
-    for (size_t i = 0; i < std::size(forwardedSignals); ++i) {
-        sigaction(forwardedSignals[i], &previousForwarded[i], nullptr);
-    }
-    for (size_t i = 0; i < std::size(crashSignals); ++i) {
-        sigaction(crashSignals[i], &previousCrash[i], nullptr);
-    }
-    std::set_terminate(previousTerminate);
-    openTerminal = nullptr;
-    handlersInstalled_ = false;
+void NcursesTerminal::setState(TerminalState state) {
+    state_ = state;
+    tellTerminalState(state);
 }
 
 NcursesTerminal::~NcursesTerminal() {
     restore();
-    removeHandlers();
-    signalState.resetLength = 0;
-    signalState.haveSavedModes = 0;
+    removeSignalHandlers();
+    if (openTerminal == this) openTerminal = nullptr;
     if (screen_ != nullptr) delscreen(screen_);
     if (signalPipe_ >= 0) ::close(signalPipe_);
-    if (signalState.pipeWrite >= 0) ::close(signalState.pipeWrite);
-    signalState.pipeWrite = -1;
 }
 
 void NcursesTerminal::restore() {
-    if (restored_) return;
-    restored_ = true;
-    // From now on the terminal is the shell's again: a crash must not write to it.
-    signalState.resetLength = 0;
-    if (screen_ != nullptr && !suspended_) {
+    if (state_ == TerminalState::Restored) return;
+    const bool formsShown = state_ == TerminalState::Forms;
+    setState(TerminalState::Restored);
+    forgetCrashReset();
+    if (screen_ != nullptr && formsShown) {
         curs_set(1);
         endwin();
         writeAll(MouseOff);
     }
-    if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &signalState.savedModes);
-    }
+    putBackModesAsFound();
 }
 
 void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
@@ -494,20 +356,21 @@ void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
 void NcursesTerminal::present(const Screen& screen) {
     lastScreen_ = screen;
     haveScreen_ = true;
-    if (suspended_ || restored_ || screen_ == nullptr) return;
+    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
     draw(screen);
 }
 
 void NcursesTerminal::draw(const Screen& screen) {
     const int columns = COLS;
     const int rows = LINES;
-    const bool sameSize = frameValid_ && columns == frameColumns_ && rows == frameRows_;
+    const bool sameSize =
+        shown_ != Shown::Unknown && columns == frameColumns_ && rows == frameRows_;
     const Placement placement = placeScreen(columns, rows);
     if (!placement.fits) {
-        if (!sameSize || !showingNotice_) drawNotice(columns, rows);
+        if (!sameSize || shown_ != Shown::Notice) drawNotice(columns, rows);
         return;
     }
-    const bool whole = !sameSize || showingNotice_;
+    const bool whole = !sameSize || shown_ == Shown::Notice;
     bool changed = whole;
     if (whole) drawSurroundings(placement);
     for (int r = 0; r < ScreenRows; ++r) {
@@ -519,8 +382,7 @@ void NcursesTerminal::draw(const Screen& screen) {
         }
     }
     sentFrame_ = screen;
-    frameValid_ = true;
-    showingNotice_ = false;
+    shown_ = Shown::Screen;
     frameColumns_ = columns;
     frameRows_ = rows;
     if (placeCursor(screen, placement)) changed = true;
@@ -560,14 +422,12 @@ void NcursesTerminal::drawSurroundings(const Placement& placement) {
 void NcursesTerminal::drawNotice(int columns, int rows) {
     drawSurroundings(Placement{});
     for (const NoticeLine& line : tooSmallNotice(names_.title, columns, rows)) {
-        for (size_t i = 0; i < line.text.size(); ++i) {
-            const auto ch = static_cast<unsigned char>(line.text[i]);
-            drawCell(line.row, line.col + static_cast<int>(i), Cell{ch, SurroundingAttribute});
-        }
+        const std::u32string text = decodeUtf8(line.text);
+        for (size_t i = 0; i < text.size(); ++i)
+            drawCell(line.row, line.col + static_cast<int>(i), Cell{text[i], SurroundingAttribute});
     }
     if (cursorShown_ != false) setCursorShown(false);
-    showingNotice_ = true;
-    frameValid_ = true;
+    shown_ = Shown::Notice;
     frameColumns_ = columns;
     frameRows_ = rows;
     wrefresh(stdscr);
@@ -605,7 +465,7 @@ void NcursesTerminal::setCursorShown(bool shown) {
 }
 
 void NcursesTerminal::forgetFrame() {
-    frameValid_ = false;
+    shown_ = Shown::Unknown;
 }
 
 // ---- Input ---------------------------------------------------------------------
@@ -626,18 +486,27 @@ std::optional<InputEvent> NcursesTerminal::waitInput(int timeoutMs) {
         std::int64_t wait = deadline < 0 ? -1 : std::max<std::int64_t>(0, deadline - now);
         if (decoder_.hasPending())
             wait = wait < 0 ? escapeDue - now : std::min(wait, escapeDue - now);
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
-        const int ready = poll(fds, 2, static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
+        const bool readable = pollInput(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
         polled = true;
-        if (ready < 0) {
-            if (errno != EINTR) endOfInput_ = true;
-            continue;
-        }
-        if ((fds[1].revents & POLLIN) != 0) readSignals();
-        // A descriptor that is no longer valid would wake poll() at once for ever.
-        if ((fds[0].revents & POLLNVAL) != 0) endOfInput_ = true;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) readInput();
+        if (readable) readInput();
     }
+}
+
+// Sleeps until input or a signal arrives, or timeoutMs (-1: no limit) has
+// passed, and takes in the signals; true when standard input can be read.
+bool NcursesTerminal::pollInput(int timeoutMs) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) < 0) {
+        if (errno != EINTR) endOfInput_ = true;
+        return false;
+    }
+    if ((fds[1].revents & POLLIN) != 0) readSignals();
+    // A descriptor that is no longer valid would wake poll() at once for ever.
+    if ((fds[0].revents & POLLNVAL) != 0) {
+        endOfInput_ = true;
+        return false;
+    }
+    return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 // Something for waitInput() to hand over at once, or bytes not yet read.
@@ -700,20 +569,36 @@ void NcursesTerminal::readInput() {
 void NcursesTerminal::readSignals() {
     unsigned char numbers[64];
     ssize_t n;
+    bool stop = false;
+    bool continued = false;
     while ((n = ::read(signalPipe_, numbers, sizeof numbers)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
-            if (numbers[i] == SIGWINCH) {
-                resizePending_ = true;
-            } else if (!pendingSignal_) {
-                pendingSignal_ = numbers[i];
+            switch (roleOf(numbers[i])) {
+                case SignalRole::Resize:
+                    resizePending_ = true;
+                    break;
+                case SignalRole::Stop:
+                    stop = true;
+                    break;
+                case SignalRole::Continue:
+                    continued = true;
+                    break;
+                default:
+                    if (!pendingSignal_) pendingSignal_ = numbers[i];
+                    break;
             }
         }
+    }
+    if (stop) {
+        stopAsAsked();
+    } else if (continued) {
+        redrawWhole();
     }
 }
 
 Resized NcursesTerminal::resize() {
     syncSize();
-    if (!suspended_ && !restored_) {
+    if (state_ == TerminalState::Forms) {
         clearok(curscr, TRUE);  // the terminal may have garbled what it showed
         forgetFrame();
         if (haveScreen_) draw(lastScreen_);
@@ -729,136 +614,4 @@ void NcursesTerminal::syncSize() {
     if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
 }
 
-// ---- The console ---------------------------------------------------------------
-
-// The forms are suspended only when a command first uses the terminal, so a
-// command that shows nothing (COPY, DEL) does not flash the screen.
-void NcursesTerminal::begin() {}
-
-void NcursesTerminal::end() {
-    if (!suspended_ || restored_) return;
-    suspended_ = false;
-    reset_prog_mode();
-    writeAll(MouseOn);
-    clearok(curscr, TRUE);
-    forgetFrame();
-    const int columns = COLS;
-    const int rows = LINES;
-    syncSize();  // the size may have changed while the command had the terminal
-    if (columns != COLS || rows != LINES) resizePending_ = true;
-}
-
-void NcursesTerminal::suspendForms() {
-    if (suspended_ || restored_ || screen_ == nullptr) return;
-    def_prog_mode();
-    endwin();  // cooked mode, normal screen, cursor shown
-    writeAll(MouseOff);
-    suspended_ = true;
-}
-
-void NcursesTerminal::write(std::string_view text) {
-    suspendForms();
-    writeAll(text);
-}
-
-void NcursesTerminal::clearScreen() {
-    suspendForms();
-    writeAll(clearSequence_);
-}
-
-bool NcursesTerminal::waitKey() {
-    suspendForms();
-    return waitForKey();
-}
-
-void NcursesTerminal::beginChild() {
-    suspendForms();
-    haveConsoleModes_ = tcgetattr(STDIN_FILENO, &consoleModes_) == 0;
-    setHandler(SIGINT, leaveSignalToChild, SA_RESTART, &previousInterrupt);
-    setHandler(SIGQUIT, leaveSignalToChild, SA_RESTART, &previousQuit);
-}
-
-void NcursesTerminal::endChild() {
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGQUIT, &previousQuit, nullptr);
-    // A child that ended without putting the tty back must not leave it raw.
-    if (haveConsoleModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &consoleModes_);
-    haveConsoleModes_ = false;
-}
-
-// One key, without echo and without waiting for Enter. False at the end of
-// input or when a signal came first; the signal stays for the next waitInput().
-bool NcursesTerminal::waitForKey() {
-    if (pendingSignal_ || endOfInput_) return false;
-    termios before{};
-    if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
-    termios keyMode = before;
-    // Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys here too, not signals.
-    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    keyMode.c_cc[VMIN] = 1;
-    keyMode.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
-    bool gotKey = false;
-    while (!gotKey && !pendingSignal_ && !endOfInput_) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno != EINTR) endOfInput_ = true;
-            continue;
-        }
-        if ((fds[1].revents & POLLIN) != 0) readSignals();
-        if ((fds[0].revents & POLLNVAL) != 0) endOfInput_ = true;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) gotKey = readKey();
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &before);
-    return gotKey;
-}
-
-// Reads a key and whatever else has already arrived, so that the rest of an
-// escape sequence does not count as another key.
-bool NcursesTerminal::readKey() {
-    char buffer[256];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n <= 0) {
-        if (n == 0 || (errno != EINTR && errno != EAGAIN)) endOfInput_ = true;
-        return false;
-    }
-    pollfd more = {STDIN_FILENO, POLLIN, 0};
-    while (poll(&more, 1, 0) > 0 && (more.revents & POLLIN) != 0 &&
-           ::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-    }
-    return true;
-}
-
-}  // namespace platform
-
-// ---- Terminfo probing ------------------------------------------------------------
-// <term.h> defines a macro for every capability name (lines, tab, bell...), so it
-// comes last, for these few lines only.
-#include <term.h>
-
-namespace platform {
-namespace {
-
-std::string capability(const char* name) {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    return withoutPadding(value);
-}
-
-Probe probeTerminfo(const char* term, Capabilities& caps) {
-    int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-        if (status == -1) return Probe::NoDatabase;
-        return status == 1 ? Probe::CannotPlaceCursor : Probe::Unknown;  // 1: hard copy
-    }
-    const bool canPlaceCursor = !capability("cup").empty();
-    caps.leaveAlternateScreen = capability("rmcup");
-    caps.resetAttributes = capability("sgr0");
-    caps.showCursor = capability("cnorm");
-    caps.clearScreen = capability("clear");
-    del_curterm(cur_term);
-    return canPlaceCursor ? Probe::Usable : Probe::CannotPlaceCursor;
-}
-
-}  // namespace
 }  // namespace platform

@@ -20,12 +20,17 @@
 //
 // open() comes first, before anything is written to the screen: it sets the
 // locale (LC_ALL from the environment), saves the terminal modes and installs
-// the handlers of SIGINT, SIGTERM, SIGHUP, SIGWINCH, of the crash signals and
-// std::terminate, all of which put the terminal back as it was. Only one may be
-// open at a time. Nothing waits on a reply from the terminal.
+// the signal handlers and that of std::terminate: every signal whose default
+// action ends the process ends the program or puts the terminal back first, and
+// SIGTSTP hands the terminal back to the shell while the program is stopped.
+// Only one may be open at a time. Nothing waits on a reply from the terminal.
 //
 // The runtime owns the rest: it calls restore() and reportFailure() after a
 // failure, and Console::begin()/end() around each command.
+//
+// In parts: the drawing and input are in ncurses_terminal.cpp, the console and
+// the stops in ncurses_console.cpp, the signal handlers and the state they reach
+// in signals.cpp, the terminfo look-up in terminfo.cpp.
 
 #include <termios.h>
 
@@ -38,6 +43,8 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminfo.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -128,10 +135,6 @@ struct ProgramNames {
 
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows);
 
-// A terminfo string without its padding ("$<5>"), which only a delay-aware
-// writer understands.
-std::string withoutPadding(std::string_view capability);
-
 // ---- The terminal ------------------------------------------------------------
 
 class NcursesTerminal final : public Terminal, public Console {
@@ -159,6 +162,7 @@ class NcursesTerminal final : public Terminal, public Console {
     bool waitKey() override;
     void beginChild() override;
     void endChild() override;
+    bool stopRequested() override;
 
   private:
     explicit NcursesTerminal(const ProgramNames& names) : names_(names) {}
@@ -177,22 +181,25 @@ class NcursesTerminal final : public Terminal, public Console {
     // Input
     std::optional<InputEvent> readyEvent();
     std::optional<InputEvent> onScreen(const InputEvent& event) const;
+    bool pollInput(int timeoutMs);
     void readInput();
     void readSignals();
     Resized resize();
     void syncSize();
 
-    // The console
+    // The console, and a stop
     void suspendForms();
+    void leaveForms(TerminalState next);
+    void returnToForms();
+    void stopAsAsked();
+    void redrawWhole();
     bool waitForKey();
     bool readKey();
 
-    void installHandlers();
-    void removeHandlers();
+    void setState(TerminalState state);
 
     struct screen* screen_ = nullptr;
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
-    bool handlersInstalled_ = false;
     ColourMode colourMode_ = ColourMode::None;
     bool utf8_ = false;
     std::string clearSequence_;
@@ -207,8 +214,10 @@ class NcursesTerminal final : public Terminal, public Console {
     Screen lastScreen_;  // the last screen given to present(), for redraws
     bool haveScreen_ = false;
     Screen sentFrame_;
-    bool frameValid_ = false;
-    bool showingNotice_ = false;
+    // What the terminal shows of ours: nothing known (everything is sent
+    // again), the too-small notice, or sentFrame_.
+    enum class Shown { Unknown, Notice, Screen };
+    Shown shown_ = Shown::Unknown;
     ProgramNames names_;
     int frameColumns_ = 0;
     int frameRows_ = 0;
@@ -216,8 +225,7 @@ class NcursesTerminal final : public Terminal, public Console {
     int cursorRow_ = -1;
     int cursorCol_ = -1;
 
-    bool suspended_ = false;
-    bool restored_ = false;
+    TerminalState state_ = TerminalState::Forms;
     termios consoleModes_{};  // the tty modes a child process is handed back from
     bool haveConsoleModes_ = false;
 };

@@ -215,6 +215,10 @@ TEST(NcursesTerminalPty, RefusesToOpenWithoutAUsableTerminal) {
          "korvante: this terminal (TERM=no-such-terminal) is not known"},
         {"unset", [] { unsetenv("TERM"); },
          "korvante: TERM is not set, so the kind of terminal is not known"},
+        // Longer than any terminfo name: unknown, not a missing database, and
+        // the name cut short so that the message stays one line.
+        {"long", [] { setenv("TERM", std::string(5000, 'x').c_str(), 1); },
+         "korvante: this terminal (TERM=" + std::string(40, 'x') + "...) is not known"},
     };
     for (const Case& c : cases) {
         const Session s = runOnPty(80, 25, {}, [&](Child& child) {

@@ -140,7 +140,7 @@ env ${env_args[*]@Q} bash -c 'echo \$\$ >"\$1.part" && mv "\$1.part" "\$1" && ex
 status=\$?
 date +%s%3N >'$E2E_RUN/ended'
 stty -g >'$E2E_RUN/stty-after'
-stty -a >'$E2E_RUN/stty-all'
+stty -a >'$E2E_RUN/stty-after-all'
 $collect
 echo \$status >'$E2E_STATUS.part' && mv '$E2E_STATUS.part' '$E2E_STATUS'
 exec sleep infinity
@@ -353,13 +353,20 @@ e2e_pid() {
 # mouse reporting off and the normal screen.
 e2e_expect_terminal_restored() {
     e2e_ended || e2e_fail "e2e_expect_terminal_restored: korvante is still running"
-    local problems=() modes mode flags
-    modes=$(cat "$E2E_RUN/stty-all")
+    e2e_expect_terminal_as_found after
+}
+
+# e2e_expect_terminal_as_found WHEN: the pane's terminal is as the program found
+# it, with the tty modes that the wrapper kept in E2E_RUN/stty-WHEN (stty -g)
+# and E2E_RUN/stty-WHEN-all (stty -a).
+e2e_expect_terminal_as_found() {
+    local problems=() modes mode flags when=$1
+    modes=$(cat "$E2E_RUN/stty-$when-all")
     for mode in icanon echo isig; do
         grep -qE "(^|[[:space:]])$mode([[:space:]]|\$)" <<<"$modes" || problems+=("-$mode")
     done
-    [ "$(cat "$E2E_RUN/stty-before")" = "$(cat "$E2E_RUN/stty-after")" ] ||
-        problems+=("tty modes changed (stty -g $(cat "$E2E_RUN/stty-after"))")
+    [ "$(cat "$E2E_RUN/stty-before")" = "$(cat "$E2E_RUN/stty-$when")" ] ||
+        problems+=("tty modes changed (stty -g $(cat "$E2E_RUN/stty-$when"))")
     flags=$(e2e_pane '#{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag} #{alternate_on}')
     read -r -a flags <<<"$flags"
     [ "${flags[0]}" = 1 ] || problems+=("cursor hidden")
@@ -490,4 +497,77 @@ e2e_soft_check() {
 e2e_pass() {
     [ "$E2E_FAULTS" -eq 0 ] || e2e_fail "$1: $E2E_FAULTS fault(s), see FAULT above"
     echo "PASS: $1"
+}
+
+# e2e_launch_job_control: e2e_launch with the defaults, but korvante runs as a
+# job of a shell with job control, which gets the terminal back when the job
+# stops. Each time it stops, the shell keeps the tty modes (E2E_RUN/stty-stopped
+# and stty-stopped-all, as e2e_expect_terminal_as_found reads them), then waits
+# for e2e_continue. e2e_wait_stopped waits for the stop.
+e2e_launch_job_control() {
+    e2e_stop
+    local wrapper="$E2E_RUN/run.sh"
+    cat >"$wrapper" <<EOF
+set -m
+cd '$E2E_GAME' || exit 1
+ulimit -c 0
+export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
+stty -g >'$E2E_RUN/stty-before'
+date +%s%3N >'$E2E_RUN/started'
+bash -c 'echo \$\$ >"\$1.part" && mv "\$1.part" "\$1" && exec "\$2"' - '$E2E_PIDFILE' '$E2E_BIN'
+status=\$?
+# 128 + SIGSTOP, SIGTSTP, SIGTTIN or SIGTTOU: the job stopped.
+while [ \$status -ge 147 ] && [ \$status -le 150 ]; do
+    stty -g >'$E2E_RUN/stty-stopped'
+    stty -a >'$E2E_RUN/stty-stopped-all'
+    touch '$E2E_RUN/stopped'
+    until [ -f '$E2E_RUN/continue' ]; do sleep 0.05; done
+    rm -f '$E2E_RUN/continue' '$E2E_RUN/stopped'
+    fg  # its words go to the shell's screen; redirected, the job would stay in the background
+    status=\$?
+done
+date +%s%3N >'$E2E_RUN/ended'
+stty -g >'$E2E_RUN/stty-after'
+stty -a >'$E2E_RUN/stty-after-all'
+echo \$status >'$E2E_STATUS.part' && mv '$E2E_STATUS.part' '$E2E_STATUS'
+exec sleep infinity
+EOF
+    E2E_SOCKET="korvante-e2e-$$-$E2E_RUNS"
+    e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash '$wrapper'"
+}
+
+e2e_wait_stopped() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ -f "$E2E_RUN/stopped" ]; do
+        e2e_ended && e2e_fail "korvante ended (status $(cat "$E2E_STATUS")) instead of stopping"
+        [ $SECONDS -lt $deadline ] || e2e_fail "korvante did not stop"
+        sleep 0.05
+    done
+}
+
+# e2e_continue: the stopped job goes on in the foreground (fg).
+e2e_continue() {
+    touch "$E2E_RUN/continue"
+}
+
+# e2e_wait_child NAME: until korvante has a child process called NAME.
+e2e_wait_child() {
+    local name=$1 parent deadline=$((SECONDS + 5))
+    parent=$(e2e_pid)
+    until { cat /proc/[0-9]*/status 2>/dev/null || true; } | awk -v name="$name" -v parent="$parent" '
+        /^Name:/ { found_name = $2 }
+        /^PPid:/ && found_name == name && $2 == parent { found = 1 }
+        END { exit !found }'; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "korvante's child $name never started"
+        sleep 0.05
+    done
+}
+
+# e2e_settled_screen: the screen once two captures a tenth of a second apart
+# agree (a frame may reach the pane in more than one piece).
+e2e_settled_screen() {
+    local previous current
+    current=$(e2e_screen)
+    while previous=$current && sleep 0.1 && current=$(e2e_screen) && [ "$previous" != "$current" ]; do :; done
+    printf '%s\n' "$current"
 }

@@ -3,8 +3,10 @@
 # modes, cursor shown, mouse reporting off, normal screen) and the game files as
 # they were: SIGTERM, SIGHUP and SIGINT with the main window, a message box, an
 # input box, the Quit confirmation or a batch file's PAUSE in front; the crash
-# signals and SIGQUIT. Ctrl+C and the like typed at the keyboard are ordinary
-# keys. Without a usable terminal the program says so on one line and ends at
+# signals and SIGQUIT; every other signal whose default action ends a process.
+# Ctrl+C and the like typed at the keyboard are ordinary keys, but in a command
+# they stop the command. A write past the file-size limit is a failure like any
+# other. Without a usable terminal the program says so on one line and ends at
 # once.
 # Usage: test_ways_out.sh <korvante binary> <data/KEEP>
 
@@ -87,12 +89,12 @@ while read -r state signals; do
             e2e_fail "SIG$signal with the $state open changed the game files (diff above)"
     done
 done <<'EOF'
-main-window TERM HUP INT
+main-window TERM HUP INT USR1 USR2 ALRM PIPE XCPU VTALRM PROF IO PWR STKFLT RTMIN RTMAX
 message-box TERM HUP INT
-input-box TERM HUP INT
+input-box TERM HUP INT USR1 ALRM
 save-prompt TERM
 quit-box TERM HUP INT
-story-pause TERM HUP INT
+story-pause TERM HUP INT USR2 PIPE
 EOF
 
 # ---- Crashes, and SIGQUIT: the terminal is put back all the same ----------------
@@ -114,6 +116,8 @@ main-window BUS
 main-window ABRT
 main-window ILL
 main-window FPE
+main-window SYS
+main-window TRAP
 main-window QUIT
 input-box QUIT
 EOF
@@ -140,31 +144,70 @@ e2e_expect_new_game "$E2E_GAME/KORVANTE.TMP" "Carol"
 e2e_quit
 e2e_expect_terminal_restored
 
-# Ctrl+C while a batch file's program runs interrupts that program only: the
-# batch file goes on, then the game.
+# Ctrl+C and Ctrl+\ while a batch file's program runs stop the program and the
+# whole command, as they stop a batch job, never the game: after the intro the
+# main window comes, after the story the new game stands.
+while read -r batch key; do
+    e2e_prepare
+    printf '%s\r\n' "@ECHO OFF" "ECHO sleeping" "sleep 30" "ECHO woken" \
+        >"$E2E_GAME/KEEP/BATFILES/$batch.BAT"
+    e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
+    e2e_launch
+    if [ "$batch" = STORY ]; then
+        e2e_wait_for "$activity"
+        e2e_menu g n
+        e2e_wait_for "New Game"
+        e2e_send -l "Erin"
+        e2e_send Enter
+    fi
+    e2e_wait_for "sleeping"
+    e2e_wait_child sleep  # or there is nothing to stop
+    e2e_send "$key"
+    if [ "$batch" = STORY ]; then
+        e2e_wait_for "Credits: \$2000" 5
+        e2e_expect_new_game "$E2E_GAME/KORVANTE.TMP" "Erin"
+    else
+        e2e_wait_for "$activity" 5
+    fi
+    if e2e_tmux capture-pane -p -S - -t "$E2E_SESSION" | grep -q "woken"; then
+        e2e_fail "$key in $batch.BAT: the rest of the batch file ran"
+    fi
+    e2e_quit
+    e2e_expect_terminal_restored
+    e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"
+    diff -u "$E2E_DIR/files-before" "$E2E_DIR/files-after" >&2 ||
+        e2e_fail "$key in $batch.BAT changed the game files (diff above)"
+done <<'EOF'
+INTRO C-c
+INTRO C-\
+STORY C-c
+STORY C-\
+EOF
+
+# ---- A write past the file-size limit fails as a write --------------------------
+# SIGXFSZ would end the program at once; the write fails instead and the program
+# ends as after any failure, with no temporary file left behind.
 e2e_prepare
-printf '%s\r\n' "@ECHO OFF" "ECHO sleeping" "sleep 30" "ECHO woken" \
-    >"$E2E_GAME/KEEP/BATFILES/INTRO.BAT"
+limited=$E2E_DIR/limited
+printf '#!/bin/sh\nulimit -f 0\nexec "%s"\n' "$E2E_BIN" >"$limited"
+chmod +x "$limited"
+real_bin=$E2E_BIN
+E2E_BIN=$limited
 e2e_launch
-e2e_wait_for "sleeping"
-# sleep must have started before the key, or there is nothing to interrupt.
-sleep_running() {
-    { cat /proc/[0-9]*/status 2>/dev/null || true; } | awk -v parent="$(e2e_pid)" '
-        /^Name:/ { name = $2 }
-        /^PPid:/ && name == "sleep" && $2 == parent { found = 1 }
-        END { exit !found }'
-}
-deadline=$((SECONDS + 5))
-until sleep_running; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the intro's sleep never started"
-    sleep 0.05
-done
-e2e_send C-c
-e2e_wait_for "$activity" 5
-e2e_tmux capture-pane -p -a -t "$E2E_SESSION" | grep -q "woken" ||
-    e2e_fail "the rest of the intro did not run after its program was interrupted"
-e2e_quit
+E2E_BIN=$real_bin
+e2e_wait_for "$activity"
+e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
+e2e_menu g n
+e2e_wait_for "New Game"
+e2e_send Enter
+e2e_wait_for "Disk full in module FMAIN"
+e2e_wait_for "Press any key to return to system"
+e2e_send Space
+e2e_expect_status 255
 e2e_expect_terminal_restored
+e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"
+diff -u "$E2E_DIR/files-before" "$E2E_DIR/files-after" >&2 ||
+    e2e_fail "a write past the file-size limit left files behind (diff above)"
 
 # At a batch file's PAUSE these keys are keys like any other: they answer it.
 while read -r key; do

@@ -1,0 +1,158 @@
+// The command console, and the other times the terminal is handed over: to a
+// command while it runs, to the shell while the program is stopped.
+#include "platform/terminal/ncurses_terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/terminal/signals.h"
+#include "platform/terminal/tty_output.h"
+
+// Functions only: curses' macros (erase, move, clear...) would clash with C++.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace platform {
+
+using tty::MouseOff;
+using tty::MouseOn;
+using tty::writeAll;
+
+// ---- The console ---------------------------------------------------------------
+
+// The forms are suspended only when a command first uses the terminal, so a
+// command that shows nothing (COPY, DEL) does not flash the screen.
+void NcursesTerminal::begin() {
+    forgetCommandStop();
+}
+
+void NcursesTerminal::end() {
+    if (state_ == TerminalState::Console) returnToForms();
+}
+
+void NcursesTerminal::suspendForms() {
+    if (state_ == TerminalState::Forms && screen_ != nullptr) leaveForms(TerminalState::Console);
+}
+
+bool NcursesTerminal::stopRequested() {
+    return commandStopRequested();
+}
+
+// Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
+// a shell or a command expects it.
+void NcursesTerminal::leaveForms(TerminalState next) {
+    def_prog_mode();
+    endwin();
+    writeAll(MouseOff);
+    setState(next);
+}
+
+// The forms' modes again; the whole screen is sent with the next frame.
+void NcursesTerminal::returnToForms() {
+    setState(TerminalState::Forms);
+    reset_prog_mode();
+    writeAll(MouseOn);
+    clearok(curscr, TRUE);
+    forgetFrame();
+    const int columns = COLS;
+    const int rows = LINES;
+    syncSize();  // the size may have changed while the terminal was away
+    if (columns != COLS || rows != LINES) resizePending_ = true;
+}
+
+// SIGTSTP: the terminal goes back to the shell for as long as the process is
+// stopped, and the forms come back whole.
+void NcursesTerminal::stopAsAsked() {
+    if (state_ != TerminalState::Forms || screen_ == nullptr) {
+        stopWithShellModes();
+        return;
+    }
+    leaveForms(TerminalState::Stopped);
+    stopWithShellModes();
+    returnToForms();
+    if (!resizePending_ && haveScreen_) draw(lastScreen_);
+}
+
+// SIGCONT after a stop the program did not see: whatever the terminal shows
+// now, the whole screen is sent again.
+void NcursesTerminal::redrawWhole() {
+    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
+    clearok(curscr, TRUE);
+    forgetFrame();
+    const int columns = COLS;
+    const int rows = LINES;
+    syncSize();
+    if (columns != COLS || rows != LINES) {
+        resizePending_ = true;  // resize() draws
+    } else if (haveScreen_) {
+        draw(lastScreen_);
+    }
+}
+
+void NcursesTerminal::write(std::string_view text) {
+    suspendForms();
+    writeAll(text);
+}
+
+void NcursesTerminal::clearScreen() {
+    suspendForms();
+    writeAll(clearSequence_);
+}
+
+bool NcursesTerminal::waitKey() {
+    suspendForms();
+    return waitForKey();
+}
+
+void NcursesTerminal::beginChild() {
+    suspendForms();
+    haveConsoleModes_ = tcgetattr(STDIN_FILENO, &consoleModes_) == 0;
+}
+
+void NcursesTerminal::endChild() {
+    // A child that ended without putting the tty back must not leave it raw.
+    if (haveConsoleModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &consoleModes_);
+    haveConsoleModes_ = false;
+}
+
+// One key, without echo and without waiting for Enter. False at the end of
+// input or when a signal came first; the signal stays for the next waitInput().
+bool NcursesTerminal::waitForKey() {
+    if (pendingSignal_ || endOfInput_) return false;
+    termios before{};
+    if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
+    termios keyMode = before;
+    // Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys here too, not signals.
+    keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    keyMode.c_cc[VMIN] = 1;
+    keyMode.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+    bool gotKey = false;
+    while (!gotKey && !pendingSignal_ && !endOfInput_) {
+        if (pollInput(-1)) gotKey = readKey();
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    return gotKey;
+}
+
+// Reads a key and whatever else has already arrived, so that the rest of an
+// escape sequence does not count as another key.
+bool NcursesTerminal::readKey() {
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) endOfInput_ = true;
+        return false;
+    }
+    pollfd more = {STDIN_FILENO, POLLIN, 0};
+    while (poll(&more, 1, 0) > 0 && (more.revents & POLLIN) != 0 &&
+           ::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    return true;
+}
+
+}  // namespace platform
