@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # `make package`: builds korvante_<version>_<arch>.deb in $BUILD (build-release
 # unless told) from a Release build with the distribution's build flags, shows
-# what is in it and checks it with lintian, which fails on errors only.
+# what is in it, checks it with lintian (which fails on errors only) and plays
+# its program in tmux.
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build-release}
+
+warnings=$(groff -man -ww -z doc/korvante.6 2>&1)
+[ -z "$warnings" ] || { printf '%s\n' "$warnings" >&2; echo "package: doc/korvante.6 is not clean" >&2; exit 1; }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     # The flags a Debian package is built with, all hardening on. CMake takes
@@ -26,4 +30,11 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 echo "== lintian $deb =="
 lintian --display-info "$deb"
+
+# The packaged program, unpacked, starts from a game directory seeded from the
+# packaged KEEP tree and shows its main window.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+bash tests/e2e/test_main_window.sh "$unpacked/usr/bin/korvante" "$unpacked/usr/share/korvante/KEEP"
 echo "package: $deb"
