@@ -32,7 +32,8 @@ packages_of() {
 [ $# -eq 0 ] && set -- play
 need=()
 for set_name in play "$@"; do
-    for package in $(packages_of "$set_name"); do
+    packages=$(packages_of "$set_name") || exit 2
+    for package in $packages; do
         have_pkg "$package" || need+=("$package")
     done
 done
