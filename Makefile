@@ -1,52 +1,80 @@
 # The two commands of the README: `make run` to play, `make test` to test.
-# `make` alone builds build/korvante.
+# `make` alone builds build/korvante. Each target installs only the packages its
+# job needs (scripts/install-deps.sh) and builds only what it uses.
 
-BUILD      := build
-ASAN_BUILD := build-asan
-GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
-JOBS       := $(shell nproc 2>/dev/null || echo 2)
+BUILD         := build
+ASAN_BUILD    := build-asan
+RELEASE_BUILD := build-release
+GENERATOR     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+JOBS          := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps run test test-fast format bench fuzz clean
+# Our builds treat warnings as errors; build/ links the program statically for
+# its faster start and smaller footprint.
+BUILD_OPTIONS := $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_WERROR=ON -DKORVANTE_STATIC=ON
 
-all: $(BUILD)/build.ninja-or-make
-	cmake --build $(BUILD) -j $(JOBS)
+# $(call configure,dir,options,switch): configures dir the first time with the
+# options, the tests and benchmarks off and the switch (if any) on; after that
+# only turns the switch on when it is still off. A switch once on stays on.
+define configure
+	@if [ ! -f $(1)/CMakeCache.txt ]; then \
+	    cmake -S . -B $(1) $(2) -DKORVANTE_TESTS=OFF -DKORVANTE_BENCH=OFF $(if $(3),-D$(3)=ON); \
+	elif [ -n "$(3)" ] && ! grep -qx '$(3):BOOL=ON' $(1)/CMakeCache.txt; then \
+	    cmake -S . -B $(1) -D$(3)=ON; \
+	fi
+endef
 
-$(BUILD)/build.ninja-or-make:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+.PHONY: all run test test-fast bench fuzz package format clean
 
-deps:
-	@bash scripts/install-deps.sh
+all:
+	@bash scripts/install-deps.sh play
+	$(call configure,$(BUILD),$(BUILD_OPTIONS))
+	cmake --build $(BUILD) -j $(JOBS) --target korvante
 
 # Plays in play/, a game directory seeded from data/KEEP the first time.
-run: deps all
+run: all
 	@test -d play || { mkdir -p play && cp -R data/KEEP play/KEEP; }
 	cd play && ../$(BUILD)/korvante
 
 # Every test, in a normal build and in a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: deps all
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVANTE_SANITIZE=ON
+# UndefinedBehaviorSanitizer (which leaves out the end-to-end tests in tmux).
+test:
+	@bash scripts/install-deps.sh test
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_TESTS)
+	$(call configure,$(ASAN_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVANTE_WERROR=ON -DKORVANTE_SANITIZE=ON,KORVANTE_TESTS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
 
 # Only the normal build's tests, for a quick round while working.
-test-fast: all
+test-fast:
+	@bash scripts/install-deps.sh test
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_TESTS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # What the program costs: benchmarks, then the probe in a pseudo-terminal, with
 # the medians against their goals (see "Measuring cost" in the README). Not run by CI.
-bench: deps
+bench:
+	@bash scripts/install-deps.sh bench
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_BENCH)
 	BUILD=$(BUILD) bash bench/run.sh
 
 # Every fuzz target for FUZZ_SECONDS seconds each, after its saved crashers
 # (see fuzz/run.sh).
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+
+# korvante_<version>_<arch>.deb in build-release/, from a Release build with the
+# distribution's build flags, then checked by lintian (see scripts/package.sh).
+package:
+	@bash scripts/install-deps.sh package
+	BUILD=$(RELEASE_BUILD) bash scripts/package.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)

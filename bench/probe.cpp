@@ -2,7 +2,7 @@
 //
 // Starts the program in a pseudo-terminal of 80x25 (TERM=xterm-256color) in a
 // freshly seeded game directory, reads everything it writes with a timestamp,
-// feeds it to a small VT emulator, and measures start-up, the idle clock, the
+// follows it with libvterm, and measures start-up, the idle clock, the
 // answers to a few keys and the load dialog over 10 and 10,000 saves. The
 // figures come from what arrives on the pty master and from /proc; nothing is
 // assumed.
@@ -13,7 +13,7 @@
 // Prints one line of JSON with every figure, then a table against the goals.
 // --bytes adds the exact bytes (escaped) of the first and of a typical clock
 // tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
-// emulator read it after start-up and in the load dialog.
+// terminal read it after start-up and in the load dialog.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,9 +22,9 @@
 #include <sys/ioctl.h>  // winsize
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -35,8 +35,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -123,12 +123,11 @@ std::string escaped(std::string_view bytes) {
     return out;
 }
 
-// ---- A small VT emulator --------------------------------------------------------
+// ---- The terminal, followed by libvterm ---------------------------------------
 //
-// Enough of xterm to follow what a curses program draws: cursor addressing and
-// movement, erasing, insert/delete, scrolling regions, REP, SGR (counted, not
-// kept), UTF-8 text and the DEC line-drawing set. Queries are answered through
-// reply so that nothing on the other side waits.
+// libvterm keeps the screen as xterm would show it and answers the terminal
+// queries it knows through reply, so that nothing on the other side waits. A
+// second instance is used as a parser only, to count what the stream is made of.
 
 class Vt {
   public:
@@ -145,17 +144,36 @@ class Vt {
         long queries = 0;     // DSR, DA and window reports asked of the terminal
     };
 
-    explicit Vt(std::function<void(std::string_view)> reply) : reply_(std::move(reply)) { clear(); }
+    explicit Vt(std::function<void(std::string_view)> reply)
+        : reply_(std::move(reply)),
+          screenTerm_(vterm_new(Rows, Columns)),
+          parserTerm_(vterm_new(Rows, Columns)) {
+        if (screenTerm_ == nullptr || parserTerm_ == nullptr)
+            throw std::runtime_error("libvterm: out of memory");
+        vterm_set_utf8(screenTerm_.get(), 1);
+        vterm_output_set_callback(screenTerm_.get(), &Vt::onOutput, this);
+        screen_ = vterm_obtain_screen(screenTerm_.get());
+        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_screen_set_unrecognised_fallbacks(screen_, &unrecognised, this);
+        vterm_screen_reset(screen_, 1);
+        vterm_set_utf8(parserTerm_.get(), 1);
+        vterm_parser_set_callbacks(parserTerm_.get(), &counting, this);
+    }
 
     void feed(std::string_view bytes) {
-        for (char ch : bytes)
-            feedByte(static_cast<unsigned char>(ch));
+        vterm_input_write(parserTerm_.get(), bytes.data(), bytes.size());
+        vterm_input_write(screenTerm_.get(), bytes.data(), bytes.size());
     }
 
     std::string row(int r) const {
         std::string out;
-        for (char32_t cp : grid_[static_cast<size_t>(r)])
-            appendUtf8(out, cp);
+        for (int c = 0; c < Columns; ++c) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+            const std::uint32_t cp = cell.chars[0];
+            if (cp == WideRest) continue;  // the right half of a wide character
+            appendUtf8(out, cp == 0 ? U' ' : static_cast<char32_t>(cp));
+        }
         return out;
     }
     std::string dump() const {
@@ -173,455 +191,117 @@ class Vt {
     const Counts& counts() const { return counts_; }
 
   private:
-    enum class State { Ground, Escape, Charset, Csi, String, StringEscape };
+    struct Free {
+        void operator()(VTerm* vt) const { vterm_free(vt); }
+    };
+    static constexpr std::uint32_t WideRest = static_cast<std::uint32_t>(-1);
 
-    void clear() {
-        for (auto& line : grid_)
-            line.fill(U' ');
+    static Vt& self(void* user) { return *static_cast<Vt*>(user); }
+
+    static void onOutput(const char* bytes, size_t length, void* user) {
+        self(user).reply_(std::string_view(bytes, length));
     }
 
-    void feedByte(unsigned char b) {
-        switch (state_) {
-            case State::Ground:
-                ground(b);
-                break;
-            case State::Escape:
-                escape(b);
-                break;
-            case State::Charset:
-                (charsetSlot_ == 0 ? g0Graphics_ : g1Graphics_) = (b == '0');
-                state_ = State::Ground;
-                break;
-            case State::Csi:
-                csi(b);
-                break;
-            case State::String:
-                if (b == 0x07) state_ = State::Ground;
-                if (b == 0x1B) state_ = State::StringEscape;
-                break;
-            case State::StringEscape:
-                state_ = (b == '\\') ? State::Ground : State::String;
-                break;
-        }
+    // Window size reports, which libvterm leaves to its user.
+    static int onUnrecognisedCsi(const char* leader, const long args[], int argcount, const char*,
+                                 char command, void* user) {
+        if (command != 't' || leader != nullptr || argcount < 1) return 0;
+        const long what = CSI_ARG(args[0]);
+        if (what != 18 && what != 19) return 0;
+        self(user).reply_(what == 18 ? "\x1b[8;25;80t" : "\x1b[9;25;80t");
+        return 1;
     }
 
-    void ground(unsigned char b) {
-        if (utf8Left_ > 0) {
-            if ((b & 0xC0) == 0x80) {
-                utf8Cp_ = (utf8Cp_ << 6) | (b & 0x3F);
-                if (--utf8Left_ == 0) print(utf8Cp_);
-                return;
-            }
-            utf8Left_ = 0;
-            print(U'\uFFFD');
+    // The parser hands over all the bytes left; the text runs to the next control.
+    static int onText(const char* bytes, size_t length, void* user) {
+        size_t n = 0;
+        for (; n < length; ++n) {
+            const auto b = static_cast<unsigned char>(bytes[n]);
+            if (b < 0x20 || b == 0x7F) break;
+            if ((b & 0xC0) != 0x80) ++self(user).counts_.text;  // not a UTF-8 continuation
         }
-        if (b == 0x1B) {
-            state_ = State::Escape;
-        } else if (b < 0x20 || b == 0x7F) {
-            control(b);
-        } else if (b < 0x80) {
-            const bool graphics = shifted_ ? g1Graphics_ : g0Graphics_;
-            print(graphics ? decGraphic(b) : static_cast<char32_t>(b));
-        } else if ((b & 0xE0) == 0xC0) {
-            utf8Cp_ = b & 0x1F;
-            utf8Left_ = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            utf8Cp_ = b & 0x0F;
-            utf8Left_ = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            utf8Cp_ = b & 0x07;
-            utf8Left_ = 3;
-        } else {
-            print(U'\uFFFD');
-        }
+        return static_cast<int>(n);
     }
-
-    void control(unsigned char b) {
-        switch (b) {
+    static int onControl(unsigned char control, void* user) {
+        switch (control) {
             case '\r':
-                col_ = 0;
-                pendingWrap_ = false;
-                ++counts_.moves;
-                break;
             case '\n':
             case 0x0B:
             case 0x0C:
-                lineFeed();
-                ++counts_.moves;
-                break;
             case '\b':
-                if (col_ > 0) --col_;
-                pendingWrap_ = false;
-                ++counts_.moves;
-                break;
             case '\t':
-                col_ = std::min(Columns - 1, (col_ / 8 + 1) * 8);
-                ++counts_.moves;
-                break;
-            case 0x0E:
-                shifted_ = true;
-                break;
-            case 0x0F:
-                shifted_ = false;
+                ++self(user).counts_.moves;
                 break;
             default:
-                break;  // BEL and the rest draw nothing
+                break;  // BEL, the shifts and the rest move nothing
         }
+        return 1;
     }
-
-    void escape(unsigned char b) {
-        state_ = State::Ground;
-        switch (b) {
-            case '[':
-                state_ = State::Csi;
-                params_.clear();
-                privateMark_ = 0;
-                break;
-            case ']':
-            case 'P':
-            case '_':
-            case '^':
-                state_ = State::String;
-                break;
-            case '(':
-            case ')':
-                charsetSlot_ = (b == '(') ? 0 : 1;
-                state_ = State::Charset;
-                break;
-            case '7':
-                saved_ = {row_, col_};
-                break;
-            case '8':
-                row_ = saved_.first;
-                col_ = saved_.second;
-                ++counts_.moves;
-                break;
-            case 'D':
-                lineFeed();
-                break;
-            case 'E':
-                lineFeed();
-                col_ = 0;
-                break;
-            case 'M':
-                reverseIndex();
-                break;
-            case 'c':
-                clear();
-                row_ = col_ = 0;
-                top_ = 0;
-                bottom_ = Rows - 1;
-                break;
-            default:
-                break;  // keypad modes and the like
-        }
+    static int onEscape(const char* bytes, size_t length, void* user) {
+        if (length == 1 && bytes[0] == '8') ++self(user).counts_.moves;  // DECRC
+        return 1;
     }
-
-    void csi(unsigned char b) {
-        if (b >= 0x30 && b <= 0x3F) {
-            if ((b == '?' || b == '>' || b == '<' || b == '=') && params_.empty()) {
-                privateMark_ = static_cast<char>(b);
-            } else {
-                params_ += static_cast<char>(b);
-            }
-            return;
-        }
-        if (b >= 0x20 && b <= 0x2F) return;  // intermediates: none that matter here
-        state_ = State::Ground;
-        dispatch(static_cast<char>(b), numbers());
-    }
-
-    std::vector<int> numbers() const {
-        std::vector<int> out;
-        std::string item;
-        std::istringstream in(params_);
-        while (std::getline(in, item, ';'))
-            out.push_back(item.empty() ? 0 : std::atoi(item.c_str()));
-        if (!params_.empty() && params_.back() == ';') out.push_back(0);
-        return out;
-    }
-    static int arg(const std::vector<int>& p, size_t i, int fallback) {
-        return (i < p.size() && p[i] != 0) ? p[i] : fallback;
-    }
-
-    void dispatch(char final, const std::vector<int>& p) {
-        const int n = arg(p, 0, 1);
-        switch (final) {
+    static int onCsi(const char* leader, const long args[], int argcount, const char*, char command,
+                     void* user) {
+        Counts& counts = self(user).counts_;
+        const bool plain = leader == nullptr;
+        const bool dec = leader != nullptr && std::string_view(leader) == "?";
+        switch (command) {
             case 'H':
             case 'f':
-                moveTo(arg(p, 0, 1) - 1, arg(p, 1, 1) - 1);
-                break;
             case 'A':
-                moveTo(row_ - n, col_);
-                break;
             case 'B':
             case 'e':
-                moveTo(row_ + n, col_);
-                break;
             case 'C':
             case 'a':
-                moveTo(row_, col_ + n);
-                break;
             case 'D':
-                moveTo(row_, col_ - n);
-                break;
             case 'E':
-                moveTo(row_ + n, 0);
-                break;
             case 'F':
-                moveTo(row_ - n, 0);
-                break;
             case 'G':
             case '`':
-                moveTo(row_, n - 1);
-                break;
             case 'd':
-                moveTo(n - 1, col_);
+            case 'r':  // setting the scrolling region homes the cursor
+                ++counts.moves;
                 break;
             case 'J':
-                eraseDisplay(p.empty() ? 0 : p[0]);
-                break;
             case 'K':
-                eraseLine(p.empty() ? 0 : p[0]);
-                break;
             case 'X':
-                eraseChars(n);
-                break;
-            case '@':
-                insertChars(n);
-                break;
-            case 'P':
-                deleteChars(n);
-                break;
-            case 'L':
-                insertLines(n);
-                break;
-            case 'M':
-                deleteLines(n);
-                break;
-            case 'S':
-                scrollUp(n);
-                break;
-            case 'T':
-                scrollDown(n);
-                break;
-            case 'b':
-                for (int i = 0; i < n; ++i)
-                    print(lastPrinted_);
-                break;
-            case 'r':
-                setRegion(arg(p, 0, 1) - 1, arg(p, 1, Rows) - 1);
+                ++counts.erases;
                 break;
             case 'm':
-                ++counts_.sgr;
+                ++counts.sgr;
                 break;
             case 'h':
             case 'l':
-                setMode(final == 'h', p);
+                for (int i = 0; dec && i < argcount; ++i) {
+                    if (CSI_ARG(args[i]) == 25) ++counts.visibility;
+                }
                 break;
             case 'n':
-                deviceStatus(p);
+                if (plain && argcount > 0 && !CSI_ARG_IS_MISSING(args[0])) ++counts.queries;
                 break;
             case 'c':
-                deviceAttributes();
+                ++counts.queries;
                 break;
             case 't':
-                windowReport(p);
+                if (plain && argcount > 0 && (CSI_ARG(args[0]) == 18 || CSI_ARG(args[0]) == 19))
+                    ++counts.queries;
                 break;
             default:
                 break;
         }
+        return 1;
     }
 
-    void setMode(bool on, const std::vector<int>& p) {
-        if (privateMark_ != '?') return;
-        for (int mode : p) {
-            if (mode == 25) ++counts_.visibility;
-            if (mode == 7) autoWrap_ = on;
-            if (mode == 1049 || mode == 47 || mode == 1047) clear();
-        }
-    }
-    void deviceStatus(const std::vector<int>& p) {
-        if (p.empty() || privateMark_ != 0) return;
-        ++counts_.queries;
-        if (p[0] == 6) {
-            reply_("\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R");
-        } else if (p[0] == 5) {
-            reply_("\x1b[0n");
-        }
-    }
-    void deviceAttributes() {
-        ++counts_.queries;
-        reply_(privateMark_ == '>' ? "\x1b[>0;0;0c" : "\x1b[?1;2c");
-    }
-    void windowReport(const std::vector<int>& p) {
-        if (p.empty() || (p[0] != 18 && p[0] != 19)) return;
-        ++counts_.queries;
-        reply_(p[0] == 18 ? "\x1b[8;25;80t" : "\x1b[9;25;80t");
-    }
-
-    void print(char32_t cp) {
-        if (pendingWrap_ && autoWrap_) {
-            col_ = 0;
-            lineFeed();
-        }
-        pendingWrap_ = false;
-        at(row_, col_) = cp;
-        lastPrinted_ = cp;
-        ++counts_.text;
-        if (col_ == Columns - 1) {
-            pendingWrap_ = true;
-        } else {
-            ++col_;
-        }
-    }
-
-    void moveTo(int r, int c) {
-        row_ = std::clamp(r, 0, Rows - 1);
-        col_ = std::clamp(c, 0, Columns - 1);
-        pendingWrap_ = false;
-        ++counts_.moves;
-    }
-
-    void lineFeed() {
-        pendingWrap_ = false;
-        if (row_ == bottom_) {
-            scrollUp(1);
-        } else if (row_ < Rows - 1) {
-            ++row_;
-        }
-    }
-    void reverseIndex() {
-        if (row_ == top_) {
-            scrollDown(1);
-        } else if (row_ > 0) {
-            --row_;
-        }
-    }
-
-    void eraseDisplay(int mode) {
-        ++counts_.erases;
-        if (mode == 2 || mode == 3) {
-            clear();
-            return;
-        }
-        if (mode == 0) {
-            eraseLine(0);
-            for (int r = row_ + 1; r < Rows; ++r)
-                grid_[static_cast<size_t>(r)].fill(U' ');
-        } else {
-            eraseLine(1);
-            for (int r = 0; r < row_; ++r)
-                grid_[static_cast<size_t>(r)].fill(U' ');
-        }
-    }
-    void eraseLine(int mode) {
-        ++counts_.erases;
-        const int from = (mode == 0) ? col_ : 0;
-        const int to = (mode == 1) ? col_ : Columns - 1;
-        for (int c = from; c <= to; ++c)
-            at(row_, c) = U' ';
-    }
-    void eraseChars(int n) {
-        ++counts_.erases;
-        for (int c = col_; c < std::min(Columns, col_ + n); ++c)
-            at(row_, c) = U' ';
-    }
-    void insertChars(int n) {
-        auto& line = grid_[static_cast<size_t>(row_)];
-        for (int c = Columns - 1; c >= col_; --c) {
-            line[static_cast<size_t>(c)] =
-                (c - n >= col_) ? line[static_cast<size_t>(c - n)] : U' ';
-        }
-    }
-    void deleteChars(int n) {
-        auto& line = grid_[static_cast<size_t>(row_)];
-        for (int c = col_; c < Columns; ++c) {
-            line[static_cast<size_t>(c)] =
-                (c + n < Columns) ? line[static_cast<size_t>(c + n)] : U' ';
-        }
-    }
-    void insertLines(int n) {
-        if (row_ < top_ || row_ > bottom_) return;
-        scrollRegion(row_, bottom_, -n);
-    }
-    void deleteLines(int n) {
-        if (row_ < top_ || row_ > bottom_) return;
-        scrollRegion(row_, bottom_, n);
-    }
-    void scrollUp(int n) { scrollRegion(top_, bottom_, n); }
-    void scrollDown(int n) { scrollRegion(top_, bottom_, -n); }
-    // Moves rows first..last up by n (down when n < 0), blanking what is uncovered.
-    void scrollRegion(int first, int last, int n) {
-        std::array<std::array<char32_t, Columns>, Rows> old = grid_;
-        for (int r = first; r <= last; ++r) {
-            const int source = r + n;
-            auto& line = grid_[static_cast<size_t>(r)];
-            if (source >= first && source <= last) {
-                line = old[static_cast<size_t>(source)];
-            } else {
-                line.fill(U' ');
-            }
-        }
-    }
-    void setRegion(int first, int last) {
-        if (first >= last || last >= Rows) return;
-        top_ = first;
-        bottom_ = last;
-        moveTo(0, 0);
-    }
-
-    // The DEC special graphics set, as curses' alternate character set uses it.
-    static char32_t decGraphic(unsigned char b) {
-        switch (b) {
-            case 'j':
-                return U'\u2518';
-            case 'k':
-                return U'\u2510';
-            case 'l':
-                return U'\u250C';
-            case 'm':
-                return U'\u2514';
-            case 'q':
-                return U'\u2500';
-            case 'x':
-                return U'\u2502';
-            case 'n':
-                return U'\u253C';
-            case 't':
-                return U'\u251C';
-            case 'u':
-                return U'\u2524';
-            case 'v':
-                return U'\u2534';
-            case 'w':
-                return U'\u252C';
-            default:
-                return b;
-        }
-    }
-
-    char32_t& at(int r, int c) { return grid_[static_cast<size_t>(r)][static_cast<size_t>(c)]; }
+    static constexpr VTermParserCallbacks unrecognised{
+        nullptr, nullptr, nullptr, &Vt::onUnrecognisedCsi, nullptr, nullptr, nullptr};
+    static constexpr VTermParserCallbacks counting{
+        &Vt::onText, &Vt::onControl, &Vt::onEscape, &Vt::onCsi, nullptr, nullptr, nullptr};
 
     std::function<void(std::string_view)> reply_;
-    std::array<std::array<char32_t, Columns>, Rows> grid_{};
-    State state_ = State::Ground;
-    std::string params_;
-    char privateMark_ = 0;
-    int charsetSlot_ = 0;
-    bool g0Graphics_ = false;
-    bool g1Graphics_ = false;
-    bool shifted_ = false;
-    char32_t utf8Cp_ = 0;
-    int utf8Left_ = 0;
-    int row_ = 0;
-    int col_ = 0;
-    bool pendingWrap_ = false;
-    bool autoWrap_ = true;
-    int top_ = 0;
-    int bottom_ = Rows - 1;
-    std::pair<int, int> saved_{0, 0};
-    char32_t lastPrinted_ = U' ';
+    std::unique_ptr<VTerm, Free> screenTerm_;
+    std::unique_ptr<VTerm, Free> parserTerm_;
+    VTermScreen* screen_ = nullptr;
     Counts counts_;
 };
 
@@ -943,7 +623,7 @@ struct Samples {
     std::string altGReads;
     std::string esc;
     std::string pageDown;
-    std::string mainScreen;  // the emulator's grid after start-up
+    std::string mainScreen;  // the terminal's screen after start-up
     std::string loadScreen;  // and with the load dialog open over 10,000 saves
 };
 

@@ -7,11 +7,13 @@ cd "$(dirname "$0")/.."
 
 build=${BUILD:-build}
 if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_BENCH=ON >/dev/null
 else
     generator=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # Linked statically, as the Makefile's build/ is: the goals are set for it.
+    cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_BENCH=ON \
+        -DKORVANTE_TESTS=OFF -DKORVANTE_STATIC=ON -DKORVANTE_WERROR=ON >/dev/null
 fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvante korvante_probe korvante_bench
 

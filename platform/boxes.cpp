@@ -85,7 +85,7 @@ void ModalBox::draw(Screen& screen) const {
     const Layout& l = layout_;
     screen.fill(l.box, U' ', BoxBody);
     screen.frame(l.box, BoxBody);
-    const std::u32string title = U" " + decodeUtf8(view_.title) + U" ";
+    const std::u32string title = std::u32string(U" ").append(decodeUtf8(view_.title)).append(U" ");
     const int titleWidth = std::min(static_cast<int>(title.size()), l.box.width - 2);
     screen.text(l.box.top, l.box.left + (l.box.width - titleWidth) / 2, title, BoxTitle,
                 titleWidth);

@@ -364,7 +364,7 @@ void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) 
         bool quiet = line[0] == '@';
         if (quiet) line = stripLeadingBlanks(line.substr(1));
         if (line.empty()) continue;
-        if (echo_ && !quiet) say(">" + std::string(line));
+        if (echo_ && !quiet) say(std::string(">").append(line));
         try {
             // ECHO prints the rest of its line as typed: blanks and quotes stay.
             if (auto rest = afterEchoWord(line)) {

@@ -1,43 +1,49 @@
 #!/usr/bin/env bash
-# Installs the distribution packages that building and testing Korvante needs.
-# Costs nothing when everything is there; as root it runs apt-get, otherwise it
-# prints the exact command to run and stops.
+# Installs the distribution packages one job needs, named by its set:
+#
+#     bash scripts/install-deps.sh [play] [test] [bench] [fuzz] [package]
+#
+#   play     building the game (`make run`); every other set includes it
+#   test     the tests (`make test`): GoogleTest and tmux
+#   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm
+#   fuzz     the fuzz targets (`make fuzz`): clang and its libFuzzer runtime
+#   package  the Debian package (`make package`): dpkg-dev, file, groff, lintian, tmux
+#
+# With no set, play. Costs nothing when everything is there; as root it runs
+# apt-get, otherwise it prints the exact command to run and stops.
 set -eu
 
-need=()
-have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-have_cmd g++ || need+=(g++)
-have_cmd cmake || need+=(cmake)
-have_cmd ninja || need+=(ninja-build)
-have_cmd make || need+=(make)
-have_cmd tmux || need+=(tmux)
-have_pkg libncurses-dev || need+=(libncurses-dev)
-have_pkg libgtest-dev || need+=(libgtest-dev)
-have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
-# clang's libFuzzer and sanitizer runtimes, for `make fuzz` only: without them
-# the rest still builds and tests, and `make fuzz` says what is missing.
-fuzz=()
-have_pkg clang || fuzz+=(clang)
-have_pkg libclang-rt-14-dev || fuzz+=(libclang-rt-14-dev)
+packages_of() {
+    case "$1" in
+        play) echo g++ cmake ninja-build make pkg-config libncurses-dev ;;
+        test) echo libgtest-dev tmux ;;
+        bench) echo libbenchmark-dev libvterm-dev ;;
+        fuzz) echo clang libclang-rt-14-dev ;;
+        package) echo dpkg-dev file groff-base lintian tmux ;;
+        *)
+            echo "install-deps: unknown set '$1' (play, test, bench, fuzz, package)" >&2
+            exit 2
+            ;;
+    esac
+}
 
-[ ${#need[@]} -eq 0 ] && [ ${#fuzz[@]} -eq 0 ] && exit 0
+[ $# -eq 0 ] && set -- play
+need=()
+for set_name in play "$@"; do
+    packages=$(packages_of "$set_name") || exit 2
+    for package in $packages; do
+        have_pkg "$package" || need+=("$package")
+    done
+done
+[ ${#need[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq </dev/null
-    if [ ${#need[@]} -gt 0 ]; then
-        apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null
-    fi
-    if [ ${#fuzz[@]} -gt 0 ]; then
-        apt-get install -y -qq --no-install-recommends "${fuzz[@]}" </dev/null ||
-            echo "install-deps: could not install ${fuzz[*]}; make fuzz will not run" >&2
-    fi
-elif [ ${#need[@]} -gt 0 ]; then
-    echo "Korvante needs these packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${need[*]} ${fuzz[*]}" >&2
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Korvante needs these packages for $*. Install them with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${need[*]}" >&2
     exit 1
-else
-    echo "install-deps: for make fuzz, also run: sudo apt-get install -y ${fuzz[*]}" >&2
 fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq </dev/null
+apt-get install -y -qq --no-install-recommends "${need[@]}" </dev/null

@@ -727,7 +727,7 @@ TEST(LoadDialog, ThousandsOfSavesOpenAndPageDownScrolls) {
     std::vector<std::string> names;
     for (int i = 0; i < Count; ++i) {
         std::string number = std::to_string(i);
-        names.push_back("S" + std::string(4 - number.size(), '0') + number + ".SAV");
+        names.push_back(std::string("S").append(4 - number.size(), '0') + number + ".SAV");
         s.dir.write("SAVES/" + names.back(), "");
     }
     openLoadDialog(s.term).then([&] {

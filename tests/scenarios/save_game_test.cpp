@@ -226,8 +226,8 @@ TEST(SaveGame, TheNameIsUsedWholeInUpperCase) {
         {"a comma", "old,new.sav", "OLD,NEW.SAV", "NEW.SAV"},
         // "COPY KORVANTE.TMP SAVES\" and 100 characters make the longest line.
         {"100 characters", std::string(100, 'x'), std::string(100, 'X'), std::string(100, 'X')},
-        {"100 characters with blanks", "a" + std::string(98, ' ') + "z",
-         "A" + std::string(98, ' ') + "Z", "A" + std::string(98, ' ') + "Z"},
+        {"100 characters with blanks", std::string("a").append(98, ' ') + "z",
+         std::string("A").append(98, ' ') + "Z", std::string("A").append(98, ' ') + "Z"},
         // The limit counts characters, so 100 accented letters still fit.
         {"100 accented letters", repeated("\xC3\xA9", 100), repeated("\xC3\x89", 100),
          repeated("\xC3\x89", 100)},
@@ -291,7 +291,7 @@ TEST(SaveGame, NamesThatWouldNotMakeAFileInSavesAreRefusedBeforeAnything) {
         {"dot", ".", true},
         {"dot dot", "..", false},
         {"101 characters", std::string(101, 'x'), false},
-        {"101 characters with blanks", "a" + std::string(99, ' ') + "z", true},
+        {"101 characters with blanks", std::string("a").append(99, ' ') + "z", true},
         {"101 accented letters", repeated("\xC3\xA9", 101), false},
         {"hidden file", ".hidden.sav", true},
         {"a directory in SAVES", "old", true, "OLD"},
