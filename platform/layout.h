@@ -61,8 +61,7 @@ void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Ali
                  std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys = true);
 
 // Lays out text for a message or input box: wrapped at blanks into lines of at
-// most width cells by display width (longer words are broken), line ends
-// honoured.
+// most width cells (longer words are broken), line ends honoured.
 std::vector<std::u32string> wrapText(std::u32string_view text, int width);
 
 }  // namespace platform
