@@ -194,6 +194,31 @@ TEST(ListItems, AreCutWholeAtTheRightBorder) {
     EXPECT_EQ(cells(screen, 1, 0, 8), "│abcde │");
 }
 
+TEST(Buttons, CentreTheirCaptionByDisplayWidthAndCutItWhole) {
+    const struct {
+        const char* caption;
+        const char* middle;  // the six cells inside the border
+        int keyCol;          // of the highlighted key among them, -1: none
+    } cases[] = {
+        {"张&伟", " 张_伟_ ", 3},
+        {"&e\u0301张", " e\u0301张_  ", 1},
+        {"一二&三四", "一_二_三_", 4},
+        {"a一二&三", "a一_二_ ", -1},  // its key cut away with the rest
+    };
+    for (const auto& c : cases) {
+        const ControlDesign design{.name = "Btn_Go", .kind = ControlKind::CommandButton, .bg = 8};
+        ButtonControl button(design, Rect{0, 0, 3, 8});
+        button.caption = c.caption;
+        Screen screen;
+        button.draw(screen, DrawState{});
+        EXPECT_EQ(cells(screen, 1, 1, 6), c.middle) << c.caption;
+        int keyCol = -1;
+        for (int col = 5; col >= 0; --col)
+            if (foreground(screen.at(1, 1 + col).attr) == 14) keyCol = col;
+        EXPECT_EQ(keyCol, c.keyCol) << c.caption;
+    }
+}
+
 TEST(BoxText, WrapsByDisplayWidth) {
     const struct {
         std::u32string text;
