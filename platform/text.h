@@ -1,6 +1,6 @@
 #pragma once
 // Text services: number text, trim, upper case, date and time text, and the UTF-8
-// helpers that the screen and the controls share.
+// and display-width helpers that the screen and the controls share.
 
 #include <cstdint>
 #include <string>
