@@ -10,15 +10,17 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 # cells TEXT: TEXT with a "¦" after each character that the terminal shows two
-# cells wide, so that ${text:col:n} counts cells.
+# cells wide (as the C library counts it), so that
+# ${text:col:n} counts cells.
+declare -A WIDTH_OF
 cells() {
     local text=$1 out="" ch i
     for ((i = 0; i < ${#text}; i++)); do
         ch=${text:i:1}
         out+=$ch
-        if [[ $ch == [![:ascii:]] ]] && [ "$(printf '%s' "$ch" | wc -L)" = 2 ]; then
-            out+="¦"
-        fi
+        [[ $ch == [[:ascii:]] ]] && continue
+        [ -n "${WIDTH_OF[$ch]:-}" ] || WIDTH_OF[$ch]=$(printf '%s' "$ch" | wc -L)
+        [ "${WIDTH_OF[$ch]}" != 2 ] || out+="¦"
     done
     printf '%s' "$out"
 }
