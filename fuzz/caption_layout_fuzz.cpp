@@ -6,10 +6,12 @@
 // areas wider or taller than the screen all come up; the area may stick out of
 // the screen on any side.
 //
-// Checks: every laid-out line fits the width and is a faithful piece of the
-// text; there are no more lines than rows; wrapping keeps every character but
-// the blanks it breaks at; drawing touches no cell outside the area, at most one
-// cell takes the access-key colour, and no control character reaches a cell.
+// Checks: every laid-out line fits the width, measured in cells (a wide
+// character two, a mark none), and is a faithful piece of the text; there are
+// no more lines than rows; wrapping keeps every character but the blanks it
+// breaks at; drawing touches no cell outside the area, at most one character
+// takes the access-key colour, no control character reaches a cell, and every
+// wide character has its right half beside it, in its colour.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +73,7 @@ void checkLayout(std::u32string_view text, int width, int height) {
     fuzz::check(lines.size() <= static_cast<size_t>(height), "more lines than the area has rows");
     size_t next = 0;
     for (const CaptionLine& line : lines) {
-        fuzz::check(line.text.size() <= static_cast<size_t>(width), "a line wider than the area");
+        fuzz::check(platform::textWidth(line.text) <= width, "a line wider than the area");
         fuzz::check(line.start >= next && line.start <= text.size(),
                     "a line that starts before the line above it ends");
         fuzz::check(line.start + line.text.size() <= text.size(), "a line past the text's end");
@@ -102,7 +104,10 @@ void checkWrap(std::u32string_view text, int width) {
     fuzz::check(!lines.empty(), "a text wrapped into no line at all");
     std::u32string shown;
     for (const std::u32string& line : lines) {
-        fuzz::check(line.size() <= static_cast<size_t>(width), "a wrapped line wider than asked");
+        // A character wider than the whole width stands alone on its line.
+        const int cells = platform::textWidth(line);
+        fuzz::check(cells <= width || cells == platform::displayWidth(line[0]),
+                    "a wrapped line wider than asked");
         shown += line;
     }
     fuzz::check(withoutBreaks(shown) == withoutBreaks(text), "wrapping lost or added characters");
@@ -116,6 +121,27 @@ void checkAccessKey(std::string_view caption) {
                 "an access key outside the caption");
 }
 
+// A cell holds no control character, and the two halves of a wide character
+// stand side by side in one colour.
+void checkCell(const Screen& screen, int row, int col) {
+    const platform::Cell& cell = screen.at(row, col);
+    for (const char32_t mark : cell.marks)
+        fuzz::check(mark == 0 || !platform::isControlCharacter(mark),
+                    "a control character as a mark");
+    if (cell.continuation()) {
+        fuzz::check(col > 0 && platform::displayWidth(screen.at(row, col - 1).ch) == 2,
+                    "the right half of a wide character without its left one");
+        fuzz::check(col > 0 && screen.at(row, col - 1).attr == cell.attr,
+                    "the halves of a wide character in different colours");
+        return;
+    }
+    fuzz::check(!platform::isControlCharacter(cell.ch), "a control character in a cell");
+    fuzz::check(platform::displayWidth(cell.ch) != 0, "a mark in a cell of its own");
+    if (platform::displayWidth(cell.ch) == 2)
+        fuzz::check(col + 1 < platform::ScreenColumns && screen.at(row, col + 1).continuation(),
+                    "a wide character without its right half");
+}
+
 void checkDrawing(const Case& c) {
     Screen screen;
     screen.clear(Untouched);
@@ -124,9 +150,9 @@ void checkDrawing(const Case& c) {
     for (int row = 0; row < platform::ScreenRows; ++row) {
         for (int col = 0; col < platform::ScreenColumns; ++col) {
             const platform::Cell& cell = screen.at(row, col);
-            fuzz::check(cell.ch >= 0x20, "a control character in a cell");
+            checkCell(screen, row, col);
             if (c.area.width > 0 && c.area.height > 0 && c.area.contains(row, col)) {
-                keyCells += cell.attr == KeyColour ? 1 : 0;
+                keyCells += cell.attr == KeyColour && !cell.continuation() ? 1 : 0;
             } else {
                 fuzz::check(cell == platform::Cell{U' ', Untouched},
                             "a cell drawn outside the area");

@@ -78,6 +78,7 @@ size_t lineCount(std::string_view text) {
 void checkScreen(const platform::Screen& screen) {
     for (int row = 0; row < platform::ScreenRows; ++row) {
         for (int col = 0; col < platform::ScreenColumns; ++col) {
+            if (screen.at(row, col).continuation()) continue;  // a wide character's right half
             const char32_t ch = screen.at(row, col).ch;
             fuzz::check(ch >= 0x20 && !(ch >= 0x7F && ch < 0xA0), "a control character on screen");
         }

@@ -22,7 +22,7 @@ constexpr int InputTextWidth = 60;
 
 // A button drawn as "[ caption ]".
 int buttonWidth(const std::string& caption) {
-    return static_cast<int>(parseAccessKey(caption).text.size()) + 4;
+    return textWidth(parseAccessKey(caption).text) + 4;
 }
 
 bool isYesNoKey(const KeyPress& key, char32_t letter) {
@@ -60,12 +60,11 @@ ModalBox::Layout ModalBox::layOut(const BoxView& view) {
     if (static_cast<int>(l.lines.size()) > maxLines) l.lines.resize(static_cast<size_t>(maxLines));
     int inner = 0;
     for (const auto& line : l.lines)
-        inner = std::max(inner, static_cast<int>(line.size()));
+        inner = std::max(inner, platform::textWidth(line));
     int buttonsWidth = 0;
     for (const auto& b : view.buttons)
         buttonsWidth += buttonWidth(b) + 2;
-    inner =
-        std::max({inner, buttonsWidth, static_cast<int>(decodeUtf8(view.title).size()) + 2, 24});
+    inner = std::max({inner, buttonsWidth, platform::textWidth(decodeUtf8(view.title)) + 2, 24});
     if (view.input) inner = InputTextWidth;
     const int width = inner + 4;
     const int height = static_cast<int>(l.lines.size()) + (view.input ? 8 : 6);
@@ -86,7 +85,7 @@ void ModalBox::draw(Screen& screen) const {
     screen.fill(l.box, U' ', BoxBody);
     screen.frame(l.box, BoxBody);
     const std::u32string title = std::u32string(U" ").append(decodeUtf8(view_.title)).append(U" ");
-    const int titleWidth = std::min(static_cast<int>(title.size()), l.box.width - 2);
+    const int titleWidth = std::min(textWidth(title), l.box.width - 2);
     screen.text(l.box.top, l.box.left + (l.box.width - titleWidth) / 2, title, BoxTitle,
                 titleWidth);
     for (size_t i = 0; i < l.lines.size(); ++i)
@@ -104,10 +103,10 @@ void ModalBox::draw(Screen& screen) const {
         const AccessCaption caption = parseAccessKey(view_.buttons[i]);
         const Rect& r = l.buttons[i];
         const std::uint8_t a = focused ? ButtonFocus : ButtonNormal;
-        screen.text(r.top, r.left, U"[ " + caption.text + U" ]", a);
-        if (caption.keyIndex >= 0)
-            screen.put(r.top, r.left + 2 + caption.keyIndex, caption.text[caption.keyIndex],
-                       focused ? ButtonKeyFocus : ButtonKeyNormal);
+        screen.text(r.top, r.left, U"[ ", a);
+        const int shown = drawAccessText(screen, r.top, r.left + 2, caption, a,
+                                         focused ? ButtonKeyFocus : ButtonKeyNormal);
+        screen.text(r.top, r.left + 2 + shown, U" ]", a);
     }
 }
 

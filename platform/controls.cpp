@@ -74,13 +74,11 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     const Rect inner = rect().height >= 3 ? rect().inner() : rect();
     const Rect middle{inner.top + (inner.height - 1) / 2, inner.left, 1, inner.width};
     AccessCaption parsed = parseAccessKey(caption);
-    const int n = std::min(static_cast<int>(parsed.text.size()), middle.width);
+    const int n = std::min(textWidth(parsed.text), middle.width);
     const int col = middle.left + alignedColumn(n, middle.width, Align::Center);
     const std::uint8_t text = attribute(bg, focus ? ButtonFocusText : ButtonText);
     const std::uint8_t key = attribute(bg, focus ? ButtonFocusKey : ButtonKey);
-    screen.text(middle.top, col, parsed.text, text, n);
-    if (parsed.keyIndex >= 0 && parsed.keyIndex < n)
-        screen.put(middle.top, col + parsed.keyIndex, parsed.text[parsed.keyIndex], key);
+    drawAccessText(screen, middle.top, col, parsed, text, key, n);
 }
 
 Reaction ButtonControl::onKey(const KeyPress& key) {

@@ -1,5 +1,7 @@
 #include "platform/layout.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace platform {
@@ -48,16 +50,21 @@ std::vector<CaptionLine> layoutCaption(std::u32string_view text, int width, int 
             break;
         }
         CaptionLine line{U"", pos};
+        int lineWidth = 0;                             // in cells
         size_t lastBlank = std::u32string_view::npos;  // index into line.text
         size_t i = pos;
         while (i < text.size() && !isLineEnd(text[i])) {
-            if (static_cast<int>(line.text.size()) < width) {
+            const char32_t ch = text[i] == U'\t' ? U' ' : text[i];
+            const int cells = cellsOf(ch, !line.text.empty());
+            if (lineWidth + cells <= width) {
                 if (isBlank(text[i])) lastBlank = line.text.size();
-                line.text.push_back(text[i] == U'\t' ? U' ' : text[i]);
+                line.text.push_back(ch);
+                lineWidth += cells;
                 ++i;
                 continue;
             }
-            // The line is full and text[i] does not fit.
+            // The line is full and text[i] does not fit: a wide character that
+            // would straddle the edge goes whole, leaving the last cell blank.
             if (isBlank(text[i])) {
                 ++i;  // the break falls on this blank: the next line starts after it
             } else if (lastBlank != std::u32string_view::npos) {
@@ -93,6 +100,24 @@ int alignedColumn(int n, int width, Align align) {
     return 0;
 }
 
+int keyColumn(std::u32string_view text, size_t index) {
+    const int before = textWidth(text.substr(0, index));
+    // A zero-width key character is shown in the cell of the one it joins.
+    return index > 0 && cellsOf(text[index], true) == 0 ? before - 1 : before;
+}
+
+int drawAccessText(Screen& screen, int row, int col, const AccessCaption& caption,
+                   std::uint8_t attr, std::uint8_t keyAttr, int maxWidth) {
+    const int written = screen.text(row, col, caption.text, attr, maxWidth);
+    if (caption.keyIndex >= 0) {
+        const auto key = static_cast<size_t>(caption.keyIndex);
+        const int keyCol = keyColumn(caption.text, key);
+        if (keyCol + std::max(cellsOf(caption.text[key], key > 0), 1) <= written)
+            screen.setAttr(row, col + keyCol, keyAttr);
+    }
+    return written;
+}
+
 void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
                  std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys) {
     AccessCaption parsed;
@@ -104,34 +129,47 @@ void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Ali
     const auto lines = layoutCaption(parsed.text, area.width, area.height);
     for (size_t row = 0; row < lines.size(); ++row) {
         const CaptionLine& line = lines[row];
-        const int n = static_cast<int>(line.text.size());
-        const int col = area.left + alignedColumn(n, area.width, align);
-        const int r = area.top + static_cast<int>(row);
-        screen.text(r, col, line.text, attr);
-        if (parsed.keyIndex >= 0) {
-            const auto key = static_cast<size_t>(parsed.keyIndex);
-            if (key >= line.start && key < line.start + line.text.size()) {
-                const int keyCol = col + static_cast<int>(key - line.start);
-                screen.put(r, keyCol, line.text[key - line.start], keyAttr);
-            }
-        }
+        const int col = area.left + alignedColumn(textWidth(line.text), area.width, align);
+        // The access key, when it falls on this line.
+        AccessCaption shown{line.text, -1, 0};
+        const auto key = static_cast<size_t>(parsed.keyIndex);
+        if (parsed.keyIndex >= 0 && key >= line.start && key < line.start + line.text.size())
+            shown.keyIndex = static_cast<int>(key - line.start);
+        drawAccessText(screen, area.top + static_cast<int>(row), col, shown, attr, keyAttr);
     }
 }
 
 namespace {
 
-// Greedy wrap of one paragraph (no line ends) at blanks; a word longer than the
-// width is broken. Blanks where a line breaks are dropped.
-void wrapParagraph(std::u32string_view para, size_t width, std::vector<std::u32string>& out) {
+// The end of the characters from start that fit in width cells, the marks
+// after the last one included; at least one character, so that wrapping goes on
+// when a wide one alone is wider than the width.
+size_t fittingEnd(std::u32string_view para, size_t start, int width) {
+    size_t end = start;
+    int used = 0;
+    while (end < para.size()) {
+        const int cells = cellsOf(para[end], end > start);
+        if (used + cells > width && end > start) break;
+        used += cells;
+        ++end;
+    }
+    return end;
+}
+
+// Greedy wrap of one paragraph (no line ends) at blanks, by display width; a
+// word longer than the width is broken. Blanks where a line breaks are dropped.
+void wrapParagraph(std::u32string_view para, int width, std::vector<std::u32string>& out) {
     size_t start = 0;
     for (;;) {
-        if (para.size() - start <= width) {
+        const size_t end = fittingEnd(para, start, width);
+        if (end == para.size()) {
             out.emplace_back(para.substr(start));
             return;
         }
-        size_t cut = para.rfind(U' ', start + width);
+        // para[end] does not fit: break at the last blank up to it.
+        size_t cut = para.rfind(U' ', end);
         size_t next = cut + 1;
-        if (cut == std::u32string_view::npos || cut <= start) next = cut = start + width;
+        if (cut == std::u32string_view::npos || cut <= start) next = cut = end;
         while (cut > start && para[cut - 1] == U' ')
             --cut;  // the whole run of blanks
         out.emplace_back(para.substr(start, cut - start));
@@ -151,7 +189,7 @@ std::vector<std::u32string> wrapText(std::u32string_view text, int width) {
         size_t end = pos;
         while (end < text.size() && !isLineEnd(text[end]))
             ++end;
-        wrapParagraph(text.substr(pos, end - pos), static_cast<size_t>(width), out);
+        wrapParagraph(text.substr(pos, end - pos), width, out);
         pos = end < text.size() ? skipLineEnd(text, end) : end;
     }
     if (out.empty()) out.emplace_back();

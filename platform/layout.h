@@ -30,17 +30,30 @@ struct CaptionLine {
     size_t start = 0;
 };
 
-// Lays out text in a text area of width by height cells:
+// Lays out text in a text area of width by height cells, measured by display
+// width (a wide character takes two cells, a mark joins the character before it):
 // - CR, LF, CR LF and LF CR end a line;
 // - a line that would grow wider than the area is broken after its last space or
 //   tab, which stays at its end, and the next line starts after it;
 // - a word wider than the area alone is cut at the width, and the rest of that
 //   word (up to the next space, tab or line end) is not shown;
+// - a wide character that would straddle the right edge goes whole, to the next
+//   line or with the rest of a cut word, and leaves the last cell blank;
 // - lines below the last row are not shown.
 std::vector<CaptionLine> layoutCaption(std::u32string_view text, int width, int height);
 
-// The column at which a line of length n starts in a text area of width w.
+// The column at which a line n cells wide starts in a text area of width w.
 int alignedColumn(int n, int width, Align align);
+
+// The cells before text[index] where text is drawn from column 0: the column of
+// that character (for a mark, of the character it joins).
+int keyColumn(std::u32string_view text, size_t index);
+
+// Draws a one-line caption from (row, col), at most maxWidth cells (-1: to the
+// screen edge), with its access key character, if it is shown, in keyAttr.
+// Returns the cells written.
+int drawAccessText(Screen& screen, int row, int col, const AccessCaption& caption,
+                   std::uint8_t attr, std::uint8_t keyAttr, int maxWidth = -1);
 
 // Draws a caption in the text area: each line laid out and aligned, in attr; the
 // access key character, if any, in keyAttr.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -53,6 +54,23 @@ TEST(CaptionLayout, LineEndsWrappingCuttingAndClipping) {
          4,
          5,
          {"\xC3\xA9t\xC3\xA9 ", "\xC3\xA0"}},
+        // Display width: a wide character takes two cells, a mark none.
+        {"wide characters fill the width", "张伟东", 6, 5, {"张伟东"}},
+        {"a wide word is cut whole, leaving a blank", "张伟东 ab", 5, 5, {"张伟", "ab"}},
+        {"a wide character that straddles the edge starts the next line",
+         "ab 张伟",
+         5,
+         5,
+         {"ab ", "张伟"}},
+        {"mixed text breaks after its last blank", "a张 b东西", 5, 5, {"a张 ", "b东西"}},
+        {"an area one cell wide shows no wide character", "张 a", 1, 5, {"", "a"}},
+        {"combining marks take no cell",
+         "e\u0301e\u0301e\u0301 x",
+         3,
+         5,
+         {"e\u0301e\u0301e\u0301", "x"}},
+        {"a mark stays with its letter at the edge", "abc\u0301d", 3, 5, {"abc\u0301"}},
+        {"a mark that begins a line takes a cell", "\u0301abc", 3, 5, {"\u0301ab"}},
         {"the activity hint fits its box",
          "Use \"Game -> New...\" to start a new game!",
          72,
@@ -111,6 +129,110 @@ TEST(CaptionLayout, DrawCaptionFillsAlignedLinesAndHighlightsTheKeyWhereItLands)
     EXPECT_EQ(screen.at(2, 13).attr, key);
     EXPECT_EQ(screen.at(2, 12).attr, text);
     EXPECT_EQ(screen.at(3, 13).attr, text);
+}
+
+// A row of cells: each character with its marks, "_" for the right half of a
+// wide character.
+std::string cells(const Screen& screen, int row, int col, int width) {
+    std::string out;
+    for (int c = col; c < col + width; ++c) {
+        const Cell& cell = screen.at(row, c);
+        if (cell.continuation()) {
+            out += '_';
+            continue;
+        }
+        appendUtf8(out, cell.ch);
+        for (const char32_t mark : cell.marks)
+            if (mark != 0) appendUtf8(out, mark);
+    }
+    return out;
+}
+
+TEST(CaptionLayout, DrawCaptionAlignsAndHighlightsByDisplayWidth) {
+    const std::uint8_t text = attribute(8, 11), key = attribute(8, 15);
+    const struct {
+        const char* caption;
+        Align align;
+        std::vector<std::string> rows;  // the 8 cells of each of the two rows
+        int keyCol;                     // where the key is highlighted, -1: nowhere
+    } cases[] = {
+        {"张&伟", Align::Left, {"张_伟_    ", "        "}, 2},
+        {"张&伟", Align::Center, {"  张_伟_  ", "        "}, 4},
+        {"张&伟", Align::Right, {"    张_伟_", "        "}, 6},
+        {"e\u0301&x", Align::Right, {"      e\u0301x", "        "}, 7},
+        {"&e\u0301张", Align::Left, {"e\u0301张_     ", "        "}, 0},
+        {"ab a张伟东西 &c", Align::Left, {"ab      ", "a张_伟_东_ "}, -1},
+        {"一二三四五六七八 &ok", Align::Center, {"一_二_三_四_", "   ok   "}, 3},
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        drawCaption(screen, {2, 10, 2, 8}, c.caption, c.align, text, key);
+        EXPECT_EQ(cells(screen, 2, 10, 8), c.rows[0]) << c.caption;
+        EXPECT_EQ(cells(screen, 3, 10, 8), c.rows[1]) << c.caption;
+        int highlighted = -1;
+        for (int row = 2; row <= 3; ++row)
+            for (int col = 0; col < 8; ++col)
+                if (screen.at(row, 10 + col).attr == key && highlighted < 0) highlighted = col;
+        EXPECT_EQ(highlighted, c.keyCol) << c.caption;
+    }
+}
+
+TEST(ListItems, AreCutWholeAtTheRightBorder) {
+    const ControlDesign design{
+        .name = "List_Names", .kind = ControlKind::ListBox, .width = 8, .bg = 0, .fg = 9};
+    ListControl list(design, Rect{0, 0, 6, 8});
+    list.itemList()->setItems({"张伟东西", "ab张伟", "e\u0301t\u0301e\u0301", "МОСКВА.SAV"});
+    Screen screen;
+    list.draw(screen, DrawState{});
+    EXPECT_EQ(cells(screen, 1, 0, 8), "│张_伟_东_│");
+    EXPECT_EQ(cells(screen, 2, 0, 8), "│ab张_伟_│");
+    EXPECT_EQ(cells(screen, 3, 0, 8), "│e\u0301t\u0301e\u0301   │");
+    EXPECT_EQ(cells(screen, 4, 0, 8), "│МОСКВА│");
+    // A wide character one cell too wide for the rest of the row: a blank.
+    list.itemList()->setItems({"abcde张"});
+    list.draw(screen, DrawState{});
+    EXPECT_EQ(cells(screen, 1, 0, 8), "│abcde │");
+}
+
+TEST(Buttons, CentreTheirCaptionByDisplayWidthAndCutItWhole) {
+    const struct {
+        const char* caption;
+        const char* middle;  // the six cells inside the border
+        int keyCol;          // of the highlighted key among them, -1: none
+    } cases[] = {
+        {"张&伟", " 张_伟_ ", 3},
+        {"&e\u0301张", " e\u0301张_  ", 1},
+        {"一二&三四", "一_二_三_", 4},
+        {"a一二&三", "a一_二_ ", -1},  // its key cut away with the rest
+    };
+    for (const auto& c : cases) {
+        const ControlDesign design{.name = "Btn_Go", .kind = ControlKind::CommandButton, .bg = 8};
+        ButtonControl button(design, Rect{0, 0, 3, 8});
+        button.caption = c.caption;
+        Screen screen;
+        button.draw(screen, DrawState{});
+        EXPECT_EQ(cells(screen, 1, 1, 6), c.middle) << c.caption;
+        int keyCol = -1;
+        for (int col = 5; col >= 0; --col)
+            if (foreground(screen.at(1, 1 + col).attr) == 14) keyCol = col;
+        EXPECT_EQ(keyCol, c.keyCol) << c.caption;
+    }
+}
+
+TEST(BoxText, WrapsByDisplayWidth) {
+    const struct {
+        std::u32string text;
+        int width;
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        {U"张伟 москва", 6, {U"张伟", U"москва"}},
+        {U"张伟东西", 5, {U"张伟", U"东西"}},
+        {U"e\u0301e\u0301 ab", 2, {U"e\u0301e\u0301", U"ab"}},
+        {U"张", 1, {U"张"}},  // alone wider than the width: shown, not lost
+        {U"a张b", 2, {U"a", U"张", U"b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapText(c.text, c.width), c.lines) << encodeUtf8(c.text);
 }
 
 TEST(BoxText, WrapsAtBlanksAndBreaksLongWords) {

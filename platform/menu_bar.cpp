@@ -16,15 +16,12 @@ constexpr std::uint8_t SelectedKey = attribute(0, 14);
 constexpr int UntitledWidth = 2;
 
 int captionWidth(const std::string& caption) {
-    return static_cast<int>(parseAccessKey(caption).text.size());
+    return textWidth(parseAccessKey(caption).text);
 }
 
 void drawEntryText(Screen& screen, int row, int col, const std::string& caption, std::uint8_t a,
                    std::uint8_t keyAttr) {
-    const AccessCaption parsed = parseAccessKey(caption);
-    screen.text(row, col, parsed.text, a);
-    if (parsed.keyIndex >= 0)
-        screen.put(row, col + parsed.keyIndex, parsed.text[parsed.keyIndex], keyAttr);
+    drawAccessText(screen, row, col, parseAccessKey(caption), a, keyAttr);
 }
 
 }  // namespace

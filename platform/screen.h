@@ -1,10 +1,18 @@
 #pragma once
-// The screen is a cell model: 80x25 cells, each one code point and one attribute
+// The screen is a cell model: 80x25 cells, each one character and one attribute
 // byte (background * 16 + foreground), like text-mode video memory. Every window,
 // control, menu and box draws into it; the terminal only copies it out.
+//
+// A wide character (CJK, kana, hangul, most emoji) takes two cells: its own and
+// a continuation cell after it, of the same attribute. The two always go
+// together: drawing over either half blanks the other, and a wide character that
+// would not fit (at the right edge of the screen or of a width given to text())
+// leaves a blank instead. Combining marks and zero-width characters take no cell:
+// they join the character before them, up to two to a cell.
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -22,9 +30,15 @@ inline constexpr int foreground(std::uint8_t attr) {
     return attr & 15;
 }
 
+// The character of the right cell of a wide character: it has none of its own.
+inline constexpr char32_t Continuation = 0;
+
 struct Cell {
     char32_t ch = U' ';
     std::uint8_t attr = attribute(0, 7);
+    // Combining marks drawn with ch, 0 where there is none.
+    std::array<char32_t, 2> marks{};
+    bool continuation() const { return ch == Continuation; }
     bool operator==(const Cell&) const = default;
 };
 
@@ -60,12 +74,19 @@ class Screen {
     Screen() { clear(attribute(0, 7)); }
 
     const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+    // One character at (row, col): a wide one takes (row, col + 1) too, a
+    // zero-width one is shown over a blank. Clipped to the screen.
     void put(int row, int col, char32_t ch, std::uint8_t attr);
+    // Gives the character at (row, col), both cells of a wide one, the attribute
+    // attr, keeping its marks (the highlight of an access key).
+    void setAttr(int row, int col, std::uint8_t attr);
     void clear(std::uint8_t attr);
-    // Fills a rectangle, clipped to the screen.
+    // Fills a rectangle with a character of one cell, clipped to the screen.
     void fill(const Rect& r, char32_t ch, std::uint8_t attr);
-    // Writes UTF-8 text from (row, col), at most maxWidth cells (-1: to the edge).
-    // Returns the number of cells written.
+    // Writes UTF-8 text from (row, col), at most maxWidth cells (-1: to the edge):
+    // marks join the character before them, and a wide character that would
+    // straddle the last cell is cut whole, leaving that cell blank. Returns the
+    // number of cells written, that blank included.
     int text(int row, int col, std::string_view utf8, std::uint8_t attr, int maxWidth = -1);
     int text(int row, int col, std::u32string_view text, std::uint8_t attr, int maxWidth = -1);
     // A single-line border on the outermost cells of r.
@@ -82,7 +103,8 @@ class Screen {
     int cursorRow() const { return cursorRow_; }
     int cursorCol() const { return cursorCol_; }
 
-    // For tests: the code points of a row (or part of it) as UTF-8.
+    // For tests: the characters of a row (or part of it) as UTF-8, marks after
+    // their character, a wide character once for its two cells.
     std::string rowText(int row, int col = 0, int width = ScreenColumns) const;
 
     bool operator==(const Screen&) const = default;
@@ -92,6 +114,8 @@ class Screen {
     static bool inside(int row, int col) {
         return row >= 0 && row < ScreenRows && col >= 0 && col < ScreenColumns;
     }
+    void breakWide(int row, int col);
+    void addMark(int row, int col, char32_t mark);
     std::array<Cell, ScreenRows * ScreenColumns> cells_{};
     bool cursorVisible_ = false;
     int cursorRow_ = 0;

@@ -1,7 +1,11 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
+
+#include "platform/unicode_tables.h"
 
 namespace platform {
 
@@ -62,30 +66,21 @@ void forEachCharacter(std::string_view text, F f) {
     }
 }
 
-// Latin-1 Supplement: à..þ map to À..Þ (÷ has no capital), ÿ to Ÿ.
-char32_t upperLatin1(char32_t c) {
-    if (c == 0xF7) return c;
-    if (c >= 0xE0 && c <= 0xFE) return c - 0x20;
-    if (c == 0xFF) return 0x178;
-    return c;
-}
-
-// Latin Extended-A pairs capital and small letters, mostly capital on the even
-// code point; the stretches from Ĺ to ň and from Ź to ž put the capital on the odd one.
-char32_t upperLatinExtendedA(char32_t c) {
-    const bool odd = (c & 1u) != 0;
-    if (c == 0x131) return U'I';  // dotless ı
-    if (c == 0x17F) return U'S';  // long ſ
-    if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x178) return c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return odd ? c : c - 1;
-    return odd ? c - 1 : c;
+// The entry of a sorted table whose range holds c, or nullptr.
+template <typename Entry>
+const Entry* findIn(std::span<const Entry> table, char32_t c) {
+    const auto after = std::upper_bound(table.begin(), table.end(), c,
+                                        [](char32_t v, const Entry& e) { return v < e.first; });
+    if (after == table.begin()) return nullptr;
+    const Entry& entry = *(after - 1);
+    return c <= entry.last ? &entry : nullptr;
 }
 
 char32_t upperCodePoint(char32_t c) {
-    if (c >= U'a' && c <= U'z') return c - 0x20;
-    if (c >= 0xC0 && c <= 0xFF) return upperLatin1(c);
-    if (c >= 0x100 && c <= 0x17F) return upperLatinExtendedA(c);
-    return c;
+    if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 0x20 : c;
+    const unicode::CaseRun* run = findIn(unicode::upperCase, c);
+    if (run == nullptr || (c - run->first) % static_cast<char32_t>(run->stride) != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->delta);
 }
 
 bool encodable(char32_t c) {
@@ -132,6 +127,25 @@ std::string upperCase(std::string_view text) {
 
 char32_t upperCaseChar(char32_t ch) {
     return upperCodePoint(ch);
+}
+
+int displayWidth(char32_t ch) {
+    if (ch < 0x300) return 1;  // no mark and no wide character before the combining marks
+    if (findIn(unicode::zeroWidth, ch) != nullptr) return 0;
+    if (findIn(unicode::wide, ch) != nullptr) return 2;
+    return 1;
+}
+
+int textWidth(std::u32string_view text) {
+    int width = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        width += cellsOf(text[i], i > 0);
+    return width;
+}
+
+int cellsOf(char32_t ch, bool afterCharacter) {
+    const int width = displayWidth(ch);
+    return width == 0 && !afterCharacter ? 1 : width;
 }
 
 bool isControlCharacter(char32_t ch) {

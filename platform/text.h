@@ -1,6 +1,6 @@
 #pragma once
 // Text services: number text, trim, upper case, date and time text, and the UTF-8
-// helpers that the screen and the controls share.
+// and display-width helpers that the screen and the controls share.
 
 #include <cstdint>
 #include <string>
@@ -26,9 +26,10 @@ std::string trim(std::string_view text);
 // Removes leading blanks only.
 std::string trimLeft(std::string_view text);
 
-// Upper case of ASCII and of the accented Latin letters (Latin-1 Supplement and
-// Latin Extended-A), whatever the process locale is. Bytes that are not valid
-// UTF-8 pass through unchanged.
+// Upper case by Unicode's simple mapping, one character to one (Latin, Greek,
+// Cyrillic, Armenian and every other script with capitals; a text keeps its
+// number of characters), whatever the process locale is. Bytes that are not
+// valid UTF-8 pass through unchanged.
 std::string upperCase(std::string_view text);
 
 // The upper case of one character, as upperCase does it.
@@ -41,6 +42,21 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 std::string dateText(const LocalTime& t);
 // "hh:mm:ss AM/PM", hour 01 to 12, "AM" before noon.
 std::string timeText(const LocalTime& t);
+
+// The cells a character takes on the screen: 0 for combining marks and other
+// zero-width characters, which join the character before them; 2 for East Asian
+// wide and fullwidth characters (CJK, kana, hangul, most emoji); 1 for the rest,
+// control characters too (a cell shows them as "?"). From tables of the Unicode
+// data, so it does not depend on the process locale.
+int displayWidth(char32_t ch);
+
+// The cells of a character in a run of text: its display width, except that a
+// zero-width character with no character before it to join takes a cell of its
+// own (a mark shown over a blank).
+int cellsOf(char32_t ch, bool afterCharacter);
+
+// The cells a text takes on one line of the screen, each character by cellsOf.
+int textWidth(std::u32string_view text);
 
 // A C0 or C1 control character or DEL: what a terminal could take for a command.
 bool isControlCharacter(char32_t ch);

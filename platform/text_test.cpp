@@ -48,7 +48,7 @@ TEST(UpperCase, MapsAsciiAndAccentedLatinLetters) {
         {"Tux McPenguin 42!", "TUX MCPENGUIN 42!"},
         {"àéîõüçñøåæðþ", "ÀÉÎÕÜÇÑØÅÆÐÞ"},
         {"ÿ", "Ÿ"},
-        {"÷ × ß µ", "÷ × ß µ"},  // no capital of their own in these blocks
+        {"÷ × ß", "÷ × ß"},  // no capital of their own
         {"ÀÉÞŸĀĮĲĶĹŇŊŶŹŽ", "ÀÉÞŸĀĮĲĶĹŇŊŶŹŽ"},
         // Latin Extended-A: capitals on even code points...
         {"āįĳķ", "ĀĮĲĶ"},
@@ -66,6 +66,64 @@ TEST(UpperCase, MapsAsciiAndAccentedLatinLetters) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(upperCase(c.text), c.upper) << c.text;
+}
+
+TEST(UpperCase, FollowsTheSimpleMappingOfEveryScript) {
+    const struct {
+        const char* text;
+        const char* upper;
+    } cases[] = {
+        {"москва.sav", "МОСКВА.SAV"},
+        {"ёжик в тумане", "ЁЖИК В ТУМАНЕ"},
+        {"київ ґанок", "КИЇВ ҐАНОК"},    // Ukrainian letters beyond Russian
+        {"αθήνα", "ΑΘΉΝΑ"},              // accented Greek keeps its accent
+        {"ὀδυσσεύς", "ὈΔΥΣΣΕΎΣ"},        // the final sigma too; polytonic Greek
+        {"ᾳ ᾀ", "ᾼ ᾈ"},                  // iota subscript: one character, not two
+        {"երևան", "ԵՐևԱՆ"},              // Armenian; the ligature և has no capital
+        {"ǆ ǅ ƀ ɓ ǝ ȿ", "Ǆ Ǆ Ƀ Ɓ Ǝ Ȿ"},  // Latin Extended-B
+        {"ạ ẞ ỹ ⱥ", "Ạ ẞ Ỹ Ⱥ"},          // Latin Extended Additional and C
+        {"µ", "Μ"},                      // the micro sign's capital is Greek
+        {"ｋｏｒｖ", "ＫＯＲＶ"},        // fullwidth Latin
+        {"ꭰ 𐐨𐑋", "Ꭰ 𐐀𐐣"},        // Cherokee; Deseret outside the BMP
+        {"张伟 東京 ソウル 서울", "张伟 東京 ソウル 서울"},  // no case: unchanged
+        {"ŉ ǰ ﬁ", "ŉ ǰ ﬁ"},  // their capitals are two characters: left alone
+    };
+    for (const auto& c : cases) {
+        const std::string upper = upperCase(c.text);
+        EXPECT_EQ(upper, c.upper) << c.text;
+        // The command line's limit counts characters: upper case keeps their number.
+        EXPECT_EQ(decodeUtf8(upper).size(), decodeUtf8(c.text).size()) << c.text;
+    }
+}
+
+TEST(DisplayWidth, ZeroForMarksTwoForWideOneForTheRest) {
+    const struct {
+        char32_t ch;
+        int width;
+    } cases[] = {
+        {U'a', 1},   {U'é', 1},        {U'Ж', 1},    {U'Ω', 1},     {U'│', 1},
+        {U'€', 1},   {U'	', 1}, {0x7F, 1},    {0xAD, 1},     {0x0600, 1},  // shown
+        {0x0301, 0}, {0x0483, 0},      {0x05B0, 0},  {0x20DD, 0},   {0xFE0F, 0},
+        {0x200B, 0}, {0x200D, 0},      {0xFEFF, 0},  {0x1160, 0},   {0xE0100, 0},
+        {U'张', 2},  {U'あ', 2},       {U'カ', 2},   {U'한', 2},    {0x3000, 2},
+        {U'Ａ', 2},  {0x1F600, 2},     {0x1F680, 2}, {0x20000, 2},  {0x2FFFD, 2},
+        {0x1100, 2}, {0x115F, 2},      {U'ｶ', 1},    {0x10FFFF, 1}, {0x3FFFE, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayWidth(c.ch), c.width) << "U+" << std::hex << +c.ch;
+}
+
+TEST(DisplayWidth, TextWidthGivesALeadingMarkACellOfItsOwn) {
+    const struct {
+        std::u32string text;
+        int width;
+    } cases[] = {
+        {U"", 0},         {U"abc", 3},       {U"张伟", 4},
+        {U"e\u0301", 1},  {U"張\u0301x", 3}, {U"\u0301e", 2},  // nothing before the mark to join
+        {U"a\u200Db", 2}, {U"москва", 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textWidth(c.text), c.width) << encodeUtf8(c.text);
 }
 
 TEST(UpperCase, PassesInvalidBytesThrough) {

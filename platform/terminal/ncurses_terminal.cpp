@@ -70,12 +70,12 @@ bool localeIsUtf8() {
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// One code point per cell: anything that does not take exactly one column is
-// shown as "?" so that the rest of the row stays in place.
-wchar_t displayable(char32_t ch) {
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0x10FFFF) return L'?';
-    const wchar_t wide = static_cast<wchar_t>(ch);
-    return wcwidth(wide) == 1 ? wide : L'?';
+// A character is sent only when the C library gives it the cells the screen
+// gave it (0 for a mark); anything else is shown as "?" (a mark not at all), so
+// that the rest of the row stays in place.
+bool displayable(char32_t ch, int cells) {
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0x10FFFF) return false;
+    return wcwidth(static_cast<wchar_t>(ch)) == cells;
 }
 
 chtype lineDrawingChar(LineDrawing line) {
@@ -376,6 +376,8 @@ void NcursesTerminal::draw(const Screen& screen) {
     for (int r = 0; r < ScreenRows; ++r) {
         for (int c = 0; c < ScreenColumns; ++c) {
             const Cell& cell = screen.at(r, c);
+            // A wide character's right half goes with it; the two change together.
+            if (cell.continuation()) continue;
             if (!whole && cell == sentFrame_.at(r, c)) continue;
             drawCell(placement.top + r, placement.left + c, cell);
             changed = true;
@@ -394,17 +396,27 @@ void NcursesTerminal::drawCell(int row, int col, const Cell& cell) {
     attr_t attrs = A_NORMAL;
     if (style.bold) attrs |= A_BOLD;
     if (style.reverse) attrs |= A_REVERSE;
+    // A wide character is sent once for its two cells; when it cannot be shown,
+    // its right half is a blank.
+    const int cells = displayWidth(cell.ch);
+    bool shown = false;
     if (utf8_) {
-        const wchar_t text[2] = {displayable(cell.ch), L'\0'};
+        shown = displayable(cell.ch, cells);
+        wchar_t text[CCHARW_MAX + 1] = {shown ? static_cast<wchar_t>(cell.ch) : L'?'};
+        int length = 1;
+        for (const char32_t mark : cell.marks)
+            if (shown && mark != 0 && displayable(mark, 0) && length < CCHARW_MAX)
+                text[length++] = static_cast<wchar_t>(mark);
         cchar_t wide;
         setcchar(&wide, text, attrs, static_cast<short>(style.pair), nullptr);
         mvwadd_wch(stdscr, row, col, &wide);
-        return;
+    } else {
+        const NarrowGlyph glyph = narrowGlyph(cell.ch);
+        const chtype ch = glyph.line == LineDrawing::None ? static_cast<unsigned char>(glyph.ascii)
+                                                          : lineDrawingChar(glyph.line);
+        mvwaddch(stdscr, row, col, ch | attrs | static_cast<chtype>(COLOR_PAIR(style.pair)));
     }
-    const NarrowGlyph glyph = narrowGlyph(cell.ch);
-    const chtype ch = glyph.line == LineDrawing::None ? static_cast<unsigned char>(glyph.ascii)
-                                                      : lineDrawingChar(glyph.line);
-    mvwaddch(stdscr, row, col, ch | attrs | static_cast<chtype>(COLOR_PAIR(style.pair)));
+    if (cells == 2 && !shown) drawCell(row, col + 1, Cell{U' ', cell.attr});
 }
 
 // Every terminal cell outside the screen (all of them when it does not fit).

@@ -344,6 +344,39 @@ TEST(NcursesTerminalPty, OnlyChangedCellsAreSent) {
     EXPECT_EQ(parts[2], "");
 }
 
+TEST(NcursesTerminalPty, AWideCharacterIsSentOnceForItsTwoCells) {
+    const struct {
+        const char* locale;
+        std::string firstFrame;   // what the first frame holds
+        std::string secondFrame;  // after "x" over the right half of the first one
+        std::string neverSent;
+    } cases[] = {
+        {"C.UTF-8", "张伟 e\u0301", " x", "伟"},
+        // Under a narrow locale each stays a "?", its right half a blank.
+        {"C", "? ?  e", " x", "\xE5"},
+    };
+    for (const auto& c : cases) {
+        const Session s = runOnPty(80, 25, {}, [&](Child& child) {
+            setenv("LC_ALL", c.locale, 1);
+            auto terminal = openOrReport(child);
+            if (!terminal) return;
+            Screen screen;
+            screen.text(3, 10, "张伟 e\u0301", attribute(1, 15));
+            terminal->present(screen);
+            child.mark();
+            screen.text(3, 11, "x", attribute(1, 15));
+            terminal->present(screen);
+            child.mark();
+        });
+        const auto parts = frames(s.output);
+        ASSERT_EQ(parts.size(), 2u) << c.locale;
+        EXPECT_NE(parts[0].find(c.firstFrame), std::string::npos) << c.locale;
+        EXPECT_NE(parts[1].find(c.secondFrame), std::string::npos) << c.locale;
+        EXPECT_EQ(parts[1].find(c.neverSent), std::string::npos) << c.locale;
+        EXPECT_LT(parts[1].size(), 64u) << c.locale;
+    }
+}
+
 TEST(NcursesTerminalPty, ConsoleSuspendsTheFormsAndBringsThemBack) {
     const Session s = runOnPty(80, 25, {{"\x1b[A"}, {"z"}}, [](Child& child) {
         auto terminal = openOrReport(child);
