@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/file_size_limit.h"
 
 namespace platform {
 namespace {
@@ -547,29 +548,7 @@ TEST_F(FilesTest, WritingReplacesALinkInPlaceOfTheFileAndNeverWritesThroughIt) {
     }
 }
 
-// Files may grow to no more than a few bytes while it lives: the next write past
-// that fails (EFBIG), for root too, as on a full disk. SIGXFSZ, which would end
-// the process, is ignored meanwhile.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 TEST_F(FilesTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     put("KORVANTE.TMP", "old\r\n");

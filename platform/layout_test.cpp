@@ -7,6 +7,7 @@
 
 #include "platform/controls.h"
 #include "platform/text.h"
+#include "tests/support/screen_cells.h"
 
 namespace platform {
 namespace {
@@ -131,22 +132,7 @@ TEST(CaptionLayout, DrawCaptionFillsAlignedLinesAndHighlightsTheKeyWhereItLands)
     EXPECT_EQ(screen.at(3, 13).attr, text);
 }
 
-// A row of cells: each character with its marks, "_" for the right half of a
-// wide character.
-std::string cells(const Screen& screen, int row, int col, int width) {
-    std::string out;
-    for (int c = col; c < col + width; ++c) {
-        const Cell& cell = screen.at(row, c);
-        if (cell.continuation()) {
-            out += '_';
-            continue;
-        }
-        appendUtf8(out, cell.ch);
-        for (const char32_t mark : cell.marks)
-            if (mark != 0) appendUtf8(out, mark);
-    }
-    return out;
-}
+using testing_support::cells;
 
 TEST(CaptionLayout, DrawCaptionAlignsAndHighlightsByDisplayWidth) {
     const std::uint8_t text = attribute(8, 11), key = attribute(8, 15);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "tests/support/screen_cells.h"
 
 namespace platform {
 namespace {
@@ -12,22 +13,7 @@ namespace {
 constexpr std::uint8_t Before = attribute(1, 7);
 constexpr std::uint8_t After = attribute(4, 15);
 
-// The first cells of a row, one a cell: its character with its marks, "_" for
-// the right half of a wide character.
-std::string cells(const Screen& screen, int row, int col, int width) {
-    std::string out;
-    for (int c = col; c < col + width; ++c) {
-        const Cell& cell = screen.at(row, c);
-        if (cell.continuation()) {
-            out += '_';
-            continue;
-        }
-        appendUtf8(out, cell.ch);
-        for (const char32_t mark : cell.marks)
-            if (mark != 0) appendUtf8(out, mark);
-    }
-    return out;
-}
+using testing_support::cells;
 
 TEST(Screen, WideCharactersTakeTwoCellsAndMarksJoinTheCharacterBefore) {
     const struct {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/scenarios/harness.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -223,29 +224,9 @@ void danglingLinkOutside(const GameDir& dir, std::string_view relative) {
     linkTo(dir, relative, outsideOf(dir) / "CREATED.TXT");
 }
 
-// A file-size limit stands for a full disk: a write past it fails, for root too
-// (SIGXFSZ, which would end the whole test, is ignored meanwhile). Set by an
+// A file-size limit stands for a full disk (see FileSizeLimit); set by an
 // arrangement, lifted at the end of the case.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
+using testing_support::FileSizeLimit;
 
 std::optional<FileSizeLimit> diskLimit;
 
