@@ -119,13 +119,6 @@ void LineEdit::moveToEnd() {
     scrollToCursor();
 }
 
-int LineEdit::cursorCell() const {
-    int cells = 0;
-    for (size_t i = scroll_; i < cursor_; ++i)
-        cells += cellsAt(i);
-    return cells;
-}
-
 // The insertion point takes a cell of its own after the text before it. The
 // line scrolls no further than needed: back to the insertion point, or forward
 // by whole characters until the text before it fits, so the line never shows
@@ -135,6 +128,7 @@ void LineEdit::scrollToCursor() {
     if (!startsCharacter(scroll_)) scroll_ = characterBefore(scroll_);
     if (width_ <= 0 || cursor_ < scroll_) {
         scroll_ = cursor_;
+        cursorCell_ = 0;
         return;
     }
     int cells = 1;
@@ -146,6 +140,7 @@ void LineEdit::scrollToCursor() {
         first = previous;
     }
     scroll_ = first;
+    cursorCell_ = cells - 1;
 }
 
 }  // namespace platform

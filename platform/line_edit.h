@@ -52,7 +52,7 @@ class LineEdit {
     // The text from the first character shown, and the insertion point's cell
     // from the field's left edge.
     std::u32string_view shownText() const { return std::u32string_view(text_).substr(scroll_); }
-    int cursorCell() const;
+    int cursorCell() const { return cursorCell_; }
 
   private:
     bool startsCharacter(size_t at) const;
@@ -62,8 +62,9 @@ class LineEdit {
     void scrollToCursor();
 
     std::u32string text_;
-    size_t cursor_ = 0;  // in code points, at the start of a character or the end
-    size_t scroll_ = 0;  // the first code point shown, the start of a character
+    size_t cursor_ = 0;   // in code points, at the start of a character or the end
+    size_t scroll_ = 0;   // the first code point shown, the start of a character
+    int cursorCell_ = 0;  // the cells of the text shown before the insertion point
     int width_ = 0;
     bool selected_ = false;
 };
