@@ -89,8 +89,9 @@ EditResult LineEdit::onKey(const KeyPress& key) {
     // An edit inserts or erases, so a change shows in the size; only a character
     // typed over a selection can leave the size as it was.
     const bool changed = text_.size() != before || (key.key == Key::Char && replace);
-    // A key that moved and changed nothing (a character beyond the limit) leaves
-    // the scroll as it is, so a long paste into a full field costs nothing a key.
+    // A key that neither moved nor changed anything (a character beyond the
+    // limit) leaves the scroll alone: the rest of a long paste into a full field
+    // costs next to nothing.
     if (changed || cursor_ != cursorBefore) scrollToCursor();
     return changed ? EditResult::TextChanged : EditResult::TextSame;
 }
