@@ -248,6 +248,12 @@ platform::KeyPress pastedKey(int i) {
     return charKey(i % 10 == 9 ? U'\u00e9' : static_cast<char32_t>(U'a' + i % 26));
 }
 
+// One letter and then marks only, all joining it: the longest character a
+// field can hold.
+platform::KeyPress markKey(int i) {
+    return charKey(i == 0 ? U'e' : U'\u0301');
+}
+
 // Letters that start none of the saves' names.
 platform::KeyPress unmatchedLetter(int i) {
     return charKey(i % 2 == 0 ? U'x' : U'Z');
@@ -270,15 +276,14 @@ void comboPaste(benchmark::State& state, Frames frames) {
         frames);
 }
 
-void inputBoxPaste(benchmark::State& state, Frames frames) {
+void inputBoxPaste(benchmark::State& state, Frames frames, platform::KeyPress (*keyAt)(int)) {
     flood(
         state,
         [] {
             return platform::ModalBox("Name of the saved game:", "Save", {"OK", "Cancel"}, true,
                                       "MYGAME");
         },
-        PasteLength, pastedKey, [](auto& box, platform::Screen& screen) { box.draw(screen); },
-        frames);
+        PasteLength, keyAt, [](auto& box, platform::Screen& screen) { box.draw(screen); }, frames);
 }
 
 void listLetterFlood(benchmark::State& state, Frames frames) {
@@ -390,7 +395,10 @@ int main(int argc, char** argv) {
                                      frames)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("flood/input_box_paste_100000" + suffix).c_str(),
-                                     inputBoxPaste, frames)
+                                     inputBoxPaste, frames, pastedKey)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("flood/input_box_marks_100000" + suffix).c_str(),
+                                     inputBoxPaste, frames, markKey)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("flood/list_letters_20000_in_50000" + suffix).c_str(),
                                      listLetterFlood, frames)

@@ -244,7 +244,7 @@ void Form::draw(Screen& screen, bool active, bool takesInput) const {
         if (!w.caption.empty()) {
             const std::u32string title =
                 std::u32string(U" ").append(decodeUtf8(w.caption)).append(U" ");
-            const int width = std::min(static_cast<int>(title.size()), rect_.width - 2);
+            const int width = std::min(textWidth(title), rect_.width - 2);
             screen.text(rect_.top, rect_.left + (rect_.width - width) / 2, title, a, width);
         }
         if (w.controlBox) screen.text(rect_.top, rect_.left + 1, ControlBoxText, a);

@@ -1,9 +1,13 @@
-// Handler bindings checked against their window's design while compiling.
+// Handler bindings checked against their window's design while compiling, and the
+// title a window draws in its border.
 #include "platform/forms.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/form.h"
 
 namespace platform {
 namespace {
@@ -53,6 +57,33 @@ TEST(HandlerBindings, EachMustNameTheWindowOrOneOfItsControlsOrMenuEntries) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(firstUnboundHandler(Window, Controls, Menus, c.bindings), c.unbound) << c.name;
+}
+
+// A window's title is centred in its top border by the cells it takes, and a
+// wide character that does not fit there is cut whole.
+constexpr WindowDesign titled(int width) {
+    return {.name = "Fwide", .caption = "张伟", .height = 3, .width = width, .border = true};
+}
+constexpr FormDefinition Titled12{titled(12), {}, {}, {}};
+constexpr FormDefinition Titled7{titled(7), {}, {}, {}};
+constexpr FormDefinition Titled6{titled(6), {}, {}, {}};
+
+TEST(WindowTitle, IsCentredByDisplayWidthAndCutWhole) {
+    struct Case {
+        const FormDefinition& form;
+        std::string border;  // a wide character once
+    };
+    const Case cases[] = {
+        {Titled12, "┌── 张伟 ──┐"},
+        {Titled7, "┌ 张伟┐"},  // the blank after the title does not fit
+        {Titled6, "┌ 张 ┐"},   // nor does 伟: a blank in its first cell
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.border);
+        Screen screen;
+        Form(t.form, 0).draw(screen, true, true);
+        EXPECT_EQ(screen.rowText(0, 0, t.form.window.width), t.border);
+    }
 }
 
 }  // namespace

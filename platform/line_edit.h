@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// The cells a character takes on the screen.
+// The cells a character takes on the screen: two for a wide one, none for a
+// mark that joins the character before it.
 int cellWidth(char32_t ch);
 
 enum class EditResult {
@@ -33,10 +34,12 @@ class LineEdit {
     LineEdit(std::u32string_view text, int width, bool selected);
 
     // Characters, Backspace, Delete, Left, Right, Home and End. A key with Alt
-    // is the caller's to filter out.
+    // is the caller's to filter out. The keys move over and erase a character
+    // with the marks that follow it; a mark typed joins the character before.
     EditResult onKey(const KeyPress& key);
     // A click on the field, this many cells from its left edge: the insertion
-    // point goes to the character there (or the end), and the selection goes.
+    // point goes before the character there, either half of a wide one (or to
+    // the end), and the selection goes.
     void clickAt(int cell);
     // Another text in the field; the insertion point stays where it was, or
     // at the end of a shorter text, and the selection goes.
@@ -49,14 +52,19 @@ class LineEdit {
     // The text from the first character shown, and the insertion point's cell
     // from the field's left edge.
     std::u32string_view shownText() const { return std::u32string_view(text_).substr(scroll_); }
-    int cursorCell() const;
+    int cursorCell() const { return cursorCell_; }
 
   private:
+    bool startsCharacter(size_t at) const;
+    size_t characterAfter(size_t at) const;
+    size_t characterBefore(size_t at) const;
+    int cellsAt(size_t at) const;
     void scrollToCursor();
 
     std::u32string text_;
-    size_t cursor_ = 0;  // in code points
-    size_t scroll_ = 0;  // the first code point shown
+    size_t cursor_ = 0;   // in code points, at the start of a character or the end
+    size_t scroll_ = 0;   // the first code point shown, the start of a character
+    int cursorCell_ = 0;  // the cells of the text shown before the insertion point
     int width_ = 0;
     bool selected_ = false;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/boxes.h"
 #include "platform/controls.h"
 #include "platform/text.h"
 
@@ -133,6 +134,188 @@ TEST(LineEdit, ScrollsOnlyAsFarAsTheInsertionPointNeeds) {
     // clang-format on
     for (const EditCase& t : cases)
         check(t);
+}
+
+TEST(LineEdit, AWideCharacterOrOneWithMarksIsEditedWhole) {
+    // clang-format off
+    const EditCase cases[] = {
+        {"a mark typed joins the character before it",
+         U"MYGAME", true, 10, {c(U'e'), c(U'\u0301')}, EditResult::TextChanged,
+         U"e\u0301", 2, false, U"e\u0301", 1},
+        {"a mark at the start, with nothing to join, is a character of one cell",
+         U"\u0301a", false, 10, {k(Key::Home), k(Key::Right)}, EditResult::TextSame,
+         U"\u0301a", 1, false, U"\u0301a", 1},
+        {"a character typed before that mark takes it",
+         U"\u0301a", false, 10, {k(Key::Home), c(U'e')}, EditResult::TextChanged,
+         U"e\u0301a", 2, false, U"e\u0301a", 1},
+        {"Delete erases a character with all its marks",
+         U"e\u0301\u0302a", false, 10, {k(Key::Home), k(Key::Delete)}, EditResult::TextChanged,
+         U"a", 0, false, U"a", 0},
+        {"marks take no cell, so the line scrolls to the character they follow",
+         U"ae\u0301b", false, 3, {}, EditResult::NotAnEdit,
+         U"ae\u0301b", 4, false, U"e\u0301b", 2},
+        {"a mark typed at the left edge brings its character into view",
+         U"abcdef", false, 3, {k(Key::Left), k(Key::Left), k(Key::Left), c(U'\u0301')}, EditResult::TextChanged,
+         U"abc\u0301def", 4, false, U"c\u0301def", 1},
+        {"a wide character that does not fit before the insertion point is not shown by its mark",
+         U"a\u5f20\u0301", false, 2, {}, EditResult::NotAnEdit,
+         U"a\u5f20\u0301", 3, false, U"", 0},
+        {"a character beyond the limit leaves a full field as it was",
+         std::u32string(LineEdit::Limit - 1, U'x') + U"\u5f20", false, 10, {c(U'y')}, EditResult::TextSame,
+         std::u32string(LineEdit::Limit - 1, U'x') + U"\u5f20", LineEdit::Limit, false, U"xxxxxxx\u5f20", 9},
+    };
+    // clang-format on
+    for (const EditCase& t : cases)
+        check(t);
+}
+
+// The input box's field, drawn: the cells it shows and where the terminal's
+// cursor stands, both counted from the field's left edge.
+struct FieldOrigin {
+    int row;
+    int col;
+};
+
+ModalBox inputBox(const std::string& field) {
+    return ModalBox("Save game as:", "Save Game", {"OK", "Cancel"}, true, field);
+}
+
+FieldOrigin fieldOrigin() {
+    Screen screen;
+    inputBox("").draw(screen);
+    return {screen.cursorRow(), screen.cursorCol()};
+}
+
+std::string blanks(int n) {
+    return std::string(static_cast<size_t>(n), ' ');
+}
+std::string xs(int n) {
+    return std::string(static_cast<size_t>(n), 'x');
+}
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+TEST(InputBoxField, WideTextAndMarksOnTheScreen) {
+    constexpr int FieldWidth = 60;
+    const std::string wideAtTheEdge = xs(59) + "张y";  // 张 takes the field's cells 59 and 60
+    struct Case {
+        const char* name;
+        std::string field;
+        std::vector<KeyPress> keys;
+        std::string shown;  // the field's 60 cells, a wide character once
+        int cursorCol;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a wide default: the cursor after its two cells",
+         "张伟",
+         {},
+         "张伟" + blanks(56),
+         4,
+         "张伟"},
+        {"Backspace erases the wide character whole",
+         "张伟",
+         {k(Key::End), k(Key::Backspace)},
+         "张" + blanks(58),
+         2,
+         "张"},
+        {"Left steps over a wide character",
+         "a张b",
+         {k(Key::End), k(Key::Left), k(Key::Left), c(U'X')},
+         "aX张b" + blanks(55),
+         2,
+         "aX张b"},
+        {"Left and Right step over e with its mark",
+         "ae\u0301b",
+         {k(Key::End), k(Key::Left), k(Key::Left), k(Key::Right), c(U'X')},
+         "ae\u0301Xb" + blanks(56),
+         3,
+         "ae\u0301Xb"},
+        {"Backspace erases e with its mark",
+         "ae\u0301",
+         {k(Key::End), k(Key::Backspace)},
+         "a" + blanks(59),
+         1,
+         "a"},
+        {"Delete erases e with its mark",
+         "e\u0301a",
+         {k(Key::Home), k(Key::Delete)},
+         "a" + blanks(59),
+         0,
+         "a"},
+        {"e and U+0301 typed are one cell",
+         "MYGAME",
+         {c(U'e'), c(U'\u0301')},
+         "e\u0301" + blanks(59),
+         1,
+         "e\u0301"},
+        {"a wide character across the right edge is cut whole",
+         wideAtTheEdge,
+         {k(Key::Home)},
+         xs(59) + " ",
+         0,
+         wideAtTheEdge},
+        {"the insertion point after wide text stays in view",
+         wideAtTheEdge,
+         {k(Key::End)},
+         xs(56) + "张y ",
+         59,
+         wideAtTheEdge},
+        {"wide text scrolls by whole characters",
+         repeated("张", 30),
+         {k(Key::End)},
+         repeated("张", 29) + "  ",
+         58,
+         repeated("张", 30)},
+    };
+    const FieldOrigin origin = fieldOrigin();
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        ModalBox box = inputBox(t.field);
+        for (const KeyPress& key : t.keys)
+            box.onKey(key);
+        Screen screen;
+        box.draw(screen);
+        EXPECT_EQ(screen.rowText(origin.row, origin.col, FieldWidth), t.shown);
+        EXPECT_EQ(screen.at(origin.row, origin.col + FieldWidth).ch, U' ') << "beyond the field";
+        EXPECT_EQ(screen.cursorRow(), origin.row);
+        EXPECT_EQ(screen.cursorCol() - origin.col, t.cursorCol);
+        EXPECT_EQ(box.view().field, t.answer);
+    }
+}
+
+TEST(InputBoxField, AClickOnEitherHalfOfAWideCharacterGoesBeforeIt) {
+    struct Case {
+        const char* name;
+        std::string field;
+        int cell;  // from the field's left edge
+        int cursorCol;
+        std::string answer;  // after typing X there
+    };
+    const Case cases[] = {
+        {"its first half", "a张b", 1, 1, "aX张b"},
+        {"its second half", "a张b", 2, 1, "aX张b"},
+        {"the character after it", "a张b", 3, 3, "a张Xb"},
+        {"beyond the text", "a张b", 10, 4, "a张bX"},
+        {"e with its mark", "e\u0301b", 0, 0, "Xe\u0301b"},
+        // Scrolled to the end, the field shows 56 x, then 张 in its cells 56 and 57.
+        {"the second half in a scrolled field", xs(59) + "张y", 57, 56, xs(59) + "X张y"},
+    };
+    const FieldOrigin origin = fieldOrigin();
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        ModalBox box = inputBox(t.field);
+        box.onClick({origin.row, origin.col + t.cell});
+        Screen screen;
+        box.draw(screen);
+        EXPECT_EQ(screen.cursorCol() - origin.col, t.cursorCol);
+        box.onKey(c(U'X'));
+        EXPECT_EQ(box.view().field, t.answer);
+    }
 }
 
 TEST(LineEdit, ClicksAndANewTextPlaceTheInsertionPoint) {

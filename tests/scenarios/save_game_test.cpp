@@ -248,6 +248,36 @@ TEST(SaveGame, TheNameIsUsedWholeInUpperCase) {
     }
 }
 
+// The column of the first cell holding ch on the row, -1 if none does.
+int columnOf(const platform::Screen& screen, int row, char32_t ch) {
+    for (int col = 0; col < platform::ScreenColumns; ++col)
+        if (screen.at(row, col).ch == ch) return col;
+    return -1;
+}
+
+TEST(SaveGame, AChineseNameIsEditedInTwoCellsACharacter) {
+    Session s;
+    int zhang = -1;  // where 张 stands in the field
+    startGame(s);
+    chooseSave(s)
+        .type("张伟")
+        .then([&] {
+            const platform::Screen& screen = s.rt.screen();
+            ASSERT_TRUE(screen.cursorVisible());
+            zhang = columnOf(screen, screen.cursorRow(), U'张');
+            ASSERT_GE(zhang, 0);
+            EXPECT_EQ(screen.at(screen.cursorRow(), zhang + 2).ch, U'伟');
+            EXPECT_EQ(screen.cursorCol(), zhang + 4) << "after both characters";
+        })
+        .key(Key::Left)
+        .then([&] { EXPECT_EQ(s.rt.screen().cursorCol(), zhang + 2) << "before 伟"; })
+        .key(Key::Enter)
+        .then([&] { expectMessage(s, "Game was saved", "You game was saved as SAVES\\张伟"); })
+        .key(Key::Enter);
+    EXPECT_EQ(s.run(), platform::StillRunning);
+    EXPECT_EQ(s.dir.read("SAVES/张伟"), newGameBytes());
+}
+
 TEST(SaveGame, SavingAgainUnderTheSameNameReplacesTheCopy) {
     Session s;
     startGame(s).then([&] { s.dir.write("SAVES/MYGAME.SAV", "an older game\r\n"); });
