@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -306,54 +308,48 @@ void listLetterFlood(benchmark::State& state, Frames frames) {
 }
 
 // The floods through the whole program, headless, as the real event loop handles
-// them: the keys that are waiting first, then one frame, then the next key.
-std::string pasteText(int length) {
-    std::string paste;
+// them: the keys that are waiting first, then one frame. Timed from the frame
+// before the flood to the frame that answers the key after it; the way there
+// (start-up, a new game, opening the window) is not timed.
+std::string floodText(int length, platform::KeyPress (*keyAt)(int)) {
+    std::string text;
     for (int i = 0; i < length; ++i)
-        platform::appendUtf8(paste, pastedKey(i).ch);
-    return paste;
+        platform::appendUtf8(text, keyAt(i).ch);
+    return text;
 }
 
-void programComboPaste(benchmark::State& state, const fs::path& dir) {
-    const std::string paste = pasteText(PasteLength);
+using Script = void (*)(platform::ScriptedTerminal&);
+
+void programFlood(benchmark::State& state, const fs::path& dir, Script wayThere,
+                  const std::string& flood, std::string_view window) {
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         Headless h(dir);
-        h.term.alt('g').type("n").key(platform::Key::Enter).alt('j').type(paste);
-        h.term.key(platform::Key::Home);
+        Clock::time_point start;
+        std::string reached;
+        wayThere(h.term);
+        h.term.then([&] {
+            reached = h.rt.topBox() ? h.rt.topBox()->title : h.rt.activeForm();
+            start = Clock::now();
+        });
+        h.term.type(flood).key(platform::Key::Home);
         h.run();
-        if (h.rt.activeForm() != "Fjet") throw std::runtime_error("the travel dialog did not open");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (reached != window) throw std::runtime_error("the flood went to " + reached);
         benchmark::DoNotOptimize(h.rt.screen());
     }
 }
 
-// The save prompt of a new game.
-void programInputBoxPaste(benchmark::State& state, const fs::path& dir) {
-    const std::string paste = pasteText(PasteLength);
-    for (auto _ : state) {
-        Headless h(dir);
-        bool prompted = false;
-        h.term.alt('g').type("n").key(platform::Key::Enter).alt('g').type("s").type(paste);
-        h.term.key(platform::Key::Home).then([&] { prompted = h.rt.topBox() != nullptr; });
-        h.run();
-        if (!prompted) throw std::runtime_error("the save prompt did not open");
-        benchmark::DoNotOptimize(h.rt.screen());
-    }
+void toTheTravelDialog(platform::ScriptedTerminal& term) {
+    term.alt('g').type("n").key(platform::Key::Enter).alt('j');
 }
 
-// Letters that start no save, typed into the load dialog's file list.
-void programListLetters(benchmark::State& state) {
-    static const GameDir saves(FloodListItems, "korvante-bench");
-    std::string letters;
-    for (int i = 0; i < LetterFlood; ++i)
-        platform::appendUtf8(letters, unmatchedLetter(i).ch);
-    for (auto _ : state) {
-        Headless h(saves.path());
-        h.term.alt('g').type("l").key(platform::Key::Down).type(letters);
-        h.term.key(platform::Key::End);
-        h.run();
-        if (h.rt.activeForm() != "Fload") throw std::runtime_error("the load dialog did not open");
-        benchmark::DoNotOptimize(h.rt.screen());
-    }
+void toTheSavePrompt(platform::ScriptedTerminal& term) {
+    term.alt('g').type("n").key(platform::Key::Enter).alt('g').type("s");
+}
+
+void toTheLoadDialogsList(platform::ScriptedTerminal& term) {
+    term.alt('g').type("l").key(platform::Key::Down);
 }
 
 }  // namespace
@@ -405,12 +401,30 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
 
-    benchmark::RegisterBenchmark("flood/program/combo_paste_100000", programComboPaste, fewDir)
+    // A SAVES of 50,000 for the letters, made only when that benchmark runs.
+    const std::string paste = floodText(PasteLength, pastedKey);
+    const std::string letters = floodText(LetterFlood, unmatchedLetter);
+    std::optional<GameDir> huge;
+    const auto hugeDir = [&]() -> const fs::path& {
+        if (!huge) huge.emplace(FloodListItems, "korvante-bench");
+        return huge->path();
+    };
+    benchmark::RegisterBenchmark(
+        "flood/program/combo_paste_100000",
+        [&](benchmark::State& s) { programFlood(s, fewDir, toTheTravelDialog, paste, "Fjet"); })
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("flood/program/input_box_paste_100000", programInputBoxPaste,
-                                 fewDir)
+    benchmark::RegisterBenchmark(
+        "flood/program/input_box_paste_100000",
+        [&](benchmark::State& s) { programFlood(s, fewDir, toTheSavePrompt, paste, "Save Game"); })
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("flood/program/list_letters_20000_in_50000", programListLetters)
+    benchmark::RegisterBenchmark("flood/program/list_letters_20000_in_50000",
+                                 [&](benchmark::State& s) {
+                                     programFlood(s, hugeDir(), toTheLoadDialogsList, letters,
+                                                  "Fload");
+                                 })
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();
