@@ -85,9 +85,26 @@ void Screen::clear(std::uint8_t attr) {
 }
 
 void Screen::fill(const Rect& r, char32_t ch, std::uint8_t attr) {
-    for (int row = r.top; row <= r.bottom(); ++row)
-        for (int col = r.left; col <= r.right(); ++col)
-            put(row, col, ch, attr);
+    ch = printable(ch);
+    if (displayWidth(ch) != 1) {
+        for (int row = r.top; row <= r.bottom(); ++row)
+            for (int col = r.left; col <= r.right(); ++col)
+                put(row, col, ch, attr);
+        return;
+    }
+    const int top = std::max(r.top, 0);
+    const int bottom = std::min(r.bottom(), ScreenRows - 1);
+    const int left = std::max(r.left, 0);
+    const int right = std::min(r.right(), ScreenColumns - 1);
+    if (left > right) return;
+    for (int row = top; row <= bottom; ++row) {
+        // Only a wide character across an edge of the rectangle keeps a half
+        // outside it; everything inside is simply overwritten.
+        breakWide(row, left);
+        breakWide(row, right);
+        std::fill(cells_.begin() + index(row, left), cells_.begin() + index(row, right) + 1,
+                  Cell{ch, attr});
+    }
 }
 
 int Screen::text(int row, int col, std::string_view utf8, std::uint8_t attr, int maxWidth) {
@@ -118,14 +135,10 @@ int Screen::text(int row, int col, std::u32string_view s, std::uint8_t attr, int
 
 void Screen::frame(const Rect& r, std::uint8_t attr) {
     if (r.height < 2 || r.width < 2) return;
-    for (int col = r.left + 1; col < r.right(); ++col) {
-        put(r.top, col, box::Horizontal, attr);
-        put(r.bottom(), col, box::Horizontal, attr);
-    }
-    for (int row = r.top + 1; row < r.bottom(); ++row) {
-        put(row, r.left, box::Vertical, attr);
-        put(row, r.right(), box::Vertical, attr);
-    }
+    fill({r.top, r.left + 1, 1, r.width - 2}, box::Horizontal, attr);
+    fill({r.bottom(), r.left + 1, 1, r.width - 2}, box::Horizontal, attr);
+    fill({r.top + 1, r.left, r.height - 2, 1}, box::Vertical, attr);
+    fill({r.top + 1, r.right(), r.height - 2, 1}, box::Vertical, attr);
     put(r.top, r.left, box::TopLeft, attr);
     put(r.top, r.right(), box::TopRight, attr);
     put(r.bottom(), r.left, box::BottomLeft, attr);

@@ -90,6 +90,25 @@ TEST(Screen, SetAttrColoursBothHalvesAndKeepsTheMarks) {
     EXPECT_EQ(screen.at(0, 3).attr, attribute(0, 7));
 }
 
+TEST(Screen, FillOverHalfAWideCharacterBlanksItsOtherHalf) {
+    // 张伟东 takes cells 0 to 5; each fill covers cells from..to of it.
+    const struct {
+        int from, to;
+        const char* cells;
+    } cases[] = {
+        {1, 3, " xxx东_"},   // the right half of 张 and the whole of 伟
+        {1, 4, " xxxx "},    // and the left half of 东
+        {2, 3, "张_xx东_"},  // exactly 伟
+        {3, 3, "张_ x东_"},  // the right half of 伟 alone
+    };
+    for (const auto& c : cases) {
+        Screen screen;
+        screen.text(0, 0, "张伟东", Before);
+        screen.fill({0, c.from, 1, c.to - c.from + 1}, U'x', After);
+        EXPECT_EQ(cells(screen, 0, 0, 6), c.cells) << c.from << ".." << c.to;
+    }
+}
+
 TEST(Screen, FrameOverAWideCharacterBlanksItsOtherHalf) {
     Screen screen;
     screen.text(2, 0, "ab张cd", Before);
