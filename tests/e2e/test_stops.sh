@@ -9,6 +9,14 @@ e2e_init "$@"
 
 activity='Use "Game -> New..." to start a new game!'
 
+# The cursor as the player sees it: hidden, or shown at a cell. A hidden cursor
+# stays wherever the last cell drawn left it, which a clock tick moves.
+shown_cursor() {
+    local flag x y
+    read -r flag x y < <(e2e_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
+    if [ "$flag" = 1 ]; then echo "shown at $x $y"; else echo hidden; fi
+}
+
 # ---- Stopped with the forms on the screen -----------------------------------------
 # SIGTSTP stops the program as it stops a shell's job. SIGSTOP cannot be caught,
 # so nothing puts the terminal back, but fg brings the forms back whole.
@@ -24,7 +32,7 @@ while read -r state signal; do
             ;;
     esac
     e2e_settled_screen | e2e_screen_at >"$E2E_DIR/shown"
-    cursor=$(e2e_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
+    cursor=$(shown_cursor)
     e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
     kill -s "$signal" "$(e2e_pid)"
     e2e_wait_stopped
@@ -36,7 +44,7 @@ while read -r state signal; do
     E2E_REFERENCE="$E2E_DIR/shown"
     e2e_expect_screen "SIG$signal with the $state shown, then fg"
     deadline=$((SECONDS + 5))
-    until [ "$(e2e_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')" = "$cursor" ]; do
+    until [ "$(shown_cursor)" = "$cursor" ]; do
         [ $SECONDS -lt $deadline ] ||
             e2e_fail "SIG$signal with the $state shown: the cursor did not come back to $cursor"
         sleep 0.05
