@@ -1,7 +1,6 @@
 #include "platform/controls.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/layout.h"
 #include "platform/text.h"
@@ -33,7 +32,7 @@ std::uint8_t accessKeyAttr(int bg, int fg) {
 }
 
 Control::Control(const ControlDesign& design, Rect rect)
-    : caption(design.caption), design_(design), rect_(rect) {}
+    : caption_(design.caption), design_(design), rect_(rect) {}
 
 Rect Control::drawBackground(Screen& screen) const {
     screen.fill(rect_, U' ', attr());
@@ -48,7 +47,7 @@ void LabelControl::draw(Screen& screen, const DrawState&) const {
     if (!design().settings.visible) return;
     const auto& d = design();
     const Rect area = drawBackground(screen);
-    drawCaption(screen, area, caption, d.settings.align, attr(), accessKeyAttr(d.bg, d.fg));
+    drawCaption(screen, area, caption(), d.settings.align, attr(), accessKeyAttr(d.bg, d.fg));
 }
 
 // ---- Text box -----------------------------------------------------------------
@@ -59,7 +58,7 @@ void TextBoxControl::draw(Screen& screen, const DrawState&) const {
     const Rect area = drawBackground(screen);
     // A text box shows "&" as it is: it has no access key.
     const int height = d.settings.multiLine ? area.height : 1;
-    drawCaption(screen, {area.top, area.left, height, area.width}, caption, d.settings.align,
+    drawCaption(screen, {area.top, area.left, height, area.width}, caption(), d.settings.align,
                 attr(), attr(), false);
 }
 
@@ -73,7 +72,7 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     screen.frame(rect(), attribute(bg, focus ? ButtonFocusBorder : ButtonBorder));
     const Rect inner = rect().height >= 3 ? rect().inner() : rect();
     const Rect middle{inner.top + (inner.height - 1) / 2, inner.left, 1, inner.width};
-    AccessCaption parsed = parseAccessKey(caption);
+    AccessCaption parsed = parseAccessKey(caption());
     const int n = std::min(textWidth(parsed.text), middle.width);
     const int col = middle.left + alignedColumn(n, middle.width, Align::Center);
     const std::uint8_t text = attribute(bg, focus ? ButtonFocusText : ButtonText);
@@ -169,33 +168,26 @@ int fieldWidth(const Rect& rect) {
 ComboControl::ComboControl(const ControlDesign& design, Rect rect)
     : Control(design, rect),
       list_(DropDownHeight - 2, false),
-      field_(decodeUtf8(caption), fieldWidth(rect), false),
-      fieldText_(caption) {}
+      field_(decodeUtf8(caption()), fieldWidth(rect), false) {}
 
 Rect ComboControl::listRect() const {
     return {rect().top + 1, rect().left, DropDownHeight, rect().width};
 }
 
-// A handler may have set the caption since the field last changed it.
-void ComboControl::followCaption() {
-    if (caption == fieldText_) return;
-    field_.setText(decodeUtf8(caption));
-    fieldText_ = caption;
+void ComboControl::setCaption(std::string text) {
+    Control::setCaption(std::move(text));
+    field_.setText(decodeUtf8(caption()));
 }
 
 void ComboControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
-    // Shown as the field will take it at the next key or click.
-    std::optional<LineEdit> followed;
-    if (caption != fieldText_) followed.emplace(field_).setText(decodeUtf8(caption));
-    const LineEdit& field = followed ? *followed : field_;
     const Rect row{rect().top, rect().left, 1, rect().width};
     screen.fill(row, U' ', attr());
     const int textWidth = fieldWidth(rect());
-    if (textWidth > 0) screen.text(row.top, row.left, field.shownText(), attr(), textWidth);
+    if (textWidth > 0) screen.text(row.top, row.left, field_.shownText(), attr(), textWidth);
     screen.put(row.top, row.right(), box::ArrowDown, DropButton);
     if (state.focused && state.takesInput && textWidth > 0)
-        screen.setCursor(row.top, row.left + field.cursorCell());
+        screen.setCursor(row.top, row.left + field_.cursorCell());
 }
 
 void ComboControl::drawOverlay(Screen& screen, const DrawState&) const {
@@ -210,16 +202,14 @@ bool ComboControl::overlayContains(int row, int col) const {
 
 void ComboControl::choose(int index) {
     list_.select(index);
-    caption = list_.items()[index];
-    followCaption();
+    setCaption(list_.items()[index]);
     field_.moveToEnd();
 }
 
+// The field's text is the caption: set as it is, the field keeps its own state.
 void ComboControl::edit(const KeyPress& key) {
-    followCaption();
-    if (field_.onKey(key) != EditResult::TextChanged) return;
-    caption = encodeUtf8(field_.text());
-    fieldText_ = caption;
+    if (field_.onKey(key) == EditResult::TextChanged)
+        Control::setCaption(encodeUtf8(field_.text()));
 }
 
 Reaction ComboControl::onKey(const KeyPress& key) {
@@ -263,7 +253,6 @@ Reaction ComboControl::onClick(const MouseClick& click) {
     if (click.row == rect().top && click.col == rect().right()) {
         dropped_ = !dropped_;
     } else if (click.row == rect().top) {
-        followCaption();
         field_.clickAt(click.col - rect().left);
     }
     return Reaction::Handled;

@@ -38,7 +38,9 @@ class Control {
     virtual bool canFocus() const { return false; }
     bool inTabOrder() const { return canFocus() && design_.settings.tabStop; }
 
-    std::string caption;  // a caption, a text, or a combo box's edit text
+    // A caption, a text, or a combo box's edit text.
+    const std::string& caption() const { return caption_; }
+    virtual void setCaption(std::string text) { caption_ = std::move(text); }
 
     virtual void draw(Screen& screen, const DrawState& state) const = 0;
     // The dropped-down part of a control, drawn over its neighbours.
@@ -61,6 +63,7 @@ class Control {
     bool enabled() const { return design_.settings.enabled; }
 
   private:
+    std::string caption_;
     const ControlDesign& design_;
     Rect rect_;
 };
@@ -128,18 +131,18 @@ class ComboControl final : public Control {
     void closeOverlay() override { dropped_ = false; }
     ItemList* itemList() override { return &list_; }
     const ItemList* itemList() const override { return &list_; }
+    // A caption set from outside (a handler, a chosen item) is the field's new text.
+    void setCaption(std::string text) override;
 
     bool dropped() const { return dropped_; }
 
   private:
     Rect listRect() const;
     void choose(int index);
-    void followCaption();
     void edit(const KeyPress& key);
 
     ItemList list_;
     LineEdit field_;
-    std::string fieldText_;  // the caption as the field last took or gave it
     bool dropped_ = false;
 };
 

@@ -98,7 +98,7 @@ std::optional<FormAction> Form::accessKey(char32_t ch) {
     if (menu_ && menu_->openByKey(key)) return FormAction{};
     for (const auto& owned : controls_) {
         Control& c = *owned;
-        if (!c.design().settings.visible || parseAccessKey(c.caption).key != key) continue;
+        if (!c.design().settings.visible || parseAccessKey(c.caption()).key != key) continue;
         const ControlKind kind = c.design().kind;
         if (kind == ControlKind::CommandButton && c.canFocus())
             return FormAction{FormAction::Kind::Press, &c, {}};
@@ -180,35 +180,43 @@ bool Form::setMenuChecked(std::string_view item, bool checked) {
 
 // ---- Captions ---------------------------------------------------------------------
 
-std::string* Form::findCaption(std::string_view name, NameMatch match) {
+Form::CaptionOwner Form::findCaption(std::string_view name, NameMatch match) {
     // A name spelt exactly wins over one that matches it ignoring case.
     if (match == NameMatch::IgnoringCase) {
-        if (std::string* exact = findCaption(name, NameMatch::Exact)) return exact;
+        if (const CaptionOwner exact = findCaption(name, NameMatch::Exact); exact.found())
+            return exact;
     }
     const auto same = [&](std::string_view other) {
         return match == NameMatch::Exact ? other == name : upperCase(other) == upperCase(name);
     };
     for (const auto& c : controls_)
-        if (same(c->name())) return &c->caption;
-    if (!menu_) return nullptr;
-    if (match == NameMatch::Exact) {
-        MenuBar::Entry* e = menu_->find(name);
-        return e ? &e->caption : nullptr;
-    }
+        if (same(c->name())) return {c.get(), nullptr};
+    if (!menu_) return {};
+    if (match == NameMatch::Exact) return {nullptr, menu_->find(name)};
     for (const MenuDesign& m : def_.menus)
-        if (same(m.name)) return &menu_->find(m.name)->caption;
-    return nullptr;
+        if (same(m.name)) return {nullptr, menu_->find(m.name)};
+    return {};
 }
 
 const std::string* Form::caption(std::string_view name, NameMatch match) const {
-    return const_cast<Form*>(this)->findCaption(name, match);
+    const CaptionOwner owner = const_cast<Form*>(this)->findCaption(name, match);
+    if (owner.control) return &owner.control->caption();
+    return owner.entry ? &owner.entry->caption : nullptr;
 }
 
 CaptionChange Form::setCaption(std::string_view name, std::string_view text, NameMatch match) {
-    std::string* caption = findCaption(name, match);
+    const CaptionOwner owner = findCaption(name, match);
+    const std::string* caption = owner.control ? &owner.control->caption()
+                                 : owner.entry ? &owner.entry->caption
+                                               : nullptr;
     if (!caption) return CaptionChange::NotFound;
     if (*caption == text) return CaptionChange::Same;
-    *caption = std::string(text);
+    // A control is told, so that one showing its caption in a field can follow it.
+    if (owner.control) {
+        owner.control->setCaption(std::string(text));
+    } else {
+        owner.entry->caption = std::string(text);
+    }
     return CaptionChange::Changed;
 }
 

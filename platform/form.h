@@ -102,7 +102,13 @@ class Form {
     // The controls that Tab visits, in tab order.
     std::vector<int> tabOrder() const;
     Control* focusableAfterLabel(int labelTab) const;
-    std::string* findCaption(std::string_view name, NameMatch match);
+    // The control or, failing that, the menu entry whose caption a name reaches.
+    struct CaptionOwner {
+        Control* control = nullptr;
+        MenuBar::Entry* entry = nullptr;
+        bool found() const { return control || entry; }
+    };
+    CaptionOwner findCaption(std::string_view name, NameMatch match);
     static FormAction chosen(std::optional<std::string> entry);
 
     const FormDefinition def_;  // a copy: the registry may grow while it is loaded

@@ -194,7 +194,7 @@ TEST(Buttons, CentreTheirCaptionByDisplayWidthAndCutItWhole) {
     for (const auto& c : cases) {
         const ControlDesign design{.name = "Btn_Go", .kind = ControlKind::CommandButton, .bg = 8};
         ButtonControl button(design, Rect{0, 0, 3, 8});
-        button.caption = c.caption;
+        button.setCaption(c.caption);
         Screen screen;
         button.draw(screen, DrawState{});
         EXPECT_EQ(cells(screen, 1, 1, 6), c.middle) << c.caption;

@@ -344,17 +344,17 @@ constexpr ControlDesign ComboDesign{1, "Combo_Test", ControlKind::ComboBox, 0, 0
 TEST(ComboField, FollowsACaptionSetFromOutsideAndStopsAtTheLimit) {
     ComboControl combo(ComboDesign, {0, 0, 1, 11});
     // A handler sets the caption: the field shows it, and the next key edits it.
-    combo.caption = "abc";
+    combo.setCaption("abc");
     Screen screen;
     combo.draw(screen, {true, true, true});
     EXPECT_EQ(screen.rowText(0, 0, 10), "abc       ");
     EXPECT_EQ(screen.cursorCol(), 3);
     combo.onKey(k(Key::Backspace));
-    EXPECT_EQ(combo.caption, "ab");
+    EXPECT_EQ(combo.caption(), "ab");
 
     for (size_t i = 0; i < LineEdit::Limit + 10; ++i)
         combo.onKey(c(U'\u00e9'));
-    EXPECT_EQ(decodeUtf8(combo.caption).size(), LineEdit::Limit);
+    EXPECT_EQ(decodeUtf8(combo.caption()).size(), LineEdit::Limit);
 }
 
 }  // namespace
