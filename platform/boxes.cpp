@@ -84,10 +84,7 @@ void ModalBox::draw(Screen& screen) const {
     const Layout& l = layout_;
     screen.fill(l.box, U' ', BoxBody);
     screen.frame(l.box, BoxBody);
-    const std::u32string title = std::u32string(U" ").append(decodeUtf8(view_.title)).append(U" ");
-    const int titleWidth = std::min(textWidth(title), l.box.width - 2);
-    screen.text(l.box.top, l.box.left + (l.box.width - titleWidth) / 2, title, BoxTitle,
-                titleWidth);
+    drawBorderTitle(screen, l.box, view_.title, BoxTitle);
     for (size_t i = 0; i < l.lines.size(); ++i)
         screen.text(l.textTop + static_cast<int>(i), l.box.left + 2, l.lines[i], BoxBody);
     if (view_.input) {

@@ -249,12 +249,7 @@ void Form::draw(Screen& screen, bool active, bool takesInput) const {
     screen.fill(rect_, U' ', a);
     if (w.border) {
         screen.frame(rect_, a);
-        if (!w.caption.empty()) {
-            const std::u32string title =
-                std::u32string(U" ").append(decodeUtf8(w.caption)).append(U" ");
-            const int width = std::min(textWidth(title), rect_.width - 2);
-            screen.text(rect_.top, rect_.left + (rect_.width - width) / 2, title, a, width);
-        }
+        if (!w.caption.empty()) drawBorderTitle(screen, rect_, w.caption, a);
         if (w.controlBox) screen.text(rect_.top, rect_.left + 1, ControlBoxText, a);
     }
     if (menu_) menu_->drawBar(screen);

@@ -118,6 +118,12 @@ int drawAccessText(Screen& screen, int row, int col, const AccessCaption& captio
     return written;
 }
 
+void drawBorderTitle(Screen& screen, const Rect& box, std::string_view title, std::uint8_t attr) {
+    const std::u32string text = std::u32string(U" ").append(decodeUtf8(title)).append(U" ");
+    const int width = std::min(textWidth(text), box.width - 2);
+    screen.text(box.top, box.left + (box.width - width) / 2, text, attr, width);
+}
+
 void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
                  std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys) {
     AccessCaption parsed;

@@ -55,6 +55,10 @@ int keyColumn(std::u32string_view text, size_t index);
 int drawAccessText(Screen& screen, int row, int col, const AccessCaption& caption,
                    std::uint8_t attr, std::uint8_t keyAttr, int maxWidth = -1);
 
+// A window's or a box's title centred in the top border of box, between blanks,
+// cut to the border's width.
+void drawBorderTitle(Screen& screen, const Rect& box, std::string_view title, std::uint8_t attr);
+
 // Draws a caption in the text area: each line laid out and aligned, in attr; the
 // access key character, if any, in keyAttr.
 void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
