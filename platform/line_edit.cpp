@@ -6,10 +6,6 @@
 
 namespace platform {
 
-int cellWidth(char32_t ch) {
-    return displayWidth(ch);
-}
-
 LineEdit::LineEdit(std::u32string_view text, int width, bool selected)
     : text_(text.substr(0, Limit)), cursor_(text_.size()), width_(width), selected_(selected) {
     scrollToCursor();
@@ -19,7 +15,7 @@ LineEdit::LineEdit(std::u32string_view text, int width, bool selected)
 // marks after it; a mark at the very start, with nothing to join, is one of its
 // own. The insertion point and the scroll only ever stand at the start of one.
 bool LineEdit::startsCharacter(size_t at) const {
-    return at == 0 || at >= text_.size() || cellWidth(text_[at]) != 0;
+    return at == 0 || at >= text_.size() || displayWidth(text_[at]) != 0;
 }
 
 size_t LineEdit::characterAfter(size_t at) const {

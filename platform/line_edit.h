@@ -13,10 +13,6 @@
 
 namespace platform {
 
-// The cells a character takes on the screen: two for a wide one, none for a
-// mark that joins the character before it.
-int cellWidth(char32_t ch);
-
 enum class EditResult {
     NotAnEdit,    // the key is not one the line takes; nothing changed
     TextSame,     // the insertion point or the selection may have moved

@@ -76,13 +76,6 @@ const Entry* findIn(std::span<const Entry> table, char32_t c) {
     return c <= entry.last ? &entry : nullptr;
 }
 
-char32_t upperCodePoint(char32_t c) {
-    if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 0x20 : c;
-    const unicode::CaseRun* run = findIn(unicode::upperCase, c);
-    if (run == nullptr || (c - run->first) % static_cast<char32_t>(run->stride) != 0) return c;
-    return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->delta);
-}
-
 bool encodable(char32_t c) {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
@@ -112,21 +105,24 @@ std::string trimLeft(std::string_view text) {
     return std::string(text.substr(first));
 }
 
+char32_t upperCaseChar(char32_t c) {
+    if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 0x20 : c;
+    const unicode::CaseRun* run = findIn(unicode::upperCase, c);
+    if (run == nullptr || (c - run->first) % static_cast<char32_t>(run->stride) != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + run->delta);
+}
+
 std::string upperCase(std::string_view text) {
     std::string result;
     result.reserve(text.size());
     forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
         if (decoded) {
-            appendUtf8(result, upperCodePoint(decoded->codePoint));
+            appendUtf8(result, upperCaseChar(decoded->codePoint));
         } else {
             result += bytes;  // not UTF-8: passed through as it is
         }
     });
     return result;
-}
-
-char32_t upperCaseChar(char32_t ch) {
-    return upperCodePoint(ch);
 }
 
 int displayWidth(char32_t ch) {
