@@ -260,9 +260,9 @@ struct Runtime::Impl {
     }
 
     // ---- Input ----------------------------------------------------------------------
-    // Waits for the next input or timer, then handles it.
-    // Input that is already waiting is taken before the screen is drawn, so a
-    // paste is drawn once when it has been handled, not once a key.
+    // Waits for the next input or timer, then handles it. Input that is already
+    // waiting is taken before the screen is drawn, so a paste is drawn once when
+    // it has been handled, not once a key.
     void step() {
         std::optional<InputEvent> input;
         if (rt.terminal_.inputPending()) input = rt.terminal_.waitInput(0);

@@ -524,8 +524,8 @@ bool NcursesTerminal::pollInput(int timeoutMs) {
 // Something for waitInput() to hand over at once, or bytes not yet read.
 bool NcursesTerminal::inputPending() {
     if (pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent()) return true;
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
-    return poll(fds, 2, 0) > 0 && ((fds[0].revents | fds[1].revents) & POLLIN) != 0;
+    const bool readable = pollInput(0);  // takes in a signal that has come meanwhile
+    return readable || pendingSignal_ || resizePending_ || endOfInput_;
 }
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
