@@ -74,7 +74,7 @@ bool localeIsUtf8() {
 // gave it (0 for a mark); anything else is shown as "?" (a mark not at all), so
 // that the rest of the row stays in place.
 bool displayable(char32_t ch, int cells) {
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0x10FFFF) return false;
+    if (isControlCharacter(ch) || ch > 0x10FFFF) return false;
     return wcwidth(static_cast<wchar_t>(ch)) == cells;
 }
 
