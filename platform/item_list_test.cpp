@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/key_presses.h"
+
 namespace platform {
 namespace {
 
-KeyPress k(Key key) {
-    return {key};
-}
-KeyPress c(char32_t ch) {
-    return {Key::Char, ch};
-}
+using testing_support::ch;
+using testing_support::key;
 
 // Four rows shown; PageUp and PageDown move three.
 ItemList tenItems() {
@@ -33,26 +31,26 @@ struct MoveCase {
 
 TEST(ItemList, KeysAndLettersSelect) {
     const MoveCase cases[] = {
-        {"Down with none selected takes the first", -1, k(Key::Down), 0},
-        {"Up with none selected takes the first", -1, k(Key::Up), 0},
-        {"PageDown with none selected takes the first", -1, k(Key::PageDown), 0},
-        {"Down moves one", 2, k(Key::Down), 3},
-        {"Down stops at the last", 9, k(Key::Down), 9},
-        {"Up stops at the first", 0, k(Key::Up), 0},
-        {"PageDown moves a page less one row", 1, k(Key::PageDown), 4},
-        {"PageDown stops at the last", 8, k(Key::PageDown), 9},
-        {"PageUp stops at the first", 2, k(Key::PageUp), 0},
-        {"Home", 5, k(Key::Home), 0},
-        {"End", 5, k(Key::End), 9},
-        {"a letter with none selected finds the first item with it", -1, c(U'b'), 1},
-        {"a letter finds the next item after the selection, any case", 1, c(U'B'), 2},
-        {"a letter goes round to the first", 2, c(U'b'), 1},
-        {"the only item with the letter stays selected", 3, c(U'c'), 3},
-        {"an accented letter matches its upper case", -1, c(U'\u00c9'), 4},
-        {"a letter that starts no item selects nothing", 3, c(U'z'), -1},
-        {"an empty item starts with no letter", 0, c(U' '), -1},
+        {"Down with none selected takes the first", -1, key(Key::Down), 0},
+        {"Up with none selected takes the first", -1, key(Key::Up), 0},
+        {"PageDown with none selected takes the first", -1, key(Key::PageDown), 0},
+        {"Down moves one", 2, key(Key::Down), 3},
+        {"Down stops at the last", 9, key(Key::Down), 9},
+        {"Up stops at the first", 0, key(Key::Up), 0},
+        {"PageDown moves a page less one row", 1, key(Key::PageDown), 4},
+        {"PageDown stops at the last", 8, key(Key::PageDown), 9},
+        {"PageUp stops at the first", 2, key(Key::PageUp), 0},
+        {"Home", 5, key(Key::Home), 0},
+        {"End", 5, key(Key::End), 9},
+        {"a letter with none selected finds the first item with it", -1, ch(U'b'), 1},
+        {"a letter finds the next item after the selection, any case", 1, ch(U'B'), 2},
+        {"a letter goes round to the first", 2, ch(U'b'), 1},
+        {"the only item with the letter stays selected", 3, ch(U'c'), 3},
+        {"an accented letter matches its upper case", -1, ch(U'\u00c9'), 4},
+        {"a letter that starts no item selects nothing", 3, ch(U'z'), -1},
+        {"an empty item starts with no letter", 0, ch(U' '), -1},
         {"a letter with Alt is no move", 0, {Key::Char, U'b', true}, -1},
-        {"Enter is no move", 0, k(Key::Enter), -1},
+        {"Enter is no move", 0, key(Key::Enter), -1},
     };
     for (const MoveCase& t : cases) {
         SCOPED_TRACE(t.name);
@@ -61,17 +59,17 @@ TEST(ItemList, KeysAndLettersSelect) {
         EXPECT_EQ(list.movedSelection(t.key), t.moved);
     }
     ItemList empty(4, false);
-    EXPECT_EQ(empty.movedSelection(k(Key::Down)), -1);
+    EXPECT_EQ(empty.movedSelection(key(Key::Down)), -1);
 }
 
 TEST(ItemList, LettersFollowItemsAddedAfterALetter) {
     ItemList list(4, false);
     list.add("one");
-    EXPECT_EQ(list.movedSelection(c(U't')), -1);
+    EXPECT_EQ(list.movedSelection(ch(U't')), -1);
     list.add("two");
-    EXPECT_EQ(list.movedSelection(c(U't')), 1);
+    EXPECT_EQ(list.movedSelection(ch(U't')), 1);
     list.setItems({"three"});
-    EXPECT_EQ(list.movedSelection(c(U't')), 0);
+    EXPECT_EQ(list.movedSelection(ch(U't')), 0);
 }
 
 TEST(ItemList, SortedAddKeepsTheSelectedItemSelected) {

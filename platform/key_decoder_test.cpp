@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/key_presses.h"
+
 namespace platform {
 
 // Readable failures: "Down alt" rather than bytes.
@@ -27,12 +29,8 @@ void PrintTo(const MouseClick& m, std::ostream* os) {
 
 namespace {
 
-KeyPress key(Key k) {
-    return KeyPress{.key = k};
-}
-KeyPress ch(char32_t c) {
-    return KeyPress{.key = Key::Char, .ch = c};
-}
+using testing_support::ch;
+using testing_support::key;
 KeyPress alt(KeyPress k) {
     k.alt = true;
     return k;

@@ -9,16 +9,14 @@
 #include "platform/boxes.h"
 #include "platform/controls.h"
 #include "platform/text.h"
+#include "tests/support/key_presses.h"
+#include "tests/support/repeated.h"
 
 namespace platform {
 namespace {
 
-KeyPress k(Key key) {
-    return {key};
-}
-KeyPress c(char32_t ch) {
-    return {Key::Char, ch};
-}
+using testing_support::ch;
+using testing_support::key;
 
 // A line made from start, given the keys: the result of the last key, then the
 // line as it stands.
@@ -55,49 +53,49 @@ TEST(LineEdit, KeysOnTheSelectedDefaultAndOnPlainText) {
     // clang-format off
     const EditCase cases[] = {
         {"typing replaces the selected default",
-         U"MYGAME", true, 10, {c(U'a')}, EditResult::TextChanged,
+         U"MYGAME", true, 10, {ch(U'a')}, EditResult::TextChanged,
          U"a", 1, false, U"a", 1},
         {"a character like the selection still replaces it",
-         U"a", true, 10, {c(U'a')}, EditResult::TextChanged,
+         U"a", true, 10, {ch(U'a')}, EditResult::TextChanged,
          U"a", 1, false, U"a", 1},
         {"Backspace clears the selection",
-         U"MYGAME", true, 10, {k(Key::Backspace)}, EditResult::TextChanged,
+         U"MYGAME", true, 10, {key(Key::Backspace)}, EditResult::TextChanged,
          U"", 0, false, U"", 0},
         {"Delete clears the selection",
-         U"MYGAME", true, 10, {k(Key::Delete)}, EditResult::TextChanged,
+         U"MYGAME", true, 10, {key(Key::Delete)}, EditResult::TextChanged,
          U"", 0, false, U"", 0},
         {"Left leaves the selection at its start",
-         U"MYGAME", true, 10, {k(Key::Left)}, EditResult::TextSame,
+         U"MYGAME", true, 10, {key(Key::Left)}, EditResult::TextSame,
          U"MYGAME", 0, false, U"MYGAME", 0},
         {"Right leaves the selection at its end",
-         U"MYGAME", true, 10, {k(Key::Right)}, EditResult::TextSame,
+         U"MYGAME", true, 10, {key(Key::Right)}, EditResult::TextSame,
          U"MYGAME", 6, false, U"MYGAME", 6},
         {"Home ends the selection",
-         U"MYGAME", true, 10, {k(Key::Home)}, EditResult::TextSame,
+         U"MYGAME", true, 10, {key(Key::Home)}, EditResult::TextSame,
          U"MYGAME", 0, false, U"MYGAME", 0},
         {"a key that is no edit keeps the selection",
-         U"MYGAME", true, 10, {k(Key::Enter)}, EditResult::NotAnEdit,
+         U"MYGAME", true, 10, {key(Key::Enter)}, EditResult::NotAnEdit,
          U"MYGAME", 6, true, U"MYGAME", 6},
         {"typing inserts at the insertion point",
-         U"ac", false, 10, {k(Key::Left), c(U'b')}, EditResult::TextChanged,
+         U"ac", false, 10, {key(Key::Left), ch(U'b')}, EditResult::TextChanged,
          U"abc", 2, false, U"abc", 2},
         {"Backspace at the start changes nothing",
-         U"ab", false, 10, {k(Key::Home), k(Key::Backspace)}, EditResult::TextSame,
+         U"ab", false, 10, {key(Key::Home), key(Key::Backspace)}, EditResult::TextSame,
          U"ab", 0, false, U"ab", 0},
         {"Delete at the end changes nothing",
-         U"ab", false, 10, {k(Key::Delete)}, EditResult::TextSame,
+         U"ab", false, 10, {key(Key::Delete)}, EditResult::TextSame,
          U"ab", 2, false, U"ab", 2},
         {"Delete takes the character after the insertion point",
-         U"abc", false, 10, {k(Key::Home), k(Key::Delete)}, EditResult::TextChanged,
+         U"abc", false, 10, {key(Key::Home), key(Key::Delete)}, EditResult::TextChanged,
          U"bc", 0, false, U"bc", 0},
         {"accented letters are one character each",
-         U"\u00e9t\u00e9", false, 10, {k(Key::Backspace), k(Key::Left), c(U'\u00e0')}, EditResult::TextChanged,
+         U"\u00e9t\u00e9", false, 10, {key(Key::Backspace), key(Key::Left), ch(U'\u00e0')}, EditResult::TextChanged,
          U"\u00e9\u00e0t", 2, false, U"\u00e9\u00e0t", 2},
         {"a character beyond the limit is dropped",
-         full, false, 10, {c(U'y')}, EditResult::TextSame,
+         full, false, 10, {ch(U'y')}, EditResult::TextSame,
          full, LineEdit::Limit, false, U"xxxxxxxxx", 9},
         {"a full field still takes a character after Backspace",
-         full, false, 10, {k(Key::Backspace), c(U'y')}, EditResult::TextChanged,
+         full, false, 10, {key(Key::Backspace), ch(U'y')}, EditResult::TextChanged,
          full.substr(1) + U"y", LineEdit::Limit, false, U"xxxxxxxxy", 9},
         {"a longer text is cut at the limit",
          full + U"yyy", true, 10, {}, EditResult::NotAnEdit,
@@ -113,22 +111,22 @@ TEST(LineEdit, ScrollsOnlyAsFarAsTheInsertionPointNeeds) {
     // clang-format off
     const EditCase cases[] = {
         {"typing past the width scrolls",
-         U"", false, 5, {c(U'a'), c(U'b'), c(U'c'), c(U'd'), c(U'e'), c(U'f')}, EditResult::TextChanged,
+         U"", false, 5, {ch(U'a'), ch(U'b'), ch(U'c'), ch(U'd'), ch(U'e'), ch(U'f')}, EditResult::TextChanged,
          U"abcdef", 6, false, U"cdef", 4},
         {"moving left inside the view does not scroll",
-         U"abcdef", false, 5, {k(Key::Left), k(Key::Left), k(Key::Left)}, EditResult::TextSame,
+         U"abcdef", false, 5, {key(Key::Left), key(Key::Left), key(Key::Left)}, EditResult::TextSame,
          U"abcdef", 3, false, U"cdef", 1},
         {"moving left past the view scrolls back one",
-         U"abcdef", false, 5, {k(Key::Left), k(Key::Left), k(Key::Left), k(Key::Left), k(Key::Left)}, EditResult::TextSame,
+         U"abcdef", false, 5, {key(Key::Left), key(Key::Left), key(Key::Left), key(Key::Left), key(Key::Left)}, EditResult::TextSame,
          U"abcdef", 1, false, U"bcdef", 0},
         {"Home shows the start, End the end",
-         U"abcdefgh", false, 5, {k(Key::Home), k(Key::End)}, EditResult::TextSame,
+         U"abcdefgh", false, 5, {key(Key::Home), key(Key::End)}, EditResult::TextSame,
          U"abcdefgh", 8, false, U"efgh", 4},
         {"Backspace at the end keeps the view",
-         U"abcdef", false, 5, {k(Key::Backspace)}, EditResult::TextChanged,
+         U"abcdef", false, 5, {key(Key::Backspace)}, EditResult::TextChanged,
          U"abcde", 5, false, U"cde", 3},
         {"a field of no width shows from the insertion point",
-         U"abc", false, 0, {k(Key::Left)}, EditResult::TextSame,
+         U"abc", false, 0, {key(Key::Left)}, EditResult::TextSame,
          U"abc", 2, false, U"c", 0},
     };
     // clang-format on
@@ -140,28 +138,28 @@ TEST(LineEdit, AWideCharacterOrOneWithMarksIsEditedWhole) {
     // clang-format off
     const EditCase cases[] = {
         {"a mark typed joins the character before it",
-         U"MYGAME", true, 10, {c(U'e'), c(U'\u0301')}, EditResult::TextChanged,
+         U"MYGAME", true, 10, {ch(U'e'), ch(U'\u0301')}, EditResult::TextChanged,
          U"e\u0301", 2, false, U"e\u0301", 1},
         {"a mark at the start, with nothing to join, is a character of one cell",
-         U"\u0301a", false, 10, {k(Key::Home), k(Key::Right)}, EditResult::TextSame,
+         U"\u0301a", false, 10, {key(Key::Home), key(Key::Right)}, EditResult::TextSame,
          U"\u0301a", 1, false, U"\u0301a", 1},
         {"a character typed before that mark takes it",
-         U"\u0301a", false, 10, {k(Key::Home), c(U'e')}, EditResult::TextChanged,
+         U"\u0301a", false, 10, {key(Key::Home), ch(U'e')}, EditResult::TextChanged,
          U"e\u0301a", 2, false, U"e\u0301a", 1},
         {"Delete erases a character with all its marks",
-         U"e\u0301\u0302a", false, 10, {k(Key::Home), k(Key::Delete)}, EditResult::TextChanged,
+         U"e\u0301\u0302a", false, 10, {key(Key::Home), key(Key::Delete)}, EditResult::TextChanged,
          U"a", 0, false, U"a", 0},
         {"marks take no cell, so the line scrolls to the character they follow",
          U"ae\u0301b", false, 3, {}, EditResult::NotAnEdit,
          U"ae\u0301b", 4, false, U"e\u0301b", 2},
         {"a mark typed at the left edge brings its character into view",
-         U"abcdef", false, 3, {k(Key::Left), k(Key::Left), k(Key::Left), c(U'\u0301')}, EditResult::TextChanged,
+         U"abcdef", false, 3, {key(Key::Left), key(Key::Left), key(Key::Left), ch(U'\u0301')}, EditResult::TextChanged,
          U"abc\u0301def", 4, false, U"c\u0301def", 1},
         {"a wide character that does not fit before the insertion point is not shown by its mark",
          U"a\u5f20\u0301", false, 2, {}, EditResult::NotAnEdit,
          U"a\u5f20\u0301", 3, false, U"", 0},
         {"a character beyond the limit leaves a full field as it was",
-         std::u32string(LineEdit::Limit - 1, U'x') + U"\u5f20", false, 10, {c(U'y')}, EditResult::TextSame,
+         std::u32string(LineEdit::Limit - 1, U'x') + U"\u5f20", false, 10, {ch(U'y')}, EditResult::TextSame,
          std::u32string(LineEdit::Limit - 1, U'x') + U"\u5f20", LineEdit::Limit, false, U"xxxxxxx\u5f20", 9},
     };
     // clang-format on
@@ -192,12 +190,7 @@ std::string blanks(int n) {
 std::string xs(int n) {
     return std::string(static_cast<size_t>(n), 'x');
 }
-std::string repeated(const std::string& piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
+using testing_support::repeated;
 
 TEST(InputBoxField, WideTextAndMarksOnTheScreen) {
     constexpr int FieldWidth = 60;
@@ -219,55 +212,55 @@ TEST(InputBoxField, WideTextAndMarksOnTheScreen) {
          "张伟"},
         {"Backspace erases the wide character whole",
          "张伟",
-         {k(Key::End), k(Key::Backspace)},
+         {key(Key::End), key(Key::Backspace)},
          "张" + blanks(58),
          2,
          "张"},
         {"Left steps over a wide character",
          "a张b",
-         {k(Key::End), k(Key::Left), k(Key::Left), c(U'X')},
+         {key(Key::End), key(Key::Left), key(Key::Left), ch(U'X')},
          "aX张b" + blanks(55),
          2,
          "aX张b"},
         {"Left and Right step over e with its mark",
          "ae\u0301b",
-         {k(Key::End), k(Key::Left), k(Key::Left), k(Key::Right), c(U'X')},
+         {key(Key::End), key(Key::Left), key(Key::Left), key(Key::Right), ch(U'X')},
          "ae\u0301Xb" + blanks(56),
          3,
          "ae\u0301Xb"},
         {"Backspace erases e with its mark",
          "ae\u0301",
-         {k(Key::End), k(Key::Backspace)},
+         {key(Key::End), key(Key::Backspace)},
          "a" + blanks(59),
          1,
          "a"},
         {"Delete erases e with its mark",
          "e\u0301a",
-         {k(Key::Home), k(Key::Delete)},
+         {key(Key::Home), key(Key::Delete)},
          "a" + blanks(59),
          0,
          "a"},
         {"e and U+0301 typed are one cell",
          "MYGAME",
-         {c(U'e'), c(U'\u0301')},
+         {ch(U'e'), ch(U'\u0301')},
          "e\u0301" + blanks(59),
          1,
          "e\u0301"},
         {"a wide character across the right edge is cut whole",
          wideAtTheEdge,
-         {k(Key::Home)},
+         {key(Key::Home)},
          xs(59) + " ",
          0,
          wideAtTheEdge},
         {"the insertion point after wide text stays in view",
          wideAtTheEdge,
-         {k(Key::End)},
+         {key(Key::End)},
          xs(56) + "张y ",
          59,
          wideAtTheEdge},
         {"wide text scrolls by whole characters",
          repeated("张", 30),
-         {k(Key::End)},
+         {key(Key::End)},
          repeated("张", 29) + "  ",
          58,
          repeated("张", 30)},
@@ -313,7 +306,7 @@ TEST(InputBoxField, AClickOnEitherHalfOfAWideCharacterGoesBeforeIt) {
         Screen screen;
         box.draw(screen);
         EXPECT_EQ(screen.cursorCol() - origin.col, t.cursorCol);
-        box.onKey(c(U'X'));
+        box.onKey(ch(U'X'));
         EXPECT_EQ(box.view().field, t.answer);
     }
 }
@@ -330,7 +323,7 @@ TEST(LineEdit, ClicksAndANewTextPlaceTheInsertionPoint) {
     line.setText(U"abc");  // shorter: the insertion point at its end, scrolled back
     EXPECT_EQ(line.cursor(), 3u);
     EXPECT_EQ(encodeUtf8(line.shownText()), "");
-    line.onKey(k(Key::Home));
+    line.onKey(key(Key::Home));
     line.setText(U"xyz");  // the insertion point stays
     EXPECT_EQ(line.cursor(), 0u);
     line.moveToEnd();
@@ -349,11 +342,11 @@ TEST(ComboField, FollowsACaptionSetFromOutsideAndStopsAtTheLimit) {
     combo.draw(screen, {true, true, true});
     EXPECT_EQ(screen.rowText(0, 0, 10), "abc       ");
     EXPECT_EQ(screen.cursorCol(), 3);
-    combo.onKey(k(Key::Backspace));
+    combo.onKey(key(Key::Backspace));
     EXPECT_EQ(combo.caption(), "ab");
 
     for (size_t i = 0; i < LineEdit::Limit + 10; ++i)
-        combo.onKey(c(U'\u00e9'));
+        combo.onKey(ch(U'\u00e9'));
     EXPECT_EQ(decodeUtf8(combo.caption()).size(), LineEdit::Limit);
 }
 

@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "tests/scenarios/harness.h"
+#include "tests/support/repeated.h"
 
 namespace {
 
-std::string repeated(std::string_view piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
+using testing_support::repeated;
 
 namespace fs = std::filesystem;
 using platform::Key;
