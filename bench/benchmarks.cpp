@@ -5,12 +5,10 @@
 // a temporary directory. Run briefly by `make bench`; never by CI.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,8 +33,6 @@
 namespace {
 
 using bench::GameDir;
-using bench::saveRecord;
-using bench::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -169,12 +165,18 @@ void listFiles(benchmark::State& state, const fs::path& dir) {
     state.counters["files"] = static_cast<double>(count);
 }
 
-// The load dialog's own file list, from its design table.
-const platform::ControlDesign& fileSavesDesign() {
-    for (const platform::ControlDesign& d : fload::form().controls) {
-        if (d.name == "File_Saves") return d;
+// A control of a window as its design table has it.
+const platform::ControlDesign& designNamed(const platform::FormDefinition& form,
+                                           std::string_view name) {
+    for (const platform::ControlDesign& d : form.controls) {
+        if (d.name == name) return d;
     }
-    throw std::runtime_error("the load dialog has no File_Saves");
+    throw std::runtime_error(std::string(form.window.name) + " has no " + std::string(name));
+}
+
+// The load dialog's own file list.
+const platform::ControlDesign& fileSavesDesign() {
+    return designNamed(fload::form(), "File_Saves");
 }
 
 platform::Rect screenRect(const platform::ControlDesign& d) {
@@ -229,14 +231,19 @@ enum class Frames { AtTheEnd, EveryKey };
 template <typename Make, typename KeyAt, typename Draw>
 void flood(benchmark::State& state, Make make, int keys, KeyAt keyAt, Draw draw, Frames frames) {
     platform::Screen screen;
+    std::optional<decltype(make())> target;
     for (auto _ : state) {
-        auto target = make();
+        // Making the control (50,000 items for the list) is not the flood.
+        state.PauseTiming();
+        target.reset();
+        target.emplace(make());
+        state.ResumeTiming();
         for (int i = 0; i < keys; ++i) {
-            target.onKey(keyAt(i));
-            if (frames == Frames::EveryKey) draw(target, screen);
+            target->onKey(keyAt(i));
+            if (frames == Frames::EveryKey) draw(*target, screen);
         }
-        target.onKey({platform::Key::Home});
-        draw(target, screen);
+        target->onKey({platform::Key::Home});
+        draw(*target, screen);
         benchmark::DoNotOptimize(screen);
     }
 }
@@ -262,10 +269,7 @@ platform::KeyPress unmatchedLetter(int i) {
 }
 
 const platform::ControlDesign& comboLocationDesign() {
-    for (const platform::ControlDesign& d : fjet::form().controls) {
-        if (d.name == "Combo_Location") return d;
-    }
-    throw std::runtime_error("the travel dialog has no Combo_Location");
+    return designNamed(fjet::form(), "Combo_Location");
 }
 
 const platform::DrawState Focused{true, true, true};

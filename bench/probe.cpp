@@ -52,8 +52,6 @@
 namespace {
 
 using bench::GameDir;
-using bench::saveRecord;
-using bench::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -304,8 +302,6 @@ class Vt {
     VTermScreen* screen_ = nullptr;
     Counts counts_;
 };
-
-// ---- The game directory ---------------------------------------------------------
 
 // ---- What /proc says about the program ----------------------------------------
 
