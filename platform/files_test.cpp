@@ -507,20 +507,21 @@ TEST_F(FilesTest, WritingReplacesALinkInPlaceOfTheFileAndNeverWritesThroughIt) {
     const struct {
         const char* dosName;
         fs::path target;
+        bool copied;  // by copyFile, else written by a writer
     } links[] = {
-        {"TO-FILE.TMP", "ELSEWHERE/REAL.TMP"},
-        {"DANGLING.TMP", "ELSEWHERE/NEW.TMP"},
-        {"FULL.TMP", "/dev/full"},
-        {"COPY-TO-FILE.SAV", "ELSEWHERE/REAL.TMP"},
-        {"COPY-DANGLING.SAV", "ELSEWHERE/NEW.SAV"},
-        {"COPY-FULL.SAV", "/dev/full"},
+        {"TO-FILE.TMP", "ELSEWHERE/REAL.TMP", false},
+        {"DANGLING.TMP", "ELSEWHERE/NEW.TMP", false},
+        {"FULL.TMP", "/dev/full", false},
+        {"COPY-TO-FILE.SAV", "ELSEWHERE/REAL.TMP", true},
+        {"COPY-DANGLING.SAV", "ELSEWHERE/NEW.SAV", true},
+        {"COPY-FULL.SAV", "/dev/full", true},
     };
     for (const auto& l : links)
         link(l.dosName, l.target);
     const std::string elsewhere = platform::snapshot(at("ELSEWHERE"));
 
     for (const auto& l : links) {
-        if (std::string_view(l.dosName).starts_with("COPY-")) {
+        if (l.copied) {
             files.copyFile("KORVANTE.TMP", l.dosName);
         } else {
             auto writer = files.openForWriting(l.dosName);
@@ -534,9 +535,7 @@ TEST_F(FilesTest, WritingReplacesALinkInPlaceOfTheFileAndNeverWritesThroughIt) {
 
     for (const auto& l : links) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at(l.dosName)))) << l.dosName;
-        EXPECT_EQ(contentOf(l.dosName),
-                  std::string_view(l.dosName).starts_with("COPY-") ? "record" : "new\r\n")
-            << l.dosName;
+        EXPECT_EQ(contentOf(l.dosName), l.copied ? "record" : "new\r\n") << l.dosName;
     }
     EXPECT_TRUE(fs::is_symlink(at("KEEP")));
     EXPECT_EQ(contentOf("ELSEWHERE/KEEP/SOUND.CFG"), "OFF\r\n");

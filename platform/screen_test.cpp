@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/text.h"
 #include "tests/support/screen_cells.h"
 
 namespace platform {
