@@ -91,8 +91,8 @@ e2e_prepare() {
     $real_story || printf '@ECHO OFF\r\n' >"$E2E_GAME/KEEP/BATFILES/STORY.BAT"
 }
 
-# e2e_launch [--size COLUMNSxROWS] [--stderr] [--stdout] [--leftover] [-u NAME]...
-#            [NAME=VALUE]...
+# e2e_launch [--size COLUMNSxROWS] [--stderr] [--stdout] [--leftover] [--job-control]
+#            [-u NAME]... [NAME=VALUE]...
 # Starts korvante in E2E_GAME in a new tmux server, by default at 80x25 with
 # TERM=xterm-256color and a UTF-8 locale; NAME=VALUE and -u NAME change its
 # environment. --stderr sends its standard error to E2E_STDERR instead of the
@@ -102,15 +102,21 @@ e2e_prepare() {
 # started and ended (ms) and the terminal's modes before and after the run
 # (stty -g, and stty -a after); then it waits, so that the pane and its state
 # stay to be read until e2e_stop or the end of the test.
+# --job-control runs korvante as a job of a shell with job control, which gets
+# the terminal back when the job stops. Each time it stops, the shell keeps the
+# tty modes (E2E_RUN/stty-stopped and stty-stopped-all, as
+# e2e_expect_terminal_as_found reads them), then waits for e2e_continue;
+# e2e_wait_stopped waits for the stop.
 # shellcheck disable=SC2120  # the tests pass the arguments
 e2e_launch() {
-    local size=80x25 stderr=false stdout=false leftover=false env_args=()
+    local size=80x25 stderr=false stdout=false leftover=false job_control=false env_args=()
     while [ $# -gt 0 ]; do
         case "$1" in
             --size) size=$2; shift 2 ;;
             --stderr) stderr=true; shift ;;
             --stdout) stdout=true; shift ;;
             --leftover) leftover=true; shift ;;
+            --job-control) job_control=true; shift ;;
             -u) env_args=(-u "$2" "${env_args[@]}"); shift 2 ;;  # options first
             *=*) env_args+=("$1"); shift ;;
             *) e2e_fail "e2e_launch: unknown argument $1" ;;
@@ -126,10 +132,22 @@ e2e_launch() {
     $leftover && collect="stty -icanon -echo min 0 time 1
 dd bs=4096 count=1 of='$E2E_LEFTOVER' 2>/dev/null
 stty \"\$(cat '$E2E_RUN/stty-after')\""
+    local jobs="" stops=""
+    $job_control && jobs="set -m" && stops="# 128 + SIGSTOP, SIGTSTP, SIGTTIN or SIGTTOU: the job stopped.
+while [ \$status -ge 147 ] && [ \$status -le 150 ]; do
+    stty -g >'$E2E_RUN/stty-stopped'
+    stty -a >'$E2E_RUN/stty-stopped-all'
+    touch '$E2E_RUN/stopped'
+    until [ -f '$E2E_RUN/continue' ]; do sleep 0.05; done
+    rm -f '$E2E_RUN/continue' '$E2E_RUN/stopped'
+    fg  # its words go to the shell's screen; redirected, the job would stay in the background
+    status=\$?
+done"
     local wrapper="$E2E_RUN/run.sh"
     # The inner bash writes its pid and becomes korvante, so that the pid is the
     # program's own and signals reach it directly.
     cat >"$wrapper" <<EOF
+$jobs
 cd '$E2E_GAME' || exit 1
 ulimit -c 0
 export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -138,6 +156,7 @@ date +%s%3N >'$E2E_RUN/started'
 env ${env_args[*]@Q} bash -c 'echo \$\$ >"\$1.part" && mv "\$1.part" "\$1" && exec "\$2"' - \\
     '$E2E_PIDFILE' '$E2E_BIN' $redirect
 status=\$?
+$stops
 date +%s%3N >'$E2E_RUN/ended'
 stty -g >'$E2E_RUN/stty-after'
 stty -a >'$E2E_RUN/stty-after-all'
@@ -269,20 +288,40 @@ e2e_wait_gone() {
     e2e_fail "timed out waiting for this to go: $text"
 }
 
+# e2e_cells VAR TEXT: sets VAR to TEXT with a "¦" after each character that the
+# terminal shows two cells wide (as the C library counts it), so that
+# ${VAR:col:n} counts cells. Each character's width is asked once a test.
+declare -A E2E_WIDTH_OF
+e2e_cells() {
+    # Locals of unlikely names: VAR is the caller's, whatever it is called.
+    local -n e2e_cells_var=$1
+    local e2e_cells_text=$2 e2e_cells_out="" e2e_cells_ch e2e_cells_i
+    for ((e2e_cells_i = 0; e2e_cells_i < ${#e2e_cells_text}; e2e_cells_i++)); do
+        e2e_cells_ch=${e2e_cells_text:e2e_cells_i:1}
+        e2e_cells_out+=$e2e_cells_ch
+        [[ $e2e_cells_ch == [[:ascii:]] ]] && continue
+        [ -n "${E2E_WIDTH_OF[$e2e_cells_ch]:-}" ] ||
+            E2E_WIDTH_OF[$e2e_cells_ch]=$(printf '%s' "$e2e_cells_ch" | wc -L)
+        [ "${E2E_WIDTH_OF[$e2e_cells_ch]}" != 2 ] || e2e_cells_out+="¦"
+    done
+    e2e_cells_var=$e2e_cells_out
+}
+
 # e2e_expect_at ROW COL TEXT [SECONDS]: the screen shows TEXT from cell (ROW,
-# COL), both counted from 0, within a few seconds: a frame may reach the pane in
-# more than one piece.
+# COL), both counted from 0 as the terminal counts cells, within a few seconds:
+# a frame may reach the pane in more than one piece.
 e2e_expect_at() {
-    local row=$1 col=$2 text=$3 deadline=$((SECONDS + ${4:-5})) line actual
+    local row=$1 col=$2 text deadline=$((SECONDS + ${4:-5})) line actual
+    e2e_cells text "$3"
     while :; do
-        line=$(e2e_row "$row")
+        e2e_cells line "$(e2e_row "$row")"
         actual=${line:col:${#text}}
         [ "$actual" = "$text" ] && return 0
         [ $SECONDS -lt $deadline ] || break
         sleep 0.05
     done
     e2e_show_screen
-    e2e_fail "at row $row, column $col: expected '$text', found '$actual'"
+    e2e_fail "at row $row, column $col: expected '$3', found '${actual//¦/}'"
 }
 
 # e2e_expect_status STATUS [SECONDS]: korvante ends with STATUS.
@@ -497,43 +536,6 @@ e2e_soft_check() {
 e2e_pass() {
     [ "$E2E_FAULTS" -eq 0 ] || e2e_fail "$1: $E2E_FAULTS fault(s), see FAULT above"
     echo "PASS: $1"
-}
-
-# e2e_launch_job_control: e2e_launch with the defaults, but korvante runs as a
-# job of a shell with job control, which gets the terminal back when the job
-# stops. Each time it stops, the shell keeps the tty modes (E2E_RUN/stty-stopped
-# and stty-stopped-all, as e2e_expect_terminal_as_found reads them), then waits
-# for e2e_continue. e2e_wait_stopped waits for the stop.
-e2e_launch_job_control() {
-    e2e_stop
-    local wrapper="$E2E_RUN/run.sh"
-    cat >"$wrapper" <<EOF
-set -m
-cd '$E2E_GAME' || exit 1
-ulimit -c 0
-export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8
-stty -g >'$E2E_RUN/stty-before'
-date +%s%3N >'$E2E_RUN/started'
-bash -c 'echo \$\$ >"\$1.part" && mv "\$1.part" "\$1" && exec "\$2"' - '$E2E_PIDFILE' '$E2E_BIN'
-status=\$?
-# 128 + SIGSTOP, SIGTSTP, SIGTTIN or SIGTTOU: the job stopped.
-while [ \$status -ge 147 ] && [ \$status -le 150 ]; do
-    stty -g >'$E2E_RUN/stty-stopped'
-    stty -a >'$E2E_RUN/stty-stopped-all'
-    touch '$E2E_RUN/stopped'
-    until [ -f '$E2E_RUN/continue' ]; do sleep 0.05; done
-    rm -f '$E2E_RUN/continue' '$E2E_RUN/stopped'
-    fg  # its words go to the shell's screen; redirected, the job would stay in the background
-    status=\$?
-done
-date +%s%3N >'$E2E_RUN/ended'
-stty -g >'$E2E_RUN/stty-after'
-stty -a >'$E2E_RUN/stty-after-all'
-echo \$status >'$E2E_STATUS.part' && mv '$E2E_STATUS.part' '$E2E_STATUS'
-exec sleep infinity
-EOF
-    E2E_SOCKET="korvante-e2e-$$-$E2E_RUNS"
-    e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 "bash '$wrapper'"
 }
 
 e2e_wait_stopped() {

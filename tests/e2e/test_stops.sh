@@ -22,7 +22,7 @@ shown_cursor() {
 # so nothing puts the terminal back, but fg brings the forms back whole.
 while read -r state signal; do
     e2e_prepare
-    e2e_launch_job_control
+    e2e_launch --job-control
     e2e_wait_for "$activity"
     case "$state" in
         main-window) ;;
@@ -70,7 +70,7 @@ EOF
 e2e_prepare
 printf '%s\r\n' "@ECHO OFF" "ECHO sleeping" "sleep 2" "ECHO woken" "PAUSE" \
     >"$E2E_GAME/KEEP/BATFILES/STORY.BAT"
-e2e_launch_job_control
+e2e_launch --job-control
 e2e_wait_for "$activity"
 e2e_menu g n
 e2e_wait_for "New Game"

@@ -9,45 +9,13 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-# cells TEXT: TEXT with a "¦" after each character that the terminal shows two
-# cells wide (as the C library counts it), so that
-# ${text:col:n} counts cells.
-declare -A WIDTH_OF
-cells() {
-    local text=$1 out="" ch i
-    for ((i = 0; i < ${#text}; i++)); do
-        ch=${text:i:1}
-        out+=$ch
-        [[ $ch == [[:ascii:]] ]] && continue
-        [ -n "${WIDTH_OF[$ch]:-}" ] || WIDTH_OF[$ch]=$(printf '%s' "$ch" | wc -L)
-        [ "${WIDTH_OF[$ch]}" != 2 ] || out+="¦"
-    done
-    printf '%s' "$out"
-}
-
-# expect_cells_at ROW COL TEXT: the screen shows TEXT from cell (ROW, COL),
-# columns counted as the terminal counts them.
-expect_cells_at() {
-    local row=$1 col=$2 text deadline=$((SECONDS + 5)) line actual
-    text=$(cells "$3")
-    while :; do
-        line=$(cells "$(e2e_row "$row")")
-        actual=${line:col:${#text}}
-        [ "$actual" = "$text" ] && return 0
-        [ $SECONDS -lt $deadline ] || break
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "at row $row, column $col: expected '$3', found '${actual//¦/}'"
-}
-
 # expect_border COL FIRST LAST: on rows FIRST to LAST the cell at COL is a
 # vertical border, and no row is wider than 80 cells: nothing before it took
 # more or fewer cells than it should.
 expect_border() {
     local col=$1 first=$2 last=$3 row line
     for ((row = first; row <= last; row++)); do
-        line=$(cells "$(e2e_row "$row")")
+        e2e_cells line "$(e2e_row "$row")"
         if [ "${#line}" -gt 80 ] || [[ ${line:col:1} != [│┌┐└┘] ]]; then
             e2e_show_screen
             e2e_fail "row $row is ${#line} cells wide, with '${line:col:1}' at column $col"
@@ -61,11 +29,11 @@ expect_box_aligned() {
     local at top line right row
     at=$(e2e_find "$1")
     top=${at% *}
-    line=$(cells "$(e2e_row "$top")")
+    e2e_cells line "$(e2e_row "$top")"
     line=${line%┐*}
     right=${#line}
     for ((row = top + 1; row < 25; row++)); do
-        line=$(cells "$(e2e_row "$row")")
+        e2e_cells line "$(e2e_row "$row")"
         [ "${line:right:1}" = "┘" ] && break
     done
     expect_border "$right" "$top" "$row"
@@ -120,11 +88,11 @@ load_dialog_aligned() {
     expect_border 15 2 22
     expect_border 77 3 22
 }
-expect_cells_at 3 1 "│МОСКВА.SAV   │"
-expect_cells_at 4 1 "│张伟.SAV     │"
+e2e_expect_at 3 1 "│МОСКВА.SAV   │"
+e2e_expect_at 4 1 "│张伟.SAV     │"
 load_dialog_aligned
 e2e_send Down Down
-expect_cells_at 4 1 "│张伟.SAV     │"
+e2e_expect_at 4 1 "│张伟.SAV     │"
 e2e_send Tab
 e2e_wait_for "Load currently selected game."
 e2e_send Enter
