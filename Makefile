@@ -17,7 +17,7 @@ BUILD_OPTIONS := $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_WERRO
 # only turns the switch on when it is still off. A switch once on stays on.
 define configure
 	@if [ ! -f $(1)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(1) $(2) -DKORVANTE_TESTS=OFF -DKORVANTE_BENCH=OFF $(if $(3),-D$(3)=ON); \
+	    cmake -S . -B $(1) $(2) -DKORVANTE_TESTS=OFF $(if $(3),-D$(3)=ON); \
 	elif [ -n "$(3)" ] && ! grep -qx '$(3):BOOL=ON' $(1)/CMakeCache.txt; then \
 	    cmake -S . -B $(1) -D$(3)=ON; \
 	fi

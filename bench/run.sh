@@ -1,20 +1,14 @@
 #!/usr/bin/env bash
-# `make bench`: builds build/ (RelWithDebInfo), runs the benchmarks briefly, then
-# the probe once to warm up and three times for the record, and prints the
-# medians next to each goal. BUILD=dir builds and measures elsewhere.
+# `make bench`: builds build/, which the Makefile has configured (RelWithDebInfo,
+# linked statically, the benchmarks on: the goals are set for it), runs the
+# benchmarks briefly, then the probe once to warm up and three times for the
+# record, and prints the medians next to each goal. BUILD=dir measures another
+# build configured with KORVANTE_BENCH on.
 set -eu
 cd "$(dirname "$0")/.."
 
 build=${BUILD:-build}
-if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_BENCH=ON >/dev/null
-else
-    generator=()
-    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    # Linked statically, as the Makefile's build/ is: the goals are set for it.
-    cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_BENCH=ON \
-        -DKORVANTE_TESTS=OFF -DKORVANTE_STATIC=ON -DKORVANTE_WERROR=ON >/dev/null
-fi
+[ -f "$build/CMakeCache.txt" ] || { echo "bench: $build is not configured; run make bench" >&2; exit 1; }
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvante korvante_probe korvante_bench
 
 echo "== Google Benchmark: the hot paths, headless =="

@@ -19,6 +19,7 @@
 #include "fuzz/support.h"
 #include "platform/input.h"
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using platform::MouseButton;
 using platform::MouseClick;
 
 bool isText(char32_t ch) {
-    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return false;
+    if (platform::isControlCharacter(ch)) return false;
     if (ch >= 0xD800 && ch <= 0xDFFF) return false;
     return ch <= 0x10FFFF;
 }

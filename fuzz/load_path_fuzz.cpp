@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -62,17 +63,8 @@ void seedGameDirectory(std::string_view savedGame) {
     writeFile("SAVES/FUZZ.SAV", savedGame);
 }
 
-// Lines end at CR LF, LF or CR; a last line without an end counts.
 size_t lineCount(std::string_view text) {
-    size_t lines = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        ++lines;
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) break;
-        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
-    }
-    return lines;
+    return fuzz::splitLines(text).size();
 }
 
 void checkScreen(const platform::Screen& screen) {
@@ -80,7 +72,7 @@ void checkScreen(const platform::Screen& screen) {
         for (int col = 0; col < platform::ScreenColumns; ++col) {
             if (screen.at(row, col).continuation()) continue;  // a wide character's right half
             const char32_t ch = screen.at(row, col).ch;
-            fuzz::check(ch >= 0x20 && !(ch >= 0x7F && ch < 0xA0), "a control character on screen");
+            fuzz::check(!platform::isControlCharacter(ch), "a control character on screen");
         }
     }
 }

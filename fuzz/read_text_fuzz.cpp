@@ -35,22 +35,6 @@ void writeInput(std::string_view bytes) {
     fuzz::check(static_cast<bool>(out), "cannot write the input file");
 }
 
-// The lines of text, each without its line end, as an independent reference.
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
-    }
-    return lines;
-}
-
 // Reading once more at the end is the one failure there may be.
 template <typename Read>
 void checkFailsPastEnd(Read read) {
@@ -93,12 +77,12 @@ void readLines(const platform::Files& files, std::string_view bytes) {
         fuzz::check(lines.size() < bytes.size(), "readLine() does not move on");
         lines.push_back(reader.readLine());
     }
-    fuzz::check(lines == splitLines(bytes), "readLine() splits the lines differently");
+    fuzz::check(lines == fuzz::splitLines(bytes), "readLine() splits the lines differently");
     checkFailsPastEnd([&reader] { reader.readLine(); });
 }
 
 void readRecord(const platform::Files& files, std::string_view bytes) {
-    const std::vector<std::string> lines = splitLines(bytes);
+    const std::vector<std::string> lines = fuzz::splitLines(bytes);
     const std::optional<game::RecordLines> record = game::readRecord(files, InputName);
     fuzz::check(record.has_value() == (lines.size() >= game::RecordLineCount),
                 "a record read from a file with a different number of lines");

@@ -53,9 +53,9 @@ rm -rf "$probe_dir"
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_FUZZ=ON -DKORVANTE_TESTS=OFF -DKORVANTE_BENCH=OFF -DKORVANTE_STATIC=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" </dev/null >"$build/configure.log" 2>&1 \
+CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_FUZZ=ON -DKORVANTE_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" </dev/null >"$build/configure.log" 2>&1 \
     || { cat "$build/configure.log"; say "configuring $build failed"; exit 1; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" </dev/null \
     || { say "building the fuzz targets failed"; exit 1; }

@@ -19,7 +19,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     generator=()
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
     cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DKORVANTE_WERROR=ON \
-        -DKORVANTE_TESTS=OFF -DKORVANTE_BENCH=OFF -DKORVANTE_STATIC=OFF
+        -DKORVANTE_TESTS=OFF
 fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvante korvante_docs
 (cd "$build" && cpack -G DEB)
