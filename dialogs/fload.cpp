@@ -95,14 +95,16 @@ bool listedFileExists(const platform::Files& files, const std::string& name) {
 }
 
 // The bytes of a saved game that holds a whole record, or nothing when it cannot
-// serve as one: it vanished, is not a regular file, cannot be read or is short.
+// serve as one: it vanished, is not a regular file, cannot be read, is short or
+// larger than a record file can be. Read from the listed entry only.
 std::optional<std::string> loadableSavedGame(const platform::Files& files,
                                              const std::string& name) {
     if (!listedFileExists(files, name)) return std::nullopt;
+    const platform::Files listed = files.exactly();
     const std::string savedFile = game::savedGamePath(name);
     try {
-        if (!game::readRecord(files, savedFile)) return std::nullopt;
-        return files.readAll(savedFile);
+        if (!game::readRecord(listed, savedFile)) return std::nullopt;
+        return listed.readUpTo(savedFile, game::RecordFileLimit);
     } catch (const platform::RuntimeFailure&) {
         return std::nullopt;
     }
@@ -112,7 +114,7 @@ std::optional<std::string> loadableSavedGame(const platform::Files& files,
 // game in place, which must not pass for the one the player chose.
 bool copiedExactly(const platform::Files& files, const std::string& savedBytes) {
     return files.fileExists(game::ActiveGameFile) &&
-           files.readAll(game::ActiveGameFile) == savedBytes;
+           files.readUpTo(game::ActiveGameFile, game::RecordFileLimit) == savedBytes;
 }
 
 void showInMainWindow(platform::Runtime& rt, const game::RecordLines& record) {
@@ -185,7 +187,7 @@ void Btn_Load_Click(platform::Runtime& rt) {
         showLoadError(rt, name);
         return;
     }
-    rt.runCommand(copy);
+    rt.runCommandOnListedNames(copy);
     if (!copiedExactly(rt.files(), *savedBytes)) {
         showLoadError(rt, name);
         return;
@@ -217,7 +219,7 @@ void Btn_Delete_Click(platform::Runtime& rt) {
     // Removed by someone else since the list was filled: nothing left to do.
     if (!listedFileExists(rt.files(), name)) return;
     try {
-        rt.files().deleteFile(game::savedGamePath(name));
+        rt.files().exactly().deleteFile(game::savedGamePath(name));
     } catch (const platform::RuntimeFailure&) {
         // A read-only saved game refuses deletion; the test below reports it.
     }

@@ -38,7 +38,7 @@ void writeRecord(const platform::Files& files, const RecordLines& record) {
 }
 
 std::optional<RecordLines> readRecord(const platform::Files& files, std::string_view dosName) {
-    platform::TextReader reader = files.openForReading(dosName);
+    platform::TextReader reader = files.openForReading(dosName, RecordFileLimit);
     RecordLines record;
     int linesRead = 0;
     while (linesRead < RecordLineCount && !reader.endOfFile()) {
@@ -76,7 +76,7 @@ bool gameActive(const platform::Files& files) {
 }
 
 std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
-    platform::TextReader reader = files.openForReading(dosName);
+    platform::TextReader reader = files.openForReading(dosName, OneLineFileLimit);
     std::string item;
     while (!reader.endOfFile())
         item = reader.readItem();

@@ -1,5 +1,6 @@
 #include "game/save_game.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,17 +26,25 @@ std::string defaultSaveName(const platform::Files& files) {
     return std::string(FirstSaveName);
 }
 
+bool holdsControlCharacter(std::string_view name) {
+    const std::u32string characters = platform::decodeUtf8(name);
+    return std::any_of(characters.begin(), characters.end(), platform::isControlCharacter);
+}
+
 // The save name must name a file inside SAVES that the load dialog can list: a
 // separator would reach another directory, "." or ".." would name SAVES itself
 // or the game directory, and any other name starting with "." is a hidden file.
+// A control character (a line end taken in from the last-save file, say) would
+// make a name that no list shows as it is.
 bool namesFileInSaves(std::string_view name) {
-    return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.');
+    return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.') &&
+           !holdsControlCharacter(name);
 }
 
 // The copy has worked only when the saved file now holds exactly the active
 // game: an older save of the same name must not pass for a copy that failed.
 bool savedCopyMatches(const platform::Files& files, std::string_view path) {
-    return files.fileExists(path) && files.readAll(path) == files.readAll(ActiveGameFile);
+    return files.fileExists(path) && files.sameContent(path, ActiveGameFile);
 }
 
 }  // namespace

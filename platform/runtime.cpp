@@ -333,11 +333,14 @@ struct Runtime::Impl {
 
 // ---- Runtime ------------------------------------------------------------------------
 
-Runtime::Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir)
+Runtime::Runtime(Terminal& terminal, Clock& clock, const std::filesystem::path& baseDir)
+    : Runtime(terminal, clock, Files(baseDir)) {}
+
+Runtime::Runtime(Terminal& terminal, Clock& clock, Files gameDirectory)
     : impl_(std::make_unique<Impl>(*this)),
       terminal_(terminal),
       clock_(clock),
-      files_(std::move(baseDir)) {}
+      files_(std::move(gameDirectory)) {}
 
 Runtime::~Runtime() = default;
 
@@ -467,11 +470,19 @@ std::string Runtime::inputBox(std::string_view prompt, std::string_view title,
 }
 
 void Runtime::runCommand(const std::vector<std::string>& args) {
+    runCommandWith(files_, args);
+}
+
+void Runtime::runCommandOnListedNames(const std::vector<std::string>& args) {
+    runCommandWith(files_.exactly(), args);
+}
+
+void Runtime::runCommandWith(const Files& files, const std::vector<std::string>& args) {
     Console& console = terminal_.console();
     console.begin();
     {
         const OnExit end([&console] { console.end(); });
-        CommandInterpreter(files_, console).run(args);
+        CommandInterpreter(files, console).run(args);
     }
     impl_->dirty = true;
 }
