@@ -260,10 +260,7 @@ Reaction ComboControl::onClick(const MouseClick& click) {
 
 // ---- Timer ----------------------------------------------------------------------
 
-TimerControl::TimerControl(const ControlDesign& design, std::int64_t now)
-    : Control(design, Rect{}), nextDue(now + design.settings.interval) {}
-
-std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect, std::int64_t now) {
+std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect) {
     switch (design.kind) {
         case ControlKind::Label:
             return std::make_unique<LabelControl>(design, rect);
@@ -278,7 +275,7 @@ std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect, std
         case ControlKind::TextBox:
             return std::make_unique<TextBoxControl>(design, rect);
         case ControlKind::Timer:
-            return std::make_unique<TimerControl>(design, now);
+            return std::make_unique<TimerControl>(design);
     }
     return nullptr;
 }
