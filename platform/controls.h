@@ -134,8 +134,6 @@ class ComboControl final : public Control {
     // A caption set from outside (a handler, a chosen item) is the field's new text.
     void setCaption(std::string text) override;
 
-    bool dropped() const { return dropped_; }
-
   private:
     Rect listRect() const;
     void choose(int index);
