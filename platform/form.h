@@ -69,6 +69,8 @@ class Form {
     FormAction onKey(const KeyPress& key);
     // A left click on the form, which is already in front.
     FormAction onClick(const MouseClick& click);
+    // Goes to the focused control, unless a menu is open.
+    void onPaste(const Paste& piece);
     // The wheel scrolls the list under the pointer; nothing else answers it.
     void onWheel(const MouseClick& click);
 

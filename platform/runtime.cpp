@@ -247,7 +247,11 @@ struct Runtime::Impl {
             ModalBox& box = *boxes.back();
             if (const auto* key = std::get_if<KeyPress>(&input)) box.onKey(*key);
             if (const auto* click = std::get_if<MouseClick>(&input)) box.onClick(*click);
+            if (const auto* paste = std::get_if<Paste>(&input)) box.onPaste(*paste);
             return;
+        }
+        if (const auto* paste = std::get_if<Paste>(&input)) {
+            if (Form* form = active()) form->onPaste(*paste);
         }
         if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(rt, *key);
         if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(rt, *click);
