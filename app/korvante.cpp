@@ -3,6 +3,7 @@
 #include "app/fmain.h"
 #include "dialogs/fjet.h"
 #include "dialogs/fload.h"
+#include "game/names.h"
 
 namespace app {
 
@@ -31,7 +32,7 @@ void removeLeftOverTemporaries(const platform::Files& files) {
 void Intro_Main(platform::Runtime& rt) {
     removeLeftOverTemporaries(rt.files());
     rt.runCommand({"KEEP\\BATFILES\\INTRO.BAT"});
-    rt.showForm(fmain::FormName);
+    rt.showForm(names::Fmain);
 }
 
 int runKorvante(platform::Runtime& rt) {

@@ -52,16 +52,16 @@ std::optional<RecordLines> readRecord(const platform::Files& files, std::string_
 std::array<StatusCaption, 10> statusCaptions(const RecordLines& record) {
     const auto field = [&record](int line) { return numberField(record, line); };
     return {{
-        {"Label_Location", "Location: " + record[1]},
-        {"Label_Date", field(3) + "/" + field(4) + "/" + field(5)},
-        {"Label_Credits", "Credits: $" + field(6)},
-        {"Label_Malware", "Malware: " + field(7)},
-        {"Label_Debt", "Debt: $" + field(8)},
-        {"Label_Hackers", "Hackers: " + field(9)},
-        {"Label_Space", "Bag space: " + field(10)},
-        {"Label_Vault", "Vault: $" + field(11)},
-        {"Label_Health", "Health: " + field(12)},
-        {"Label_Activity", ""},
+        {names::Label_Location, "Location: " + record[1]},
+        {names::Label_Date, field(3) + "/" + field(4) + "/" + field(5)},
+        {names::Label_Credits, "Credits: $" + field(6)},
+        {names::Label_Malware, "Malware: " + field(7)},
+        {names::Label_Debt, "Debt: $" + field(8)},
+        {names::Label_Hackers, "Hackers: " + field(9)},
+        {names::Label_Space, "Bag space: " + field(10)},
+        {names::Label_Vault, "Vault: $" + field(11)},
+        {names::Label_Health, "Health: " + field(12)},
+        {names::Label_Activity, ""},
     }};
 }
 
@@ -86,6 +86,27 @@ std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
 
 std::string savedGamePath(std::string_view name) {
     return std::string(SavesDirectory) + "\\" + std::string(name);
+}
+
+void makeSavesDirectory(platform::Runtime& rt) {
+    if (!rt.files().directoryExists(SavesDirectory)) {
+        rt.runCommand({"MKDIR", std::string(SavesDirectory)});
+    }
+}
+
+std::vector<std::string> copyCommand(std::string_view from, std::string_view to) {
+    return {"COPY", std::string(from), std::string(to)};
+}
+
+bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
+                  const std::string& bytes, CopySource source) {
+    if (source == CopySource::ListedEntry) {
+        rt.runCommandOnListedNames(copyCommand(from, to));
+    } else {
+        rt.runCommand(copyCommand(from, to));
+    }
+    const platform::Files& files = rt.files();
+    return files.fileExists(to) && files.readUpTo(to, bytes.size()) == bytes;
 }
 
 void deleteIfPresent(const platform::Files& files, std::string_view dosName) {

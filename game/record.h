@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "game/names.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -36,11 +38,12 @@ inline constexpr std::size_t RecordFileLimit = 16 << 20;
 // the file first).
 std::optional<RecordLines> readRecord(const platform::Files& files, std::string_view dosName);
 
-// The ten status labels with the captions a record gives them, in the order
-// they are set: Label_Location, Label_Date, Label_Credits, Label_Malware,
-// Label_Debt, Label_Hackers, Label_Space, Label_Vault, Label_Health and
-// Label_Activity (emptied). Leading blanks of lines 3 to 12 are dropped.
-using StatusCaption = std::pair<std::string_view, std::string>;
+// The ten status labels of the main window with the captions a record gives
+// them, in the order they are set: Label_Location, Label_Date, Label_Credits,
+// Label_Malware, Label_Debt, Label_Hackers, Label_Space, Label_Vault,
+// Label_Health and Label_Activity (emptied). Leading blanks of lines 3 to 12 are
+// dropped.
+using StatusCaption = std::pair<platform::ControlName, std::string>;
 std::array<StatusCaption, 10> statusCaptions(const RecordLines& record);
 
 // Shows a record in the status labels of the main window, from one of its own
@@ -51,6 +54,22 @@ bool gameActive(const platform::Files& files);
 
 // "SAVES\" and the name: the saved game of that name.
 std::string savedGamePath(std::string_view name);
+
+// Makes SAVES with the command interpreter when it is missing. Whether MKDIR
+// worked is not examined: a copy into SAVES fails then, or a listing is empty.
+void makeSavesDirectory(platform::Runtime& rt);
+
+// The command line that copies a game file.
+std::vector<std::string> copyCommand(std::string_view from, std::string_view to);
+
+// Copies a game file with the command interpreter; true when the copy now holds
+// exactly the bytes given, which were read from the source before. A copy that
+// failed may leave an older file in its place, which must not pass for it.
+// A source taken from a listing is taken exactly as listed (see
+// Runtime::runCommandOnListedNames).
+enum class CopySource { OwnFile, ListedEntry };
+bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
+                  const std::string& bytes, CopySource source = CopySource::OwnFile);
 
 // Deletes a file when it exists (a failure to delete it ends the program).
 void deleteIfPresent(const platform::Files& files, std::string_view dosName);

@@ -1,8 +1,8 @@
 #include "game/save_game.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "game/record.h"
 #include "platform/interpreter.h"
@@ -41,12 +41,6 @@ bool namesFileInSaves(std::string_view name) {
            !holdsControlCharacter(name);
 }
 
-// The copy has worked only when the saved file now holds exactly the active
-// game: an older save of the same name must not pass for a copy that failed.
-bool savedCopyMatches(const platform::Files& files, std::string_view path) {
-    return files.fileExists(path) && files.sameContent(path, ActiveGameFile);
-}
-
 }  // namespace
 
 void MenuGame_Save_Click(platform::Runtime& rt) {
@@ -62,22 +56,25 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
     if (name.empty()) return;
 
     const std::string path = savedGamePath(name);
-    const std::vector<std::string> copyCommand = {"COPY", std::string(ActiveGameFile), path};
     // Refused before anything is created or copied: a name that would leave
     // SAVES, and one that makes the copy's command line too long for the command
     // interpreter, which would otherwise end the program and the game with it.
     // A directory of that name in SAVES would take the copy inside it.
-    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand) ||
+    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand(ActiveGameFile, path)) ||
         files.directoryExists(path)) {
         showSaveError(rt);
         return;
     }
 
-    if (!files.directoryExists(SavesDirectory)) {
-        rt.runCommand({"MKDIR", std::string(SavesDirectory)});
+    makeSavesDirectory(rt);
+    // The saved file must hold exactly the game as it stands; a game that is gone
+    // meanwhile cannot be saved.
+    if (!gameActive(files)) {
+        showSaveError(rt);
+        return;
     }
-    rt.runCommand(copyCommand);
-    if (!savedCopyMatches(files, path)) {
+    const std::optional<std::string> game = files.readUpTo(ActiveGameFile, RecordFileLimit);
+    if (!game || !copyGameFile(rt, ActiveGameFile, path, *game)) {
         showSaveError(rt);
         return;
     }

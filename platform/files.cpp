@@ -39,10 +39,6 @@ namespace {
 // Files are read and copied in blocks of this size, so memory stays flat.
 constexpr std::size_t BlockSize = 64 * 1024;
 
-[[noreturn]] void fail(const char* message) {
-    throw RuntimeFailure(message);
-}
-
 // The classic message for a system error met while opening, writing or renaming.
 const char* messageFor(int error) {
     switch (error) {

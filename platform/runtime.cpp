@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/form.h"
+#include "platform/form_stack.h"
 #include "platform/interpreter.h"
 
 namespace platform {
@@ -25,8 +26,29 @@ struct BoxResult {
     std::string field;
 };
 
-[[noreturn]] void fail(const char* message) {
-    throw RuntimeFailure(message);
+Control& controlOf(const Form& form, std::string_view name) {
+    Control* c = form.find(name);
+    if (!c) fail(failure::ControlNotFound);
+    return *c;
+}
+
+template <typename T>
+T& controlAs(const Form& form, std::string_view name) {
+    auto* c = dynamic_cast<T*>(&controlOf(form, name));
+    if (!c) fail(failure::IllegalCall);
+    return *c;
+}
+
+ItemList& itemListOf(const Form& form, std::string_view name) {
+    ItemList* list = controlOf(form, name).itemList();
+    if (!list) fail(failure::IllegalCall);
+    return *list;
+}
+
+std::string captionOf(const Form& form, std::string_view name) {
+    const std::string* caption = form.caption(name);
+    if (!caption) fail(failure::ControlNotFound);
+    return *caption;
 }
 
 // Runs a piece of code when the scope is left, also by an exception.
@@ -42,18 +64,33 @@ class OnExit {
     F f_;
 };
 
+// The forms back to front, then the boxes over them.
+void compose(Screen& screen, const FormStack& forms,
+             const std::vector<std::unique_ptr<ModalBox>>& boxes) {
+    screen.clear(attribute(0, 7));
+    screen.hideCursor();
+    const Form* active = forms.active();
+    // The focus still shows under a menu or a box; only the cursor goes.
+    const bool takesInput = boxes.empty() && !(active && active->menuOpen());
+    for (const Form* f : forms.zOrder())
+        f->draw(screen, f == active, takesInput);
+    for (const auto& box : boxes)
+        box->draw(screen);
+}
+
 }  // namespace
 
 // ---- The runtime's state ----------------------------------------------------------
 
 struct Runtime::Impl {
-    explicit Impl(Runtime& runtime) : rt(runtime) {}
+    Impl(Terminal& term, Clock& time, Files gameDirectory)
+        : terminal(term), clock(time), files(std::move(gameDirectory)) {}
 
-    Runtime& rt;
-    std::vector<FormDefinition> registry;
-    std::vector<std::unique_ptr<Form>> loaded;  // in load order
-    std::vector<Form*> zorder;                  // back to front; the last is active
-    std::vector<std::unique_ptr<Form>> unloaded;
+    Terminal& terminal;
+    Clock& clock;
+    Files files;
+    Screen screen;
+    FormStack forms;
     std::vector<std::unique_ptr<ModalBox>> boxes;
     std::vector<Form*> running;  // forms whose handlers are running, innermost last
     std::string startModule;
@@ -61,42 +98,15 @@ struct Runtime::Impl {
     bool dirty = true;
 
     // ---- Lookup ---------------------------------------------------------------
-    Form* findLoaded(std::string_view name, NameMatch match = NameMatch::Exact) const {
-        // A name spelt exactly wins over one that matches it ignoring case.
-        if (match == NameMatch::IgnoringCase) {
-            if (Form* exact = findLoaded(name)) return exact;
-        }
-        for (const auto& f : loaded) {
-            const bool same = match == NameMatch::Exact ? f->name() == name
-                                                        : upperCase(f->name()) == upperCase(name);
-            if (same) return f.get();
-        }
-        return nullptr;
-    }
-    Form& loadedForm(std::string_view name) const {
-        Form* f = findLoaded(name);
+    Form& loadedForm(std::string_view name, NameMatch match = NameMatch::Exact) const {
+        Form* f = forms.find(name, match);
         if (!f) fail(failure::FormNotFound);
         return *f;
     }
-    bool isStillLoaded(const Form* form) const {
-        return std::any_of(loaded.begin(), loaded.end(),
-                           [&](const auto& f) { return f.get() == form; });
-    }
-    Form* active() const { return zorder.empty() ? nullptr : zorder.back(); }
+    Form* active() const { return forms.active(); }
     Form& current() const {
         if (running.empty()) fail(failure::ControlNotFound);
         return *running.back();
-    }
-    Control& control(const Form& form, std::string_view name) const {
-        Control* c = form.find(name);
-        if (!c) fail(failure::ControlNotFound);
-        return *c;
-    }
-    template <typename T>
-    T& controlAs(const Form& form, std::string_view name) const {
-        auto* c = dynamic_cast<T*>(&control(form, name));
-        if (!c) fail(failure::IllegalCall);
-        return *c;
     }
     std::string module() const {
         return running.empty() ? startModule : upperCase(running.back()->name());
@@ -109,16 +119,12 @@ struct Runtime::Impl {
         if (change == CaptionChange::NotFound) fail(failure::ControlNotFound);
         if (change == CaptionChange::Changed) dirty = true;
     }
-    std::string caption(const Form& form, std::string_view name) const {
-        const std::string* caption = form.caption(name);
-        if (!caption) fail(failure::ControlNotFound);
-        return *caption;
-    }
 
     // ---- Handlers -----------------------------------------------------------------
-    // Runs the handler bound to (control, event), if any. A handler may unload the
-    // form it runs on: the answer is whether the form is still loaded afterwards.
-    bool callHandler(Form& form, std::string_view control, EventKind event) {
+    // Runs the handler bound to (control, event), if any, giving it the runtime. A
+    // handler may unload the form it runs on: the answer is whether the form is
+    // still loaded afterwards.
+    bool callHandler(Runtime& rt, Form& form, std::string_view control, EventKind event) {
         Handler h = form.handler(control, event);
         if (!h) return true;
         running.push_back(&form);
@@ -133,112 +139,76 @@ struct Runtime::Impl {
             if (!failedModule) failedModule = module();
             throw RuntimeFailure(failure::OutOfMemory);
         }
-        return isStillLoaded(&form);
+        return forms.isLoaded(&form);
     }
 
     // Gives the control the focus and runs its GotFocus handler; false when the
     // handler unloaded the form.
-    bool setFocus(Form& form, const Control& control) {
+    bool setFocus(Runtime& rt, Form& form, const Control& control) {
         if (!form.focusTo(control)) return true;
         dirty = true;
-        return callHandler(form, control.name(), EventKind::GotFocus);
+        return callHandler(rt, form, control.name(), EventKind::GotFocus);
     }
 
     // Does what a key or a click on the form asked for.
-    void act(Form& form, const FormAction& action, const MouseClick* click = nullptr) {
+    void act(Runtime& rt, Form& form, const FormAction& action, const MouseClick* click = nullptr) {
         switch (action.kind) {
             case FormAction::Kind::None:
                 return;
             case FormAction::Kind::Choose:
-                callHandler(form, action.entry, EventKind::Click);
+                callHandler(rt, form, action.entry, EventKind::Click);
                 return;
             case FormAction::Kind::Click:
-                callHandler(form, action.control->name(), EventKind::Click);
+                callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
             case FormAction::Kind::Focus:
-                setFocus(form, *action.control);
+                setFocus(rt, form, *action.control);
                 return;
             case FormAction::Kind::Press:
-                if (setFocus(form, *action.control))
-                    callHandler(form, action.control->name(), EventKind::Click);
+                if (setFocus(rt, form, *action.control))
+                    callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
             case FormAction::Kind::Touch:
                 // The control takes the click once it has the focus.
-                if (setFocus(form, *action.control) &&
+                if (setFocus(rt, form, *action.control) &&
                     action.control->onClick(*click) == Reaction::Clicked)
-                    callHandler(form, action.control->name(), EventKind::Click);
+                    callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
         }
     }
 
     // ---- Forms ----------------------------------------------------------------------
-    void load(const FormDefinition& def) {
-        loaded.push_back(std::make_unique<Form>(def, rt.clock_.monotonicMs()));
-        Form& form = *loaded.back();
-        if (!callHandler(form, form.name(), EventKind::Load)) return;
-        zorder.push_back(&form);
-        if (Control* first = form.tabNeighbour(1)) setFocus(form, *first);
+    // The window, its controls in order, its Load handler, and only then is it
+    // shown, with the focus on the first control in its tab order.
+    void load(Runtime& rt, const FormDefinition& def) {
+        Form& form = forms.load(def, clock.monotonicMs());
+        if (!callHandler(rt, form, form.name(), EventKind::Load)) return;
+        forms.show(form);
+        if (Control* first = form.tabNeighbour(1)) setFocus(rt, form, *first);
     }
-
     void bringToFront(Form& form) {
-        if (active() == &form) return;
-        if (Form* before = active(); before && before->focused()) before->focused()->onBlur();
-        for (const auto& f : loaded)
-            f->closeMenu();
-        zorder.erase(std::remove(zorder.begin(), zorder.end(), &form), zorder.end());
-        zorder.push_back(&form);
-        dirty = true;
+        if (forms.bringToFront(form)) dirty = true;
     }
-
     void unload(Form& form) {
-        zorder.erase(std::remove(zorder.begin(), zorder.end(), &form), zorder.end());
-        auto it = std::find_if(loaded.begin(), loaded.end(),
-                               [&](const auto& f) { return f.get() == &form; });
-        if (it == loaded.end()) return;
-        unloaded.push_back(std::move(*it));  // kept alive until no handler can use it
-        loaded.erase(it);
-        dirty = true;
-    }
-
-    void activateNext() {
-        if (loaded.size() < 2) return;
-        Form* current = active();
-        auto it = std::find_if(loaded.begin(), loaded.end(),
-                               [&](const auto& f) { return f.get() == current; });
-        size_t next =
-            it == loaded.end() ? 0 : (static_cast<size_t>(it - loaded.begin()) + 1) % loaded.size();
-        bringToFront(*loaded[next]);
-    }
-
-    Form* formAt(int row, int col) const {
-        for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
-            if ((*it)->contains(row, col)) return *it;
-        return nullptr;
+        if (forms.unload(form)) dirty = true;
     }
 
     // ---- Timers -------------------------------------------------------------------
     int timeoutMs() const {
-        const std::int64_t now = rt.clock_.monotonicMs();
-        std::optional<std::int64_t> next;
-        for (const auto& f : loaded)
-            if (auto due = f->nextTimerDue()) next = std::min(next.value_or(*due), *due);
+        const std::optional<std::int64_t> next = forms.nextTimerDue();
         if (!next) return -1;
-        return static_cast<int>(std::clamp<std::int64_t>(*next - now, 0, 24 * 3600 * 1000));
+        const std::int64_t wait = *next - clock.monotonicMs();
+        return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 24 * 3600 * 1000));
     }
 
-    void fireTimers() {
-        const std::int64_t now = rt.clock_.monotonicMs();
-        std::vector<Form*> forms;
-        for (const auto& f : loaded)
-            forms.push_back(f.get());
-        for (Form* f : forms) {
-            if (!isStillLoaded(f)) continue;
-            while (TimerControl* t = f->takeDueTimer(now)) {
-                if (!f->handler(t->name(), EventKind::Timer)) continue;
-                // A tick never re-enters its own handler, as under a modal box.
-                t->running = true;
-                const OnExit done([t] { t->running = false; });
-                if (!callHandler(*f, t->name(), EventKind::Timer)) break;
+    void fireTimers(Runtime& rt) {
+        const std::int64_t now = clock.monotonicMs();
+        for (Form* f : forms.loaded()) {
+            if (!forms.isLoaded(f)) continue;
+            while (const Control* t = f->takeDueTimer(now)) {
+                // The form outlives an unload by its own handler (the holding list).
+                const OnExit done([f, t] { f->timerFinished(*t); });
+                if (!callHandler(rt, *f, t->name(), EventKind::Timer)) break;
             }
         }
     }
@@ -246,16 +216,8 @@ struct Runtime::Impl {
     // ---- Drawing --------------------------------------------------------------------
     void render(bool force) {
         if (!dirty && !force) return;
-        Screen& screen = rt.screen_;
-        screen.clear(attribute(0, 7));
-        screen.hideCursor();
-        // The focus still shows under a menu or a box; only the cursor goes.
-        const bool takesInput = boxes.empty() && !menuOpen();
-        for (Form* f : zorder)
-            f->draw(screen, f == active(), takesInput);
-        for (const auto& box : boxes)
-            box->draw(screen);
-        rt.terminal_.present(screen);
+        compose(screen, forms, boxes);
+        terminal.present(screen);
         dirty = false;
     }
 
@@ -263,20 +225,20 @@ struct Runtime::Impl {
     // Waits for the next input or timer, then handles it. Input that is already
     // waiting is taken before the screen is drawn, so a paste is drawn once when
     // it has been handled, not once a key.
-    void step() {
+    void step(Runtime& rt) {
         std::optional<InputEvent> input;
-        if (rt.terminal_.inputPending()) input = rt.terminal_.waitInput(0);
+        if (terminal.inputPending()) input = terminal.waitInput(0);
         if (!input) {
             render(false);
-            input = rt.terminal_.waitInput(timeoutMs());
+            input = terminal.waitInput(timeoutMs());
         }
         // Input that has arrived is handled before the timers that fell due.
-        if (input) dispatch(*input);
-        fireTimers();
-        if (boxes.empty() && running.empty()) unloaded.clear();
+        if (input) dispatch(rt, *input);
+        fireTimers(rt);
+        if (boxes.empty() && running.empty()) forms.releaseUnloaded();
     }
 
-    void dispatch(const InputEvent& input) {
+    void dispatch(Runtime& rt, const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
             throw Interrupt{interrupted->signal};
         dirty = true;
@@ -285,39 +247,47 @@ struct Runtime::Impl {
             ModalBox& box = *boxes.back();
             if (const auto* key = std::get_if<KeyPress>(&input)) box.onKey(*key);
             if (const auto* click = std::get_if<MouseClick>(&input)) box.onClick(*click);
+            if (const auto* paste = std::get_if<Paste>(&input)) box.onPaste(*paste);
             return;
         }
-        if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(*key);
-        if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(*click);
+        if (const auto* paste = std::get_if<Paste>(&input)) {
+            if (Form* form = active()) form->onPaste(*paste);
+        }
+        if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(rt, *key);
+        if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(rt, *click);
     }
 
-    void dispatchKey(const KeyPress& key) {
+    void dispatchKey(Runtime& rt, const KeyPress& key) {
         Form* form = active();
         if (!form) return;
         // F6 goes to the next form unless a menu takes the keys.
-        if (key.key == Key::F6 && !form->menuOpen()) return activateNext();
-        act(*form, form->onKey(key));
-    }
-
-    void dispatchClick(const MouseClick& click) {
-        if (menuOpen()) {
-            // Only a left click acts on a menu; one elsewhere just closes it.
-            if (click.button == MouseButton::Left) act(*active(), active()->onClick(click), &click);
+        if (key.key == Key::F6 && !form->menuOpen()) {
+            if (forms.activateNext()) dirty = true;
             return;
         }
-        Form* form = formAt(click.row, click.col);
+        act(rt, *form, form->onKey(key));
+    }
+
+    void dispatchClick(Runtime& rt, const MouseClick& click) {
+        if (menuOpen()) {
+            // Only a left click acts on a menu; one elsewhere just closes it.
+            if (click.button == MouseButton::Left)
+                act(rt, *active(), active()->onClick(click), &click);
+            return;
+        }
+        Form* form = forms.formAt(click.row, click.col);
         if (!form) return;
         if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown)
             return form->onWheel(click);
         if (click.button != MouseButton::Left) return;
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
-        act(*form, form->onClick(click), &click);
+        act(rt, *form, form->onClick(click), &click);
     }
 
     // ---- Modal boxes ------------------------------------------------------------------
     // Runs the box until it ends: the button chosen and the input field's text.
-    BoxResult runBox(std::unique_ptr<ModalBox> box) {
+    BoxResult runBox(Runtime& rt, std::unique_ptr<ModalBox> box) {
         boxes.push_back(std::move(box));
         const ModalBox& mine = *boxes.back();
         dirty = true;
@@ -326,7 +296,7 @@ struct Runtime::Impl {
             dirty = true;
         });
         while (!mine.finished())
-            step();
+            step(rt);
         return {mine.chosen(), mine.view().field};
     }
 };
@@ -337,15 +307,12 @@ Runtime::Runtime(Terminal& terminal, Clock& clock, const std::filesystem::path& 
     : Runtime(terminal, clock, Files(baseDir)) {}
 
 Runtime::Runtime(Terminal& terminal, Clock& clock, Files gameDirectory)
-    : impl_(std::make_unique<Impl>(*this)),
-      terminal_(terminal),
-      clock_(clock),
-      files_(std::move(gameDirectory)) {}
+    : impl_(std::make_unique<Impl>(terminal, clock, std::move(gameDirectory))) {}
 
 Runtime::~Runtime() = default;
 
 void Runtime::registerForm(const FormDefinition& definition) {
-    impl_->registry.push_back(definition);
+    impl_->forms.registerForm(definition);
 }
 
 int Runtime::run(std::string_view startModule, Handler startup) {
@@ -355,8 +322,8 @@ int Runtime::run(std::string_view startModule, Handler startup) {
     try {
         try {
             startup(*this);
-            while (!s.loaded.empty())
-                s.step();
+            while (!s.forms.empty())
+                s.step(*this);
         } catch (const std::bad_alloc&) {
             throw RuntimeFailure(failure::OutOfMemory);
         }
@@ -368,61 +335,57 @@ int Runtime::run(std::string_view startModule, Handler startup) {
         status = 0;
     } catch (const RuntimeFailure& f) {
         const std::string module = s.failedModule.value_or(s.module());
-        terminal_.restore();
-        terminal_.reportFailure(
+        s.terminal.restore();
+        s.terminal.reportFailure(
             {std::string(f.what()) + " in module " + module, "Press any key to return to system"});
         return 255;
     }
-    terminal_.restore();
+    s.terminal.restore();
     return status;
 }
 
-void Runtime::showForm(std::string_view form) {
-    if (Form* loaded = impl_->findLoaded(form)) {
-        impl_->bringToFront(*loaded);
-        return;
-    }
-    for (const FormDefinition& def : impl_->registry) {
-        if (def.window.name == form) {
-            impl_->load(def);
-            return;
-        }
-    }
-    fail(failure::FormNotFound);
+void Runtime::showForm(WindowName form) {
+    if (Form* loaded = impl_->forms.find(form.text())) return impl_->bringToFront(*loaded);
+    const FormDefinition* def = impl_->forms.registered(form.text());
+    if (!def) fail(failure::FormNotFound);
+    impl_->load(*this, *def);
 }
 
-void Runtime::unloadForm(std::string_view form) {
-    if (Form* f = impl_->findLoaded(form)) impl_->unload(*f);
+void Runtime::unloadForm(WindowName form) {
+    if (Form* f = impl_->forms.find(form.text())) impl_->unload(*f);
 }
 
 bool Runtime::isLoaded(std::string_view form) const {
-    return impl_->findLoaded(form) != nullptr;
+    return impl_->forms.find(form) != nullptr;
 }
 
-void Runtime::setCaption(std::string_view control, std::string_view text) {
-    impl_->setCaption(impl_->current(), control, text, NameMatch::Exact);
+void Runtime::setCaption(ControlName control, std::string_view text) {
+    impl_->setCaption(impl_->current(), control.text(), text, NameMatch::Exact);
 }
 
-std::string Runtime::caption(std::string_view control) const {
-    return impl_->caption(impl_->current(), control);
+void Runtime::setCaption(MenuName entry, std::string_view text) {
+    impl_->setCaption(impl_->current(), entry.text(), text, NameMatch::Exact);
 }
 
 void Runtime::setCaptionByName(std::string_view form, std::string_view control,
                                std::string_view text) {
-    Form* f = impl_->findLoaded(form, NameMatch::IgnoringCase);
-    if (!f) fail(failure::FormNotFound);
-    impl_->setCaption(*f, control, text, NameMatch::IgnoringCase);
+    Form& f = impl_->loadedForm(form, NameMatch::IgnoringCase);
+    impl_->setCaption(f, control, text, NameMatch::IgnoringCase);
+}
+
+bool Runtime::menuChecked(MenuName item) const {
+    return menuChecked(item.text());
 }
 
 bool Runtime::menuChecked(std::string_view item) const {
-    for (const auto& f : impl_->loaded)
+    for (const Form* f : impl_->forms.loaded())
         if (auto checked = f->menuChecked(item)) return *checked;
     fail(failure::ControlNotFound);
 }
 
-void Runtime::setMenuChecked(std::string_view item, bool checked) {
-    for (const auto& f : impl_->loaded) {
-        if (f->setMenuChecked(item, checked)) {
+void Runtime::setMenuChecked(MenuName item, bool checked) {
+    for (Form* f : impl_->forms.loaded()) {
+        if (f->setMenuChecked(item.text(), checked)) {
             impl_->dirty = true;
             return;
         }
@@ -430,55 +393,50 @@ void Runtime::setMenuChecked(std::string_view item, bool checked) {
     fail(failure::ControlNotFound);
 }
 
-void Runtime::addListItem(std::string_view control, std::string_view text) {
-    ItemList* list = impl_->control(impl_->current(), control).itemList();
-    if (!list) fail(failure::IllegalCall);
-    list->add(std::string(text));
+void Runtime::addListItem(ControlName control, std::string_view text) {
+    itemListOf(impl_->current(), control.text()).add(std::string(text));
     impl_->dirty = true;
 }
 
-void Runtime::setFileListDirectory(std::string_view control, std::string_view dosDirectory) {
-    impl_->controlAs<FileListControl>(impl_->current(), control)
-        .setDirectory(files_, std::string(dosDirectory));
+void Runtime::setFileListDirectory(ControlName control, std::string_view dosDirectory) {
+    controlAs<FileListControl>(impl_->current(), control.text())
+        .setDirectory(impl_->files, std::string(dosDirectory));
     impl_->dirty = true;
 }
 
-std::string Runtime::fileListSelection(std::string_view control) const {
-    return impl_->controlAs<FileListControl>(impl_->current(), control).selection();
+std::string Runtime::fileListSelection(ControlName control) const {
+    return controlAs<FileListControl>(impl_->current(), control.text()).selection();
 }
 
-void Runtime::refreshFileList(std::string_view control) {
-    impl_->controlAs<FileListControl>(impl_->current(), control).refresh(files_);
+void Runtime::refreshFileList(ControlName control) {
+    controlAs<FileListControl>(impl_->current(), control.text()).refresh(impl_->files);
     impl_->dirty = true;
 }
 
 Answer Runtime::messageBox(std::string_view text, std::string_view title, Buttons buttons) {
-    const bool yesNo = buttons == Buttons::YesNo;
-    std::vector<std::string> captions =
-        yesNo ? std::vector<std::string>{"&Yes", "&No"} : std::vector<std::string>{"OK"};
-    const BoxResult result =
-        impl_->runBox(std::make_unique<ModalBox>(text, title, captions, false, ""));
-    if (!yesNo) return Answer::Ok;
+    const BoxResult result = impl_->runBox(*this, std::make_unique<ModalBox>(text, title, buttons));
+    if (buttons == Buttons::Ok) return Answer::Ok;
     return result.button == 0 ? Answer::Yes : Answer::No;
 }
 
 std::string Runtime::inputBox(std::string_view prompt, std::string_view title,
                               std::string_view defaultAnswer) {
-    const BoxResult result = impl_->runBox(std::make_unique<ModalBox>(
-        prompt, title, std::vector<std::string>{"OK", "Cancel"}, true, defaultAnswer));
+    const BoxResult result = impl_->runBox(
+        *this, std::make_unique<ModalBox>(prompt, title, std::vector<std::string>{"OK", "Cancel"},
+                                          true, defaultAnswer));
     return result.button == 0 ? result.field : std::string();
 }
 
 void Runtime::runCommand(const std::vector<std::string>& args) {
-    runCommandWith(files_, args);
+    runCommandWith(impl_->files, args);
 }
 
 void Runtime::runCommandOnListedNames(const std::vector<std::string>& args) {
-    runCommandWith(files_.exactly(), args);
+    runCommandWith(impl_->files.exactly(), args);
 }
 
 void Runtime::runCommandWith(const Files& files, const std::vector<std::string>& args) {
-    Console& console = terminal_.console();
+    Console& console = impl_->terminal.console();
     console.begin();
     {
         const OnExit end([&console] { console.end(); });
@@ -487,8 +445,20 @@ void Runtime::runCommandWith(const Files& files, const std::vector<std::string>&
     impl_->dirty = true;
 }
 
+const Files& Runtime::files() const {
+    return impl_->files;
+}
+
+LocalTime Runtime::now() {
+    return impl_->clock.localTime();
+}
+
 void Runtime::endProgram() {
     throw ProgramEnd{};
+}
+
+const Screen& Runtime::screen() const {
+    return impl_->screen;
 }
 
 void Runtime::render() {
@@ -506,23 +476,15 @@ std::string Runtime::focusedControl() const {
 }
 
 std::string Runtime::caption(std::string_view form, std::string_view control) const {
-    return impl_->caption(impl_->loadedForm(form), control);
+    return captionOf(impl_->loadedForm(form), control);
 }
 
 std::vector<std::string> Runtime::listItems(std::string_view form, std::string_view control) const {
-    Form* f = impl_->findLoaded(form);
-    if (!f) fail(failure::FormNotFound);
-    const ItemList* list = impl_->control(*f, control).itemList();
-    if (!list) fail(failure::IllegalCall);
-    return list->items();
+    return itemListOf(impl_->loadedForm(form), control).items();
 }
 
 int Runtime::listSelection(std::string_view form, std::string_view control) const {
-    Form* f = impl_->findLoaded(form);
-    if (!f) fail(failure::FormNotFound);
-    const ItemList* list = impl_->control(*f, control).itemList();
-    if (!list) fail(failure::IllegalCall);
-    return list->selected();
+    return itemListOf(impl_->loadedForm(form), control).selected();
 }
 
 std::string Runtime::editText(std::string_view form, std::string_view control) const {
