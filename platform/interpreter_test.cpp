@@ -447,6 +447,10 @@ TEST_F(InterpreterTest, CopyStopsBetweenBlocksLeavingTheDestination) {
 // Each failure path says what failed in its own form: the prompt's words here.
 TEST_F(InterpreterTest, CommandsSayWhenOpenFilesRunOut) {
     put("A.TXT", "a");
+    // A failure met once before the limit: the undefined-behaviour sanitizer needs
+    // descriptors of its own the first time it checks the failure's type.
+    EXPECT_EQ(run({"COPY", "A.TXT", "NODIR\\B.TXT"}),
+              "The system cannot find the path specified.\n");
     const testing_support::OpenFileLimit noMoreFiles;
     EXPECT_EQ(run({"COPY", "A.TXT", "B.TXT"}), "Too many open files\n");
     EXPECT_EQ(run({"TYPE", "A.TXT"}), "Too many open files\n");

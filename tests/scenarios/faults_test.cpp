@@ -1666,4 +1666,49 @@ TEST(FaultsRaces, LoadNeverWaitsOnASavedGameSwappedForAFifo) {
     EXPECT_TRUE(s.term.failureLines().empty());
 }
 
+// ---- The game directory moved while the game runs ---------------------------------
+
+namespace moved {
+
+// Game B's own files, in a new directory under the old name.
+const Tree GameB = {
+    {"KORVANTE.TMP", file(parisBytes())},
+    {"LASTSAV.TMP", file("B.SAV\r\n")},
+};
+
+void makeGameB(const fs::path& directory) {
+    fs::create_directory(directory);
+    for (const auto& [name, entry] : GameB)
+        std::ofstream(directory / name, std::ios::binary) << entry.substr(5);
+}
+
+}  // namespace moved
+
+// New, Save and Quit act on the directory the game was started in, wherever it
+// went since, never on the one that took its name.
+TEST(FaultsMovedDirectory, TheGameFollowsItsDirectoryNotItsName) {
+    Session s;
+    const fs::path name = s.dir.path();
+    const fs::path movedTo = name.string() + "-moved";
+    s.term.then([&] {
+        fs::rename(name, movedTo);
+        moved::makeGameB(name);
+    });
+    newGame(s);
+    saveAs("a.sav")(s);
+    s.term.key(Key::Enter);
+    quit(s);
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_TRUE(s.term.failureLines().empty());
+    EXPECT_EQ(snapshot(name), moved::GameB);
+    const Tree a = snapshot(movedTo);
+    EXPECT_FALSE(a.contains("KORVANTE.TMP"));
+    EXPECT_FALSE(a.contains("LASTSAV.TMP"));
+    ASSERT_TRUE(a.contains("SAVES/A.SAV"));
+    EXPECT_EQ(a.at("SAVES/A.SAV"), file(newGameBytes()));
+    // The game directory goes back under its name, to be removed with the test.
+    fs::remove_all(name);
+    fs::rename(movedTo, name);
+}
+
 }  // namespace
