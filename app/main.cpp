@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,10 @@ int main() {
         const int status = app::runKorvante(runtime);
         terminal->restore();
         return status;
+    } catch (const std::bad_alloc&) {
+        terminal->restore();
+        std::fprintf(stderr, "korvante: %s\n", platform::failure::OutOfMemory);
+        return 255;
     } catch (const std::exception& e) {
         // The runtime reports its own failures; this is whatever got past it.
         terminal->restore();

@@ -1064,6 +1064,21 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
         {"a saved game of a megabyte line", savedGame(MegabyteLine), loadTheFirstFile,
          goesOnWithBox("Load error", LoadErrorText), nullptr, "",
          expectDialogOpenAndMainWindowAsItWas},
+        // Not read before the first frame, SAVES loses its left-overs as it is listed.
+        {"left-over temporaries in SAVES",
+         [](Session& s) {
+             s.dir.write("SAVES/GAME.SAV", parisBytes());
+             s.dir.write("SAVES/.GAME.SAV.korvante-abcdef", "cut short");
+             s.dir.write("SAVES/.GAME.SAV.20240115", "the player's");
+             s.dir.write("SAVES/.THEIRS.SAV.korvante-abcdef", "another user's");
+             ASSERT_EQ(::chown((s.dir / "SAVES/.THEIRS.SAV.korvante-abcdef").c_str(), 65534, 65534),
+                       0);
+         },
+         [](Session& s) { s.term.alt('g').type("l"); }, goesOn(),
+         [](Tree& t) { t.erase("SAVES/.GAME.SAV.korvante-abcdef"); }, "",
+         [](const Session& s) {
+             EXPECT_EQ(s.rt.listItems("Fload", "File_Saves"), std::vector<std::string>{"GAME.SAV"});
+         }},
         {"a saved game of a record and a sparse tebibyte",
          [](Session& s) {
              aNewGame(s);
