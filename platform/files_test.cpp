@@ -777,8 +777,15 @@ TEST_F(FilesTest, ADirectoryIsHeldByOneLockAtATimeAndNotByTheProgramsItStarts) {
     char* argv[] = {sleepWord, seconds, nullptr};
     ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
     first.reset();
-    const DirectoryLock third(files);
-    EXPECT_FALSE(third.heldElsewhere());
+    // The kernel lets the parent go on before the child's exec has closed its
+    // descriptors; a child that kept the lock would hold it for its ten seconds.
+    std::optional<DirectoryLock> third(std::in_place, files);
+    for (int wait = 0; wait < 2000 && third->heldElsewhere(); ++wait) {
+        third.reset();
+        ::usleep(1000);
+        third.emplace(files);
+    }
+    EXPECT_FALSE(third->heldElsewhere());
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 
