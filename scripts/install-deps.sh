@@ -18,7 +18,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 packages_of() {
     case "$1" in
         play) echo g++ cmake ninja-build make pkg-config libncurses-dev ;;
-        test) echo libgtest-dev tmux ;;
+        test) echo libgtest-dev libvterm-dev tmux ;;
         bench) echo libbenchmark-dev libvterm-dev ;;
         fuzz) echo clang libclang-rt-14-dev ;;
         package) echo dpkg-dev file groff-base lintian tmux ;;

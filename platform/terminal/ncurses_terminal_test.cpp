@@ -1,8 +1,6 @@
-// The pure pieces of the ncurses backend: colours, characters, placement.
+// The pure pieces of the terminal backend: colours, characters, placement.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,72 +28,39 @@ TEST(NcursesColours, ModeFollowsWhatTheTerminalHas) {
     }
 }
 
-TEST(NcursesColours, PcPaletteMapsToCursesNumbers) {
-    // curses: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white;
+TEST(NcursesColours, PcPaletteMapsToAnsiNumbers) {
+    // ANSI: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white;
     // 8..15 the bright versions.
     const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
     for (int pc = 0; pc < 16; ++pc)
-        EXPECT_EQ(cursesColour(pc), expected[pc]) << "PC colour " << pc;
+        EXPECT_EQ(ansiColour(pc), expected[pc]) << "PC colour " << pc;
 }
 
-// Every attribute gets a pair of its own whose colours are the attribute's.
-TEST(NcursesColours, SixteenColoursGiveEachAttributeItsOwnPair) {
-    const auto pairs = colourPairs(ColourMode::Sixteen);
-    ASSERT_EQ(pairs.size(), 256u);
-    std::vector<const PairColours*> byNumber(256, nullptr);
-    for (const PairColours& p : pairs) {
-        ASSERT_GE(p.pair, 0);
-        ASSERT_LT(p.pair, 256);
-        EXPECT_EQ(byNumber[static_cast<size_t>(p.pair)], nullptr) << "pair " << p.pair << " twice";
-        byNumber[static_cast<size_t>(p.pair)] = &p;
-    }
+// Bright colours are colours with 16 of them, never bold or blink; with 8 they
+// fold onto the dark ones and a bright foreground is bold; without colours a
+// light background is reversed.
+TEST(NcursesColours, EachAttributeHasTheLookOfItsMode) {
     for (int a = 0; a < 256; ++a) {
         const auto attr = static_cast<std::uint8_t>(a);
-        const CellStyle style = cellStyle(attr, ColourMode::Sixteen);
-        EXPECT_FALSE(style.bold) << a;  // bright colours are colours, never bold or blink
-        const PairColours& p = *byNumber[static_cast<size_t>(style.pair)];
-        EXPECT_EQ(p.foreground, cursesColour(foreground(attr))) << "attribute " << a;
-        EXPECT_EQ(p.background, cursesColour(background(attr))) << "attribute " << a;
+        const int fg = foreground(attr);
+        const int bg = background(attr);
+        EXPECT_EQ(cellLook(attr, ColourMode::Sixteen), (CellLook{fg, bg, false, false})) << a;
+        EXPECT_EQ(cellLook(attr, ColourMode::Eight), (CellLook{fg % 8, bg % 8, fg >= 8, false}))
+            << a;
     }
-    EXPECT_EQ(cellStyle(PairZeroAttribute, ColourMode::Sixteen).pair, 0);
-}
-
-TEST(NcursesColours, EightColoursFoldBrightColoursAndBoldTheForeground) {
-    const auto pairs = colourPairs(ColourMode::Eight);
-    ASSERT_EQ(pairs.size(), 64u);
-    std::set<int> numbers;
-    for (const PairColours& p : pairs)
-        numbers.insert(p.pair);
-    EXPECT_EQ(numbers.size(), 64u);
-    EXPECT_EQ(*numbers.rbegin(), 63);
-    EXPECT_EQ(cellStyle(PairZeroAttribute, ColourMode::Eight).pair, 0);
-    for (int a = 0; a < 256; ++a) {
-        const auto attr = static_cast<std::uint8_t>(a);
-        const CellStyle style = cellStyle(attr, ColourMode::Eight);
-        const auto it = std::find_if(pairs.begin(), pairs.end(),
-                                     [&](const PairColours& p) { return p.pair == style.pair; });
-        ASSERT_NE(it, pairs.end()) << a;
-        EXPECT_EQ(it->foreground, cursesColour(foreground(attr) & 7)) << "attribute " << a;
-        EXPECT_EQ(it->background, cursesColour(background(attr) & 7)) << "attribute " << a;
-        EXPECT_EQ(style.bold, foreground(attr) >= 8) << "attribute " << a;
-        EXPECT_FALSE(style.reverse) << a;
-    }
-}
-
-TEST(NcursesColours, WithoutColoursALightBackgroundIsReversed) {
     struct Case {
         int bg, fg;
-        CellStyle expected;
+        CellLook expected;
     };
     const Case cases[] = {
-        {0, 7, {0, false, false}}, {7, 0, {0, false, true}},  {8, 14, {0, true, false}},
-        {1, 15, {0, true, false}}, {15, 0, {0, false, true}}, {3, 0, {0, false, false}},
+        {0, 7, {-1, -1, false, false}}, {7, 0, {-1, -1, false, true}},
+        {8, 14, {-1, -1, true, false}}, {1, 15, {-1, -1, true, false}},
+        {15, 0, {-1, -1, false, true}}, {3, 0, {-1, -1, false, false}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cellStyle(attribute(c.bg, c.fg), ColourMode::None), c.expected)
+        EXPECT_EQ(cellLook(attribute(c.bg, c.fg), ColourMode::None), c.expected)
             << "bg " << c.bg << " fg " << c.fg;
     }
-    EXPECT_TRUE(colourPairs(ColourMode::None).empty());
 }
 
 TEST(NcursesGlyphs, NarrowLocaleUsesLineDrawingAndAscii) {
