@@ -192,7 +192,7 @@ bool NcursesTerminal::start(std::string& error) {
     installSignalHandlers(fds[1], restoreOpenTerminal);
     openTerminal = this;
     formsModes_ = rawModes(found);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &formsModes_);
+    tcsetattr(STDIN_FILENO, TCSANOW, &formsModes_);  // nothing has been sent yet
     return true;
 }
 
