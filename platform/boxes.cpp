@@ -135,6 +135,11 @@ void ModalBox::onKey(const KeyPress& key) {
     if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' ')) press(buttonOfFocus());
 }
 
+void ModalBox::onPaste(const Paste& piece) {
+    if (buttonOfFocus() >= 0) return;
+    if (field_.paste(piece) == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
+}
+
 void ModalBox::onClick(const MouseClick& click) {
     if (click.button != MouseButton::Left) return;
     for (size_t i = 0; i < layout_.buttons.size(); ++i)

@@ -21,6 +21,8 @@ class ModalBox {
     void draw(Screen& screen) const;
     void onKey(const KeyPress& key);
     void onClick(const MouseClick& click);
+    // Typed into the input box's field when it has the focus; nothing otherwise.
+    void onPaste(const Paste& piece);
 
     bool finished() const { return chosen_.has_value(); }
     // The index of the button chosen; -1 for a box closed with Esc.

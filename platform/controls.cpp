@@ -236,6 +236,11 @@ Reaction ComboControl::onKey(const KeyPress& key) {
     return Reaction::Handled;
 }
 
+void ComboControl::onPaste(const Paste& piece) {
+    if (field_.paste(piece) == EditResult::TextChanged)
+        Control::setCaption(encodeUtf8(field_.text()));
+}
+
 Reaction ComboControl::onClick(const MouseClick& click) {
     if (overlayContains(click.row, click.col)) {
         const Rect inner = listRect().inner();

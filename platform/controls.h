@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/forms.h"
+#include "platform/design.h"
 #include "platform/input.h"
 #include "platform/item_list.h"
 #include "platform/line_edit.h"
@@ -49,6 +49,8 @@ class Control {
     virtual void closeOverlay() {}
     virtual Reaction onKey(const KeyPress&) { return Reaction::Ignored; }
     virtual Reaction onClick(const MouseClick&) { return Reaction::Ignored; }
+    // Pasted text: only a control with an edit field takes it.
+    virtual void onPaste(const Paste&) {}
     // Called when the focus leaves the control.
     virtual void onBlur() {}
     // The items of a list box or a combo box; nullptr for other controls.
@@ -127,6 +129,7 @@ class ComboControl final : public Control {
     bool overlayContains(int row, int col) const override;
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick& click) override;
+    void onPaste(const Paste& piece) override;
     void onBlur() override { dropped_ = false; }
     void closeOverlay() override { dropped_ = false; }
     ItemList* itemList() override { return &list_; }

@@ -155,6 +155,11 @@ FormAction Form::onClick(const MouseClick& click) {
     return {FormAction::Kind::Touch, target, {}};
 }
 
+void Form::onPaste(const Paste& piece) {
+    if (menuOpen()) return;
+    if (Control* target = focused()) target->onPaste(piece);
+}
+
 void Form::onWheel(const MouseClick& click) {
     Control* target = controlAt(click.row, click.col);
     if (target && target->canFocus()) target->onClick(click);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/design.h"
 #include "platform/menu_bar.h"
 #include "platform/screen.h"
 
@@ -68,6 +68,8 @@ class Form {
     FormAction onKey(const KeyPress& key);
     // A left click on the form, which is already in front.
     FormAction onClick(const MouseClick& click);
+    // Goes to the focused control, unless a menu is open.
+    void onPaste(const Paste& piece);
     // The wheel scrolls the list under the pointer; nothing else answers it.
     void onWheel(const MouseClick& click);
 

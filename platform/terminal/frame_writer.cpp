@@ -1,5 +1,6 @@
 #include "platform/terminal/frame_writer.h"
 
+#include <climits>
 #include <cwchar>
 
 #include "platform/text.h"
@@ -17,36 +18,18 @@ void TerminalFrame::reset(int columnCount, int rowCount, const Cell& fill) {
 
 // ---- Colours ---------------------------------------------------------------------
 
-ColourMode chooseColourMode(bool hasColours, int colours, int colourPairs) {
-    if (!hasColours) return ColourMode::None;
-    if (colours >= 16 && colourPairs >= 256) return ColourMode::Sixteen;
-    if (colours >= 8 && colourPairs >= 64) return ColourMode::Eight;
-    return ColourMode::None;
-}
-
-ColourMode colourModeOf(const Capabilities& caps) {
-    const bool hasColours = !caps.setForeground.empty() || !caps.setForegroundPc.empty();
-    return chooseColourMode(hasColours, caps.colours, caps.colourPairs);
-}
-
-int ansiColour(int pcColour) {
-    static constexpr int base[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return base[pcColour & 7] + (pcColour & 8);
-}
-
-CellLook cellLook(std::uint8_t attr, ColourMode mode) {
-    const int fg = foreground(attr);
-    const int bg = background(attr);
-    switch (mode) {
-        case ColourMode::Sixteen:
-            return {fg, bg, false, false};
-        case ColourMode::Eight:
-            return {fg & 7, bg & 7, fg >= 8, false};
-        case ColourMode::None:
-            break;
+ColourMode colourModeOf(const Capabilities& caps, const char* noColour) {
+    ColourSupport support;
+    support.noColour = noColour != nullptr && *noColour != '\0';
+    support.hasColours = !support.noColour && caps.colours >= 0 && caps.colourPairs >= 0 &&
+                         ((!caps.setForeground.empty() && !caps.setBackground.empty()) ||
+                          (!caps.setForegroundPc.empty() && !caps.setBackgroundPc.empty()));
+    if (support.hasColours) {
+        support.colours = caps.colours;
+        support.colourPairs = caps.colourPairs;
+        support.direct = caps.directColour || (caps.colours > 256 && !caps.canChangeColour);
     }
-    const bool lightBackground = bg == 7 || bg >= 9;
-    return {-1, -1, fg >= 8, lightBackground};
+    return chooseColourMode(support);
 }
 
 // ---- Characters ------------------------------------------------------------------
@@ -99,6 +82,13 @@ bool displayable(char32_t ch, int cells) {
     return wcwidth(static_cast<wchar_t>(ch)) == cells;
 }
 
+// Whether the locale's codeset has the character.
+bool encodable(char32_t ch) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state) != static_cast<size_t>(-1);
+}
+
 }  // namespace
 
 // ---- The strings -----------------------------------------------------------------
@@ -108,21 +98,20 @@ TerminalStrings terminalStrings(const Capabilities& caps, ColourMode mode, bool 
     s.caps = caps;
     s.mode = mode;
     s.utf8 = utf8;
-    if (mode != ColourMode::None) {
-        // setaf/setab number colours as ANSI does; setf/setb as the PC palette does.
-        for (int pc = 0; pc < 16; ++pc) {
-            const size_t i = static_cast<size_t>(pc);
-            if (!caps.setForeground.empty()) {
-                s.foreground[i] = expandParameters(caps.setForeground, ansiColour(pc));
-            } else if (!caps.setForegroundPc.empty()) {
-                s.foreground[i] = expandParameters(caps.setForegroundPc, pc);
-            }
-            if (!caps.setBackground.empty()) {
-                s.background[i] = expandParameters(caps.setBackground, ansiColour(pc));
-            } else if (!caps.setBackgroundPc.empty()) {
-                s.background[i] = expandParameters(caps.setBackgroundPc, pc);
-            }
-        }
+    // setaf and setab take the mode's colour numbers; setf and setb, of older
+    // terminals, the PC palette's own.
+    const auto colourString = [mode](const std::string& ansi, const std::string& pc, int colour,
+                                     int pcColour) {
+        if (colour == NoColour) return std::string();
+        if (!ansi.empty()) return expandParameters(ansi, colour);
+        return expandParameters(pc, mode == ColourMode::Eight ? pcColour & 7 : pcColour);
+    };
+    for (int pc = 0; pc < 16; ++pc) {
+        const size_t i = static_cast<size_t>(pc);
+        s.foreground[i] = colourString(caps.setForeground, caps.setForegroundPc,
+                                       cellColours(attribute(0, pc), mode).foreground, pc);
+        s.background[i] = colourString(caps.setBackground, caps.setBackgroundPc,
+                                       cellColours(attribute(pc, 0), mode).background, pc);
     }
     if (!caps.enterLineDrawing.empty()) {
         for (int line = 1; line < LineDrawingCount; ++line)
@@ -144,19 +133,20 @@ void FrameWriter::forget() {
 void FrameWriter::write(const TerminalFrame* shown, const TerminalFrame& next, std::string& out) {
     const bool whole =
         shown == nullptr || shown->columns != next.columns || shown->rows != next.rows;
-    // On a terminal that scrolls as soon as its last cell is written, that cell
-    // stays as it is.
-    const bool skipLastCell = strings_.caps.lastColumnScrolls;
+    const bool lastCellScrolls = strings_.caps.lastColumnScrolls;
     for (int r = 0; r < next.rows; ++r) {
         for (int c = 0; c < next.columns; ++c) {
             const Cell& cell = next.at(r, c);
             // A wide character's right half goes with it; the two change together.
             if (cell.continuation()) continue;
             if (!whole && cell == shown->at(r, c)) continue;
-            if (skipLastCell && r == next.rows - 1 && c + displayWidth(cell.ch) >= next.columns)
+            if (lastCellScrolls && r == next.rows - 1 &&
+                c + displayWidth(cell.ch) >= next.columns) {
+                putLastCell(next, out);
                 continue;
+            }
             moveTo(next, r, c, out);
-            setLook(cellLook(cell.attr, strings_.mode), out);
+            setLook(cell.attr, out);
             putCell(next, r, c, out);
         }
     }
@@ -165,6 +155,34 @@ void FrameWriter::write(const TerminalFrame* shown, const TerminalFrame& next, s
                              next.cursorCol < next.columns;
     if (cursorShown) moveTo(next, next.cursorRow, next.cursorCol, out);
     showCursor(cursorShown, out);
+}
+
+// On a terminal that scrolls as soon as its last cell is written, that cell is
+// written one to the left and pushed into place by inserting the one before it
+// in front; without a way to insert, it stays as it is.
+void FrameWriter::putLastCell(const TerminalFrame& frame, std::string& out) {
+    const Capabilities& caps = strings_.caps;
+    const int row = frame.rows - 1;
+    const int col = frame.columns - 1;
+    std::string insert = caps.insertCharacter;
+    if (insert.empty() && !caps.insertCharacters.empty())
+        insert = expandParameters(caps.insertCharacters, 1);
+    const bool insertMode = insert.empty() && !caps.enterInsertMode.empty();
+    if (col < 1 || (insert.empty() && !insertMode)) return;
+    const Cell& before = frame.at(row, col - 1);
+    if (before.continuation() || displayWidth(frame.at(row, col).ch) != 1 ||
+        displayWidth(before.ch) != 1) {
+        return;
+    }
+    moveTo(frame, row, col - 1, out);
+    setLook(frame.at(row, col).attr, out);
+    putCell(frame, row, col, out);
+    col_ = col;
+    moveTo(frame, row, col - 1, out);
+    out += insertMode ? caps.enterInsertMode : insert;
+    setLook(before.attr, out);
+    putCell(frame, row, col - 1, out);
+    if (insertMode) out += caps.exitInsertMode;
 }
 
 void FrameWriter::showCursor(bool shown, std::string& out) {
@@ -200,7 +218,7 @@ bool FrameWriter::fillGap(const TerminalFrame& frame, int row, int col, std::str
     for (int c = col_; c < col; ++c) {
         const Cell& cell = frame.at(row, c);
         if (cell.ch < 0x20 || cell.ch >= 0x7F || cell.marks[0] != 0 ||
-            !(cellLook(cell.attr, strings_.mode) == *look_)) {
+            !(cellColours(cell.attr, strings_.mode) == *look_)) {
             return false;
         }
     }
@@ -261,23 +279,24 @@ void FrameWriter::horizontalMove(int from, int to, std::string& move) const {
 
 // ---- Attributes and characters ---------------------------------------------------
 
-void FrameWriter::setLook(const CellLook& look, std::string& out) {
+void FrameWriter::setLook(std::uint8_t attr, std::string& out) {
     const Capabilities& caps = strings_.caps;
+    const CellColours look = cellColours(attr, strings_.mode);
     if (look_ && *look_ == look) return;
     // Bold and reverse are taken away only by resetting everything.
     if (!look_ || (look_->bold && !look.bold) || (look_->reverse && !look.reverse)) {
         out += caps.resetAttributes;
-        look_ = CellLook{};
+        look_ = CellColours{};
         const std::string& exit = caps.exitLineDrawing;
         if (!exit.empty() && caps.resetAttributes.find(exit) != std::string::npos)
             lineDrawing_ = Switch::Off;
     }
     if (look.bold && !look_->bold) out += caps.bold;
     if (look.reverse && !look_->reverse) out += caps.reverse;
-    if (look.foreground >= 0 && look.foreground != look_->foreground)
-        out += strings_.foreground[static_cast<size_t>(look.foreground)];
-    if (look.background >= 0 && look.background != look_->background)
-        out += strings_.background[static_cast<size_t>(look.background)];
+    if (look.foreground != NoColour && look.foreground != look_->foreground)
+        out += strings_.foreground[static_cast<size_t>(foreground(attr))];
+    if (look.background != NoColour && look.background != look_->background)
+        out += strings_.background[static_cast<size_t>(background(attr))];
     look_ = look;
 }
 
@@ -285,17 +304,22 @@ void FrameWriter::putCell(const TerminalFrame& frame, int row, int col, std::str
     const Cell& cell = frame.at(row, col);
     int cells = displayWidth(cell.ch);
     if (cells < 1) cells = 1;
-    if (!strings_.utf8) {
-        putNarrow(cells == 1 ? cell.ch : U'?', out);
-    } else if (displayable(cell.ch, cells)) {
-        appendUtf8(out, cell.ch);
+    // Outside UTF-8 a character goes out in the locale's codeset when it has
+    // one; else as line drawing, ASCII or "?".
+    const bool shown = displayable(cell.ch, cells) && (strings_.utf8 || encodable(cell.ch));
+    if (shown) {
+        if (!strings_.utf8) lineDrawingMode(false, out);
+        appendCharacter(cell.ch, out);
         for (const char32_t mark : cell.marks)
-            if (mark != 0 && displayable(mark, 0)) appendUtf8(out, mark);
-    } else {
+            if (mark != 0 && displayable(mark, 0) && (strings_.utf8 || encodable(mark)))
+                appendCharacter(mark, out);
+    } else if (strings_.utf8) {
         out += '?';
+    } else {
+        putNarrow(cells == 1 ? cell.ch : U'?', out);
     }
     // A wide character that cannot be shown leaves its right half blank.
-    if (cells == 2 && (!strings_.utf8 || !displayable(cell.ch, cells))) {
+    if (cells == 2 && !shown) {
         if (!strings_.utf8) lineDrawingMode(false, out);
         out += ' ';
     }
@@ -303,6 +327,17 @@ void FrameWriter::putCell(const TerminalFrame& frame, int row, int col, std::str
     // In the last column the cursor waits to wrap: where it is depends on the
     // terminal, so the next move is an absolute one.
     if (col_ >= frame.columns) placeKnown_ = false;
+}
+
+void FrameWriter::appendCharacter(char32_t ch, std::string& out) const {
+    if (strings_.utf8) {
+        appendUtf8(out, ch);
+        return;
+    }
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state);
+    if (n != static_cast<size_t>(-1)) out.append(bytes, n);
 }
 
 void FrameWriter::putNarrow(char32_t ch, std::string& out) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/terminal/colours.h"
 #include "platform/terminal/terminfo.h"
 
 namespace platform {
@@ -48,28 +49,9 @@ struct TerminalFrame {
 
 // ---- Colours ---------------------------------------------------------------------
 
-enum class ColourMode {
-    Sixteen,  // the PC palette's 16 colours
-    Eight,    // colours 8..15 shown as 0..7, a bright foreground bold
-    None,     // reverse video for a light background
-};
-ColourMode chooseColourMode(bool hasColours, int colours, int colourPairs);
-ColourMode colourModeOf(const Capabilities& caps);
-
-// The ANSI (and terminfo) number of a PC palette colour (0..15): the PC palette
-// is blue-green-red, ANSI red-green-blue.
-int ansiColour(int pcColour);
-
-// How a cell's attribute byte is shown: the PC colours sent (-1: none) and the
-// attributes beside them.
-struct CellLook {
-    int foreground = -1;
-    int background = -1;
-    bool bold = false;
-    bool reverse = false;
-    bool operator==(const CellLook&) const = default;
-};
-CellLook cellLook(std::uint8_t attr, ColourMode mode);
+// How the terminal shows colours, from its entry and NO_COLOR's value (nullptr
+// when unset).
+ColourMode colourModeOf(const Capabilities& caps, const char* noColour);
 
 // ---- Characters ------------------------------------------------------------------
 
@@ -99,12 +81,15 @@ NarrowGlyph narrowGlyph(char32_t ch);
 struct TerminalStrings {
     Capabilities caps;  // the moves kept parameterised
     ColourMode mode = ColourMode::None;
-    std::array<std::string, 16> foreground;  // by PC colour
+    // The setaf and setab strings of each PC colour as the mode shows it.
+    std::array<std::string, 16> foreground;
     std::array<std::string, 16> background;
     // The character that draws each LineDrawing between smacs and rmacs, 0 when
     // the terminal has none (its ASCII stand-in is sent instead).
     std::array<char, LineDrawingCount> lineDrawing{};
-    bool utf8 = false;  // characters as UTF-8; otherwise ASCII and line drawing
+    // Characters as UTF-8; otherwise in the locale's codeset where it has them,
+    // else as line drawing, ASCII or "?".
+    bool utf8 = false;
 };
 TerminalStrings terminalStrings(const Capabilities& caps, ColourMode mode, bool utf8);
 
@@ -123,18 +108,20 @@ class FrameWriter {
   private:
     enum class Switch { Unknown, Off, On };
 
+    void putLastCell(const TerminalFrame& frame, std::string& out);
     void moveTo(const TerminalFrame& frame, int row, int col, std::string& out);
     void bestMove(int row, int col, std::string& move) const;
     void horizontalMove(int from, int to, std::string& move) const;
     bool fillGap(const TerminalFrame& frame, int row, int col, std::string& out);
-    void setLook(const CellLook& look, std::string& out);
+    void setLook(std::uint8_t attr, std::string& out);
     void putCell(const TerminalFrame& frame, int row, int col, std::string& out);
+    void appendCharacter(char32_t ch, std::string& out) const;
     void putNarrow(char32_t ch, std::string& out);
     void lineDrawingMode(bool on, std::string& out);
     void showCursor(bool shown, std::string& out);
 
     TerminalStrings strings_;
-    std::optional<CellLook> look_;
+    std::optional<CellColours> look_;
     Switch lineDrawing_ = Switch::Unknown;
     Switch cursorShown_ = Switch::Unknown;
     bool placeKnown_ = false;

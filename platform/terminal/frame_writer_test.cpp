@@ -23,7 +23,7 @@ using testing_support::VtermScreen;
 TerminalStrings terminalOf(const char* term, bool utf8) {
     Capabilities caps;
     EXPECT_EQ(probeTerminfo(term, caps), Probe::Usable) << term;
-    return terminalStrings(caps, colourModeOf(caps), utf8);
+    return terminalStrings(caps, colourModeOf(caps, nullptr), utf8);
 }
 
 // The main window's kind of screen: a menu bar with a clock, a bordered list,
@@ -66,14 +66,23 @@ VtermScreen::Cell expectedLook(const Cell& cell, const TerminalStrings& t) {
     }
     const int fg = foreground(cell.attr);
     const int bg = background(cell.attr);
+    // xterm-direct's setaf takes a number below 8 as a palette colour.
+    const auto rgb = [](int pc) {
+        const int value = static_cast<int>(pcRgb(pc));
+        return value < 8 ? value : VtermScreen::Rgb + value;
+    };
     switch (t.mode) {
+        case ColourMode::Direct:
+            out.foreground = rgb(fg);
+            out.background = rgb(bg);
+            break;
         case ColourMode::Sixteen:
-            out.foreground = ansiColour(fg);
-            out.background = ansiColour(bg);
+            out.foreground = paletteColour(fg);
+            out.background = paletteColour(bg);
             break;
         case ColourMode::Eight:
-            out.foreground = ansiColour(fg & 7);
-            out.background = ansiColour(bg & 7);
+            out.foreground = paletteColour(fg & 7);
+            out.background = paletteColour(bg & 7);
             out.bold = fg >= 8;
             break;
         case ColourMode::None:
@@ -132,7 +141,6 @@ struct Case {
 };
 
 TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
     const auto withCursor = [](int row, int col) {
         return [=](Screen& s) {
             mainLike(s);
@@ -143,6 +151,17 @@ TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
         {"first frame, 16 colours", "xterm-256color", true, 80, 25, {mainLike}, 4000},
         {"first frame, 8 colours and bold", "xterm", true, 80, 25, {mainLike}, 4000},
         {"first frame, no colours", "vt100", true, 80, 25, {mainLike}, 4000},
+        {"first frame, direct colour", "xterm-direct", true, 80, 25, {mainLike}, 6000},
+        // Its last cell would scroll the screen: written beside and pushed in.
+        {"first frame, a terminal that wraps at once", "ansi", true, 80, 25, {mainLike}, 4000},
+        {"the last cell changes there",
+         "ansi",
+         true,
+         80,
+         25,
+         {mainLike,
+          [](Screen& s) { mainLike(s), s.put(24, 79, box::Horizontal, attribute(2, 15)); }},
+         40},
         {"first frame, line drawing", "xterm-256color", false, 80, 25, {mainLike}, 4000},
         {"first frame, line drawing by shifts", "linux", false, 80, 25, {mainLike}, 4000},
         {"first frame, line drawing without colours", "vt100", false, 80, 25, {mainLike}, 4000},
@@ -227,6 +246,7 @@ TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::setlocale(LC_CTYPE, c.utf8 ? "C.UTF-8" : "C");
         FrameWriter writer(terminalOf(c.term, c.utf8));
         VtermScreen vt(c.columns, c.rows);
         vt.feed(writer.strings().utf8 ? "" : writer.strings().caps.enableLineDrawing);
@@ -248,6 +268,7 @@ TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
 }
 
 TEST(FrameWriter, NothingChangedSendsNothing) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     FrameWriter writer(terminalOf("xterm-256color", true));
     Screen screen;
     mainLike(screen);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -32,8 +33,8 @@ void tty::writeAll(std::string_view bytes) {
 
 namespace {
 
-using tty::MouseOff;
-using tty::MouseOn;
+using tty::ModesOff;
+using tty::ModesOn;
 using tty::writeAll;
 
 NcursesTerminal* openTerminal = nullptr;
@@ -62,6 +63,21 @@ std::string printable(std::string_view text) {
 bool localeIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// Keys typed are read in the locale's codeset; under the C locale (ASCII) as
+// UTF-8, which loses nothing of ASCII and keeps the letters of a UTF-8 terminal.
+TextEncoding inputEncoding() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || localeIsUtf8() || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        return TextEncoding::Utf8;
+    return TextEncoding::Locale;
+}
+
+// Ctrl+Z in the forms, where the terminal's modes make it a key.
+bool isSuspendKey(const InputEvent& event) {
+    const auto* key = std::get_if<KeyPress>(&event);
+    return key != nullptr && *key == KeyPress{.key = Key::Ctrl, .ch = U'z'};
 }
 
 // Every key a byte as typed (Ctrl+C, Ctrl+Z and Ctrl+S included), no echo, and
@@ -166,13 +182,16 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
         case Probe::Usable:
             break;
     }
-    std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal(names, caps, localeIsUtf8()));
+    const ColourMode colours = colourModeOf(caps, std::getenv("NO_COLOR"));
+    std::unique_ptr<NcursesTerminal> terminal(
+        new NcursesTerminal(names, caps, terminalStrings(caps, colours, localeIsUtf8())));
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
-NcursesTerminal::NcursesTerminal(const ProgramNames& names, const Capabilities& caps, bool utf8)
-    : caps_(caps), writer_(terminalStrings(caps, colourModeOf(caps), utf8)), names_(names) {}
+NcursesTerminal::NcursesTerminal(const ProgramNames& names, const Capabilities& caps,
+                                 TerminalStrings strings)
+    : caps_(caps), writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
 
 bool NcursesTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
@@ -233,14 +252,14 @@ void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
 std::string NcursesTerminal::enterSequence() const {
     std::string bytes = caps_.enterAlternateScreen;
     if (!writer_.strings().utf8) bytes += caps_.enableLineDrawing;
-    bytes += MouseOn;
+    bytes += ModesOn;
     return bytes;
 }
 
 // Mouse reporting off, plain attributes, the cursor shown, the normal screen;
 // on a terminal without one, the cursor on the last row for the shell.
 std::string NcursesTerminal::leaveSequence() const {
-    std::string bytes(MouseOff);
+    std::string bytes(ModesOff);
     bytes += caps_.resetAttributes.empty() ? "\x1b[m" : caps_.resetAttributes;
     const std::string& exit = caps_.exitLineDrawing;
     if (caps_.resetAttributes.find(exit) == std::string::npos) bytes += exit;
@@ -348,7 +367,13 @@ std::optional<InputEvent> NcursesTerminal::readyEvent() {
         return resize();
     }
     while (decoder_.hasEvent()) {
-        if (auto event = onScreen(decoder_.nextEvent())) return event;
+        const InputEvent event = decoder_.nextEvent();
+        // Ctrl+Z stops the program as SIGTSTP does.
+        if (isSuspendKey(event)) {
+            stopAsAsked();
+            continue;
+        }
+        if (auto found = onScreen(event)) return found;
     }
     if (endOfInput_) return Interrupted{SIGHUP};
     return std::nullopt;

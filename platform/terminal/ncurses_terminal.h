@@ -118,7 +118,7 @@ class NcursesTerminal final : public Terminal, public Console {
     bool stopRequested() override;
 
   private:
-    explicit NcursesTerminal(const ProgramNames& names, const Capabilities& caps, bool utf8);
+    NcursesTerminal(const ProgramNames& names, const Capabilities& caps, TerminalStrings strings);
     bool start(std::string& error);
 
     // Drawing

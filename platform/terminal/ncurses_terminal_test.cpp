@@ -9,60 +9,6 @@
 namespace platform {
 namespace {
 
-TEST(NcursesColours, ModeFollowsWhatTheTerminalHas) {
-    struct Case {
-        bool hasColours;
-        int colours;
-        int pairs;
-        ColourMode expected;
-    };
-    const Case cases[] = {
-        {true, 256, 65536, ColourMode::Sixteen}, {true, 16, 256, ColourMode::Sixteen},
-        {true, 16, 255, ColourMode::Eight},      {true, 8, 64, ColourMode::Eight},
-        {true, 8, 63, ColourMode::None},         {true, 2, 256, ColourMode::None},
-        {false, 256, 65536, ColourMode::None},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(chooseColourMode(c.hasColours, c.colours, c.pairs), c.expected)
-            << c.colours << " colours, " << c.pairs << " pairs";
-    }
-}
-
-TEST(NcursesColours, PcPaletteMapsToAnsiNumbers) {
-    // ANSI: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white;
-    // 8..15 the bright versions.
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc)
-        EXPECT_EQ(ansiColour(pc), expected[pc]) << "PC colour " << pc;
-}
-
-// Bright colours are colours with 16 of them, never bold or blink; with 8 they
-// fold onto the dark ones and a bright foreground is bold; without colours a
-// light background is reversed.
-TEST(NcursesColours, EachAttributeHasTheLookOfItsMode) {
-    for (int a = 0; a < 256; ++a) {
-        const auto attr = static_cast<std::uint8_t>(a);
-        const int fg = foreground(attr);
-        const int bg = background(attr);
-        EXPECT_EQ(cellLook(attr, ColourMode::Sixteen), (CellLook{fg, bg, false, false})) << a;
-        EXPECT_EQ(cellLook(attr, ColourMode::Eight), (CellLook{fg % 8, bg % 8, fg >= 8, false}))
-            << a;
-    }
-    struct Case {
-        int bg, fg;
-        CellLook expected;
-    };
-    const Case cases[] = {
-        {0, 7, {-1, -1, false, false}}, {7, 0, {-1, -1, false, true}},
-        {8, 14, {-1, -1, true, false}}, {1, 15, {-1, -1, true, false}},
-        {15, 0, {-1, -1, false, true}}, {3, 0, {-1, -1, false, false}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cellLook(attribute(c.bg, c.fg), ColourMode::None), c.expected)
-            << "bg " << c.bg << " fg " << c.fg;
-    }
-}
-
 TEST(NcursesGlyphs, NarrowLocaleUsesLineDrawingAndAscii) {
     struct Case {
         char32_t ch;

@@ -255,6 +255,10 @@ void readCapabilities(Capabilities& caps) {
     caps.columnAddress = capability("hpa");
     caps.moveInStandout = flag("msgr");
     caps.lastColumnScrolls = flag("am") && !flag("xenl");
+    caps.insertCharacter = capability("ich1");
+    caps.insertCharacters = capability("ich");
+    caps.enterInsertMode = capability("smir");
+    caps.exitInsertMode = capability("rmir");
     caps.resetAttributes = capability("sgr0");
     caps.bold = capability("bold");
     caps.reverse = capability("rev");
@@ -265,6 +269,7 @@ void readCapabilities(Capabilities& caps) {
     caps.colours = tigetnum("colors");
     caps.colourPairs = tigetnum("pairs");
     caps.directColour = flag("RGB");
+    caps.canChangeColour = flag("ccc") && !capability("initc").empty();
     caps.enterLineDrawing = capability("smacs");
     caps.exitLineDrawing = capability("rmacs");
     caps.enableLineDrawing = capability("enacs");

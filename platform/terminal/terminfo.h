@@ -21,17 +21,24 @@ struct Capabilities {
     std::string columnAddress;       // hpa
     bool moveInStandout = false;     // msgr: moving keeps attributes harmlessly
     bool lastColumnScrolls = false;  // am without xenl: the last cell wraps at once
+    // Inserting a character: what puts the last cell of a terminal that
+    // scrolls when it is written
+    std::string insertCharacter;   // ich1
+    std::string insertCharacters;  // ich
+    std::string enterInsertMode;   // smir
+    std::string exitInsertMode;    // rmir
     // Attributes
     std::string resetAttributes;  // sgr0
     std::string bold;
-    std::string reverse;          // rev
-    std::string setForeground;    // setaf
-    std::string setBackground;    // setab
-    std::string setForegroundPc;  // setf (colours in the PC palette's order)
-    std::string setBackgroundPc;  // setb
-    int colours = -1;             // colors
-    int colourPairs = -1;         // pairs
-    bool directColour = false;    // RGB: setaf takes 0xRRGGBB
+    std::string reverse;           // rev
+    std::string setForeground;     // setaf
+    std::string setBackground;     // setab
+    std::string setForegroundPc;   // setf (colours in the PC palette's order)
+    std::string setBackgroundPc;   // setb
+    int colours = -1;              // colors
+    int colourPairs = -1;          // pairs
+    bool directColour = false;     // RGB: setaf takes 0xRRGGBB
+    bool canChangeColour = false;  // ccc and initc: the palette can be redefined
     // Line drawing
     std::string enterLineDrawing;   // smacs
     std::string exitLineDrawing;    // rmacs

@@ -15,7 +15,9 @@ namespace testing_support {
 class VtermScreen {
   public:
     // A cell as the terminal shows it: its characters (the base, then marks),
-    // colours as palette numbers (-1: the terminal's default) and attributes.
+    // colours as palette numbers or Rgb + 0xRRGGBB (-1: the terminal's
+    // default) and attributes.
+    static constexpr int Rgb = 1 << 24;
     struct Cell {
         std::u32string chars;  // empty for the right half of a wide character
         int width = 1;
@@ -33,7 +35,13 @@ class VtermScreen {
         vterm_screen_reset(screen_, 1);
     }
 
-    void feed(std::string_view bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+    void feed(std::string bytes) {
+        // libvterm 0.1.4 does not read the colour-space field of ITU T.416 RGB
+        // colours ("38:2::r:g:b", xterm-direct's form): it is dropped here.
+        for (size_t at; (at = bytes.find("8:2::")) != std::string::npos;)
+            bytes.erase(at + 3, 1);
+        vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+    }
 
     Cell at(int row, int col) const {
         VTermScreenCell cell{};
@@ -45,10 +53,8 @@ class VtermScreen {
             out.chars += static_cast<char32_t>(ch);
         }
         if (cell.chars[0] == 0) out.chars = U" ";
-        if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg))
-            out.foreground = cell.fg.indexed.idx;
-        if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
-            out.background = cell.bg.indexed.idx;
+        if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) out.foreground = colour(cell.fg);
+        if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) out.background = colour(cell.bg);
         out.bold = cell.attrs.bold != 0;
         out.reverse = cell.attrs.reverse != 0;
         return out;
@@ -64,6 +70,10 @@ class VtermScreen {
     struct Free {
         void operator()(VTerm* vt) const { vterm_free(vt); }
     };
+    static int colour(const VTermColor& c) {
+        if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+        return Rgb + (c.rgb.red << 16) + (c.rgb.green << 8) + c.rgb.blue;
+    }
     VTermPos cursor() const {
         VTermPos pos{};
         vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &pos);
