@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/terminal/ncurses_terminal.h"
-#include "platform/text.h"
 #include "tests/support/vterm_screen.h"
 
 namespace platform {
@@ -46,76 +45,44 @@ void setClock(Screen& s, std::string_view time) {
     s.text(0, 71, time, attribute(7, 0));
 }
 
-// What the terminal must show of a cell.
-VtermScreen::Cell expectedLook(const Cell& cell, const TerminalStrings& t) {
-    VtermScreen::Cell out;
-    const NarrowGlyph glyph = narrowGlyph(cell.ch);
-    if (cell.continuation()) {
-        if (!t.utf8) out.chars = U" ";  // the right half of a "?"
-    } else if (t.utf8) {
-        out.chars = cell.ch;
-        for (const char32_t mark : cell.marks)
-            if (mark != 0) out.chars += mark;
-    } else if (displayWidth(cell.ch) == 2) {
-        out.chars = U"?";
-    } else if (glyph.line != LineDrawing::None &&
-               t.lineDrawing[static_cast<size_t>(glyph.line)] != 0) {
-        out.chars = cell.ch;  // the terminal's line drawing is these characters
-    } else {
-        out.chars = char32_t(static_cast<unsigned char>(glyph.ascii));
-    }
-    const int fg = foreground(cell.attr);
-    const int bg = background(cell.attr);
-    // xterm-direct's setaf takes a number below 8 as a palette colour.
-    const auto rgb = [](int pc) {
-        const int value = static_cast<int>(pcRgb(pc));
-        return value < 8 ? value : VtermScreen::Rgb + value;
-    };
-    switch (t.mode) {
+// How the terminal of a mode shows colours.
+testing_support::Colours coloursOf(ColourMode mode) {
+    switch (mode) {
         case ColourMode::Direct:
-            out.foreground = rgb(fg);
-            out.background = rgb(bg);
-            break;
+            return testing_support::Colours::Rgb;
         case ColourMode::Sixteen:
-            out.foreground = paletteColour(fg);
-            out.background = paletteColour(bg);
-            break;
+            return testing_support::Colours::Sixteen;
         case ColourMode::Eight:
-            out.foreground = paletteColour(fg & 7);
-            out.background = paletteColour(bg & 7);
-            out.bold = fg >= 8;
-            break;
+            return testing_support::Colours::Eight;
         case ColourMode::None:
-            out.bold = fg >= 8;
-            out.reverse = bg == 7 || bg >= 9;
             break;
     }
-    return out;
+    return testing_support::Colours::Mono;
 }
 
 // Every cell of the frame as the terminal shows it, and its cursor; "" when
 // they agree.
 std::string differences(const VtermScreen& vt, const TerminalFrame& frame,
                         const TerminalStrings& t) {
+    const testing_support::Colours colours = coloursOf(t.mode);
     std::string out;
     for (int r = 0; r < frame.rows && out.size() < 400; ++r) {
         for (int c = 0; c < frame.columns; ++c) {
-            const VtermScreen::Cell want = expectedLook(frame.at(r, c), t);
-            const VtermScreen::Cell got = vt.at(r, c);
-            // libvterm keeps no colours of its own for the right half of a wide
-            // character.
-            const bool rightHalf = t.utf8 && frame.at(r, c).continuation();
-            if (got.chars != want.chars ||
-                (!rightHalf &&
-                 (got.foreground != want.foreground || got.background != want.background ||
-                  got.bold != want.bold || got.reverse != want.reverse))) {
-                out += "(" + std::to_string(r) + "," + std::to_string(c) + ") shows U+" +
-                       std::to_string(got.chars.empty() ? 0 : +got.chars[0]) + " fg " +
-                       std::to_string(got.foreground) + " bg " + std::to_string(got.background) +
-                       (got.bold ? " bold" : "") + (got.reverse ? " reverse" : "") + ", wanted U+" +
-                       std::to_string(want.chars.empty() ? 0 : +want.chars[0]) + " fg " +
-                       std::to_string(want.foreground) + " bg " + std::to_string(want.background) +
-                       (want.bold ? " bold" : "") + (want.reverse ? " reverse" : "") + "; ";
+            const Cell& cell = frame.at(r, c);
+            const testing_support::Look got = vt.look(r, c, colours);
+            testing_support::Look want = testing_support::expectedLook(cell, colours, t.utf8);
+            // The right half of a wide character: nothing of its own in UTF-8,
+            // where libvterm keeps no colours for it either; else the blank
+            // beside the "?" that stands for it.
+            if (cell.continuation() && t.utf8) {
+                if (!got.text.empty()) out += "a right half holds text; ";
+                continue;
+            }
+            if (cell.continuation()) want.text = std::u32string(1, U' ');
+            if (!(got == want)) {
+                out += "(" + std::to_string(r) + "," + std::to_string(c) + ") shows " +
+                       testing_support::describe(got) + ", wanted " +
+                       testing_support::describe(want) + "; ";
             }
         }
     }
