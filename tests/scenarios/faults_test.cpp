@@ -1653,24 +1653,36 @@ TEST(FaultsRaces, LoadNeverWaitsOnASavedGameSwappedForAFifo) {
             ::rename(next.c_str(), saved.c_str());
         }
     });
+    std::atomic<int> triesDone{0};
     for (int i = 0; i < 2 * races::Tries; ++i) {
         s.term.then([&] {
             fs::remove(saved);
             fs::copy_file(record, saved);
         });
         s.term.alt('g').type("l").key(Key::Down).alt('l');
-        s.term.then([&] { swapper.start(); }).type("y").then([&] { swapper.stop(); });
+        s.term.then([&] { swapper.start(); }).type("y").then([&] {
+            swapper.stop();
+            ++triesDone;
+        });
         races::closeBoxAndDialog(s);
     }
     std::packaged_task<int()> task([&s] { return s.run(); });
     std::future<int> result = task.get_future();
     std::thread runner(std::move(task));
     bool stuck = false;
-    // A program waiting for a writer of the FIFO is let through, and told.
-    auto wait = std::chrono::milliseconds(10000);
-    while (result.wait_for(wait) != std::future_status::ready) {
+    // A program that makes no progress for seconds waits for a writer of the
+    // FIFO: it is let through, and told. A slow one (a sanitizer's build on a
+    // busy machine) is not stuck.
+    int triesSeen = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const auto now = std::chrono::steady_clock::now();
+        if (triesDone != triesSeen) {
+            triesSeen = triesDone;
+            lastProgress = now;
+        }
+        if (!stuck && now - lastProgress < std::chrono::seconds(5)) continue;
         stuck = true;
-        wait = std::chrono::milliseconds(50);
         swapper.stop();
         const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0) ::close(writer);
