@@ -17,7 +17,7 @@ BUILD_OPTIONS := $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_WERRO
 # only turns the switch on when it is still off. A switch once on stays on.
 define configure
 	@if [ ! -f $(1)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(1) $(2) -DKORVANTE_TESTS=OFF $(if $(3),-D$(3)=ON); \
+	    cmake -S . -B $(1) $(2) -DBUILD_TESTING=OFF $(if $(3),-D$(3)=ON); \
 	elif [ -n "$(3)" ] && ! grep -qx '$(3):BOOL=ON' $(1)/CMakeCache.txt; then \
 	    cmake -S . -B $(1) -D$(3)=ON; \
 	fi
@@ -39,19 +39,19 @@ run: all
 # UndefinedBehaviorSanitizer (which leaves out the end-to-end tests in tmux).
 test:
 	@bash scripts/install-deps.sh test
-	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_TESTS)
-	$(call configure,$(ASAN_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVANTE_WERROR=ON -DKORVANTE_SANITIZE=ON,KORVANTE_TESTS)
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),BUILD_TESTING)
+	$(call configure,$(ASAN_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVANTE_WERROR=ON -DKORVANTE_SANITIZE=ON,BUILD_TESTING)
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE e2e
 
 # Only the normal build's tests, for a quick round while working.
 test-fast:
 	@bash scripts/install-deps.sh test
-	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_TESTS)
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),BUILD_TESTING)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # What the program costs: benchmarks, then the probe in a pseudo-terminal, with
 # the medians against their goals (see "Measuring cost" in the README). Not run by CI.
