@@ -5,6 +5,8 @@
 BUILD         := build
 ASAN_BUILD    := build-asan
 RELEASE_BUILD := build-release
+INSTALL_BUILD := build-install
+PREFIX        ?= /usr/local
 GENERATOR     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS          := $(shell nproc 2>/dev/null || echo 2)
 
@@ -23,7 +25,7 @@ define configure
 	fi
 endef
 
-.PHONY: all run test test-fast bench fuzz package format clean
+.PHONY: all run test test-fast bench fuzz package install uninstall format clean
 
 all:
 	@bash scripts/install-deps.sh play
@@ -73,8 +75,22 @@ package:
 	@bash scripts/install-deps.sh package
 	BUILD=$(RELEASE_BUILD) bash scripts/package.sh
 
+# The program as a user installs it: a Release build for PREFIX (/usr/local
+# unless told; /usr puts the program in /usr/games), installed under DESTDIR.
+# uninstall removes what install put there, the directories it made included.
+install:
+	@bash scripts/install-deps.sh play
+	$(call configure,$(INSTALL_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKORVANTE_WERROR=ON -DCMAKE_INSTALL_PREFIX='$(PREFIX)')
+	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(INSTALL_BUILD)/CMakeCache.txt || \
+	    cmake -S . -B $(INSTALL_BUILD) -DCMAKE_INSTALL_PREFIX='$(PREFIX)' >/dev/null
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target korvante korvante_docs
+	DESTDIR='$(DESTDIR)' bash scripts/install.sh install $(INSTALL_BUILD)
+
+uninstall:
+	bash scripts/install.sh uninstall $(INSTALL_BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(INSTALL_BUILD)
