@@ -3,6 +3,7 @@
 #include "app/fmain.h"
 #include "dialogs/fjet.h"
 #include "dialogs/fload.h"
+#include "game/names.h"
 #include "game/record.h"
 
 namespace app {
@@ -32,7 +33,7 @@ void removeLeftOverTemporaries(const platform::Files& files) {
 void Intro_Main(platform::Runtime& rt) {
     removeLeftOverTemporaries(rt.files());
     rt.runCommand({"KEEP\\BATFILES\\INTRO.BAT"});
-    rt.showForm(fmain::FormName);
+    rt.showForm(names::Fmain);
 }
 
 int runKorvante(platform::Runtime& rt) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "game/names.h"
+
 namespace fjet {
 
 namespace {
@@ -15,7 +17,7 @@ using platform::HandlerBinding;
 using platform::LayerColour;
 
 constexpr platform::WindowDesign Window{
-    .name = FormName,
+    .name = names::Fjet.text(),
     .caption = "Let's get out of here!",
     .top = 4,
     .left = 9,
@@ -47,28 +49,32 @@ constexpr std::array<std::string_view, 25> Destinations = {
     "Russia",         "Sri Lanka", "United Kingdom", "United States", "Zimbabwe",
 };
 
+constexpr platform::Design Design{Window, Controls};
+constexpr platform::ControlName Combo_Location = Design.control("Combo_Location");
+constexpr platform::ControlName Btn_Cancel = Design.control("Btn_Cancel");
+
 // Btn_Go, Combo_Location and the labels have no handlers.
 constexpr HandlerBinding Handlers[] = {
-    {FormName, EventKind::Load, &Form_Load},
-    {"Btn_Cancel", EventKind::Click, &Btn_Cancel_Click},
+    {names::Fjet, EventKind::Load, &Form_Load},
+    {Btn_Cancel, EventKind::Click, &Btn_Cancel_Click},
 };
 
 }  // namespace
 
 const platform::FormDefinition& form() {
-    static const platform::FormDefinition definition{Window, Controls, {}, Handlers};
+    static const platform::FormDefinition definition{Design, Handlers};
     return definition;
 }
 
 void Form_Load(platform::Runtime& rt) {
     // The edit field keeps "Choose Country" and nothing is selected.
     for (std::string_view destination : Destinations) {
-        rt.addListItem("Combo_Location", destination);
+        rt.addListItem(Combo_Location, destination);
     }
 }
 
 void Btn_Cancel_Click(platform::Runtime& rt) {
-    rt.unloadForm(FormName);
+    rt.unloadForm(names::Fjet);
 }
 
 }  // namespace fjet

@@ -2,14 +2,9 @@
 // The travel dialog Fjet: the player picks a destination country. Only Cancel
 // does anything; travelling itself is not part of the game.
 
-#include <string_view>
-
-#include "platform/forms.h"
 #include "platform/runtime.h"
 
 namespace fjet {
-
-inline constexpr std::string_view FormName = "Fjet";
 
 const platform::FormDefinition& form();
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/names.h"
 #include "game/record.h"
 #include "platform/failure.h"
 #include "platform/interpreter.h"
@@ -26,7 +27,7 @@ using platform::LayerColour;
 constexpr std::string_view SavesHelp = "Save files are located within the SAVE directory.";
 
 constexpr platform::WindowDesign Window{
-    .name = FormName,
+    .name = names::Fload.text(),
     .caption = "Load Game",
     .top = 0,
     .left = 0,
@@ -51,19 +52,23 @@ constexpr ControlDesign Controls[] = {
 };
 // clang-format on
 
-constexpr HandlerBinding Handlers[] = {
-    {FormName, EventKind::Load, &Form_Load},
-    {"File_Saves", EventKind::GotFocus, &File_Saves_GotFocus},
-    {"Btn_Load", EventKind::GotFocus, &Btn_Load_GotFocus},
-    {"Btn_Delete", EventKind::GotFocus, &Btn_Delete_GotFocus},
-    {"Btn_Cancel", EventKind::GotFocus, &Btn_Cancel_GotFocus},
-    {"Btn_Cancel", EventKind::Click, &Btn_Cancel_Click},
-    {"Btn_Load", EventKind::Click, &Btn_Load_Click},
-    {"Btn_Delete", EventKind::Click, &Btn_Delete_Click},
-};
+constexpr platform::Design Design{Window, Controls};
+constexpr platform::ControlName File_Saves = Design.control("File_Saves");
+constexpr platform::ControlName Btn_Load = Design.control("Btn_Load");
+constexpr platform::ControlName Btn_Delete = Design.control("Btn_Delete");
+constexpr platform::ControlName Btn_Cancel = Design.control("Btn_Cancel");
+constexpr platform::ControlName Label_ToolTip = Design.control("Label_ToolTip");
 
-constexpr std::string_view FileList = "File_Saves";
-constexpr std::string_view HelpLine = "Label_ToolTip";
+constexpr HandlerBinding Handlers[] = {
+    {names::Fload, EventKind::Load, &Form_Load},
+    {File_Saves, EventKind::GotFocus, &File_Saves_GotFocus},
+    {Btn_Load, EventKind::GotFocus, &Btn_Load_GotFocus},
+    {Btn_Delete, EventKind::GotFocus, &Btn_Delete_GotFocus},
+    {Btn_Cancel, EventKind::GotFocus, &Btn_Cancel_GotFocus},
+    {Btn_Cancel, EventKind::Click, &Btn_Cancel_Click},
+    {Btn_Load, EventKind::Click, &Btn_Load_Click},
+    {Btn_Delete, EventKind::Click, &Btn_Delete_Click},
+};
 
 constexpr std::string_view NothingToLoad =
     "You must select a save file (*.SAV) in order to load a game.";
@@ -119,14 +124,14 @@ void showInMainWindow(platform::Runtime& rt, const game::RecordLines& record) {
     // The labels are named here in upper case; the runtime matches the main
     // window's control names ignoring case.
     for (const auto& [label, text] : game::statusCaptions(record)) {
-        rt.setCaptionByName("Fmain", platform::upperCase(label), text);
+        rt.setCaptionByName(names::Fmain.text(), platform::upperCase(label.text()), text);
     }
 }
 
 }  // namespace
 
 const platform::FormDefinition& form() {
-    static const platform::FormDefinition definition{Window, Controls, {}, Handlers};
+    static const platform::FormDefinition definition{Design, Handlers};
     return definition;
 }
 
@@ -135,32 +140,32 @@ void Form_Load(platform::Runtime& rt) {
         // Whether MKDIR worked is not examined: the list is simply empty then.
         rt.runCommand({"MKDIR", std::string(game::SavesDirectory)});
     }
-    rt.setFileListDirectory(FileList, game::SavesDirectory);
+    rt.setFileListDirectory(File_Saves, game::SavesDirectory);
 }
 
 void File_Saves_GotFocus(platform::Runtime& rt) {
-    rt.setCaption(HelpLine, SavesHelp);
+    rt.setCaption(Label_ToolTip, SavesHelp);
 }
 
 void Btn_Load_GotFocus(platform::Runtime& rt) {
-    rt.setCaption(HelpLine, "Load currently selected game.");
+    rt.setCaption(Label_ToolTip, "Load currently selected game.");
 }
 
 void Btn_Delete_GotFocus(platform::Runtime& rt) {
-    rt.setCaption(HelpLine, "Delete currently selected save file.");
+    rt.setCaption(Label_ToolTip, "Delete currently selected save file.");
 }
 
 void Btn_Cancel_GotFocus(platform::Runtime& rt) {
-    rt.setCaption(HelpLine, "Cancel loading of game.");
+    rt.setCaption(Label_ToolTip, "Cancel loading of game.");
 }
 
 void Btn_Cancel_Click(platform::Runtime& rt) {
-    rt.unloadForm(FormName);
+    rt.unloadForm(names::Fload);
 }
 
 void Btn_Load_Click(platform::Runtime& rt) {
     const bool gameActive = game::gameActive(rt.files());
-    const std::string name = rt.fileListSelection(FileList);
+    const std::string name = rt.fileListSelection(File_Saves);
     if (name.empty()) {
         showNoFileSelected(rt, NothingToLoad);
         return;
@@ -198,13 +203,13 @@ void Btn_Load_Click(platform::Runtime& rt) {
         return;
     }
     showInMainWindow(rt, *record);
-    rt.unloadForm(FormName);
+    rt.unloadForm(names::Fload);
 }
 
 void Btn_Delete_Click(platform::Runtime& rt) {
     // Read once: every message names the file that was chosen, also after the
     // list has been refreshed.
-    const std::string name = rt.fileListSelection(FileList);
+    const std::string name = rt.fileListSelection(File_Saves);
     if (name.empty()) {
         showNoFileSelected(rt, NothingToDelete);
         return;
@@ -227,7 +232,7 @@ void Btn_Delete_Click(platform::Runtime& rt) {
                       "Deletion Error", Buttons::Ok);
         return;
     }
-    rt.refreshFileList(FileList);
+    rt.refreshFileList(File_Saves);
     rt.messageBox(name + " was deleted.", "File Deleted", Buttons::Ok);
 }
 

@@ -3,14 +3,9 @@
 // window or deletes one. A help line at the bottom tells what the focused control
 // is for.
 
-#include <string_view>
-
-#include "platform/forms.h"
 #include "platform/runtime.h"
 
 namespace fload {
-
-inline constexpr std::string_view FormName = "Fload";
 
 const platform::FormDefinition& form();
 

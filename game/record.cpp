@@ -52,16 +52,16 @@ std::optional<RecordLines> readRecord(const platform::Files& files, std::string_
 std::array<StatusCaption, 10> statusCaptions(const RecordLines& record) {
     const auto field = [&record](int line) { return numberField(record, line); };
     return {{
-        {"Label_Location", "Location: " + record[1]},
-        {"Label_Date", field(3) + "/" + field(4) + "/" + field(5)},
-        {"Label_Credits", "Credits: $" + field(6)},
-        {"Label_Malware", "Malware: " + field(7)},
-        {"Label_Debt", "Debt: $" + field(8)},
-        {"Label_Hackers", "Hackers: " + field(9)},
-        {"Label_Space", "Bag space: " + field(10)},
-        {"Label_Vault", "Vault: $" + field(11)},
-        {"Label_Health", "Health: " + field(12)},
-        {"Label_Activity", ""},
+        {names::Label_Location, "Location: " + record[1]},
+        {names::Label_Date, field(3) + "/" + field(4) + "/" + field(5)},
+        {names::Label_Credits, "Credits: $" + field(6)},
+        {names::Label_Malware, "Malware: " + field(7)},
+        {names::Label_Debt, "Debt: $" + field(8)},
+        {names::Label_Hackers, "Hackers: " + field(9)},
+        {names::Label_Space, "Bag space: " + field(10)},
+        {names::Label_Vault, "Vault: $" + field(11)},
+        {names::Label_Health, "Health: " + field(12)},
+        {names::Label_Activity, ""},
     }};
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "game/names.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -32,11 +33,12 @@ void writeRecord(const platform::Files& files, const RecordLines& record);
 // open it ends the program; test for the file first).
 std::optional<RecordLines> readRecord(const platform::Files& files, std::string_view dosName);
 
-// The ten status labels with the captions a record gives them, in the order
-// they are set: Label_Location, Label_Date, Label_Credits, Label_Malware,
-// Label_Debt, Label_Hackers, Label_Space, Label_Vault, Label_Health and
-// Label_Activity (emptied). Leading blanks of lines 3 to 12 are dropped.
-using StatusCaption = std::pair<std::string_view, std::string>;
+// The ten status labels of the main window with the captions a record gives
+// them, in the order they are set: Label_Location, Label_Date, Label_Credits,
+// Label_Malware, Label_Debt, Label_Hackers, Label_Space, Label_Vault,
+// Label_Health and Label_Activity (emptied). Leading blanks of lines 3 to 12 are
+// dropped.
+using StatusCaption = std::pair<platform::ControlName, std::string>;
 std::array<StatusCaption, 10> statusCaptions(const RecordLines& record);
 
 // Shows a record in the status labels of the main window, from one of its own

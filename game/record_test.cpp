@@ -45,16 +45,16 @@ TEST(StatusCaptions, NumbersShowAsTheyStandWithoutLeadingBlanks) {
     const RecordLines record = recordOf({"Name", " Hong Kong ", " 2090", "1", " 31", "-5", " 12",
                                          "32767", "-32768", " 0", "7", "  99 "});
     const std::array<StatusCaption, 10> expected = {{
-        {"Label_Location", "Location:  Hong Kong "},
-        {"Label_Date", "2090/1/31"},
-        {"Label_Credits", "Credits: $-5"},
-        {"Label_Malware", "Malware: 12"},
-        {"Label_Debt", "Debt: $32767"},
-        {"Label_Hackers", "Hackers: -32768"},
-        {"Label_Space", "Bag space: 0"},
-        {"Label_Vault", "Vault: $7"},
-        {"Label_Health", "Health: 99 "},
-        {"Label_Activity", ""},
+        {names::Label_Location, "Location:  Hong Kong "},
+        {names::Label_Date, "2090/1/31"},
+        {names::Label_Credits, "Credits: $-5"},
+        {names::Label_Malware, "Malware: 12"},
+        {names::Label_Debt, "Debt: $32767"},
+        {names::Label_Hackers, "Hackers: -32768"},
+        {names::Label_Space, "Bag space: 0"},
+        {names::Label_Vault, "Vault: $7"},
+        {names::Label_Health, "Health: 99 "},
+        {names::Label_Activity, ""},
     }};
     EXPECT_EQ(statusCaptions(record), expected);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/forms.h"
+#include "platform/design.h"
 #include "platform/input.h"
 #include "platform/item_list.h"
 #include "platform/line_edit.h"

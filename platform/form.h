@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
-#include "platform/forms.h"
+#include "platform/design.h"
 #include "platform/menu_bar.h"
 #include "platform/screen.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms.h"
+#include "platform/design.h"
 #include "platform/input.h"
 #include "platform/screen.h"
 

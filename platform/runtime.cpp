@@ -47,9 +47,13 @@ class OnExit {
 // ---- The runtime's state ----------------------------------------------------------
 
 struct Runtime::Impl {
-    explicit Impl(Runtime& runtime) : rt(runtime) {}
+    Impl(Terminal& term, Clock& time, std::filesystem::path baseDir)
+        : terminal(term), clock(time), files(std::move(baseDir)) {}
 
-    Runtime& rt;
+    Terminal& terminal;
+    Clock& clock;
+    Files files;
+    Screen screen;
     std::vector<FormDefinition> registry;
     std::vector<std::unique_ptr<Form>> loaded;  // in load order
     std::vector<Form*> zorder;                  // back to front; the last is active
@@ -116,9 +120,10 @@ struct Runtime::Impl {
     }
 
     // ---- Handlers -----------------------------------------------------------------
-    // Runs the handler bound to (control, event), if any. A handler may unload the
-    // form it runs on: the answer is whether the form is still loaded afterwards.
-    bool callHandler(Form& form, std::string_view control, EventKind event) {
+    // Runs the handler bound to (control, event), if any, giving it the runtime. A
+    // handler may unload the form it runs on: the answer is whether the form is
+    // still loaded afterwards.
+    bool callHandler(Runtime& rt, Form& form, std::string_view control, EventKind event) {
         Handler h = form.handler(control, event);
         if (!h) return true;
         running.push_back(&form);
@@ -138,46 +143,46 @@ struct Runtime::Impl {
 
     // Gives the control the focus and runs its GotFocus handler; false when the
     // handler unloaded the form.
-    bool setFocus(Form& form, const Control& control) {
+    bool setFocus(Runtime& rt, Form& form, const Control& control) {
         if (!form.focusTo(control)) return true;
         dirty = true;
-        return callHandler(form, control.name(), EventKind::GotFocus);
+        return callHandler(rt, form, control.name(), EventKind::GotFocus);
     }
 
     // Does what a key or a click on the form asked for.
-    void act(Form& form, const FormAction& action, const MouseClick* click = nullptr) {
+    void act(Runtime& rt, Form& form, const FormAction& action, const MouseClick* click = nullptr) {
         switch (action.kind) {
             case FormAction::Kind::None:
                 return;
             case FormAction::Kind::Choose:
-                callHandler(form, action.entry, EventKind::Click);
+                callHandler(rt, form, action.entry, EventKind::Click);
                 return;
             case FormAction::Kind::Click:
-                callHandler(form, action.control->name(), EventKind::Click);
+                callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
             case FormAction::Kind::Focus:
-                setFocus(form, *action.control);
+                setFocus(rt, form, *action.control);
                 return;
             case FormAction::Kind::Press:
-                if (setFocus(form, *action.control))
-                    callHandler(form, action.control->name(), EventKind::Click);
+                if (setFocus(rt, form, *action.control))
+                    callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
             case FormAction::Kind::Touch:
                 // The control takes the click once it has the focus.
-                if (setFocus(form, *action.control) &&
+                if (setFocus(rt, form, *action.control) &&
                     action.control->onClick(*click) == Reaction::Clicked)
-                    callHandler(form, action.control->name(), EventKind::Click);
+                    callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
         }
     }
 
     // ---- Forms ----------------------------------------------------------------------
-    void load(const FormDefinition& def) {
-        loaded.push_back(std::make_unique<Form>(def, rt.clock_.monotonicMs()));
+    void load(Runtime& rt, const FormDefinition& def) {
+        loaded.push_back(std::make_unique<Form>(def, clock.monotonicMs()));
         Form& form = *loaded.back();
-        if (!callHandler(form, form.name(), EventKind::Load)) return;
+        if (!callHandler(rt, form, form.name(), EventKind::Load)) return;
         zorder.push_back(&form);
-        if (Control* first = form.tabNeighbour(1)) setFocus(form, *first);
+        if (Control* first = form.tabNeighbour(1)) setFocus(rt, form, *first);
     }
 
     void bringToFront(Form& form) {
@@ -218,7 +223,7 @@ struct Runtime::Impl {
 
     // ---- Timers -------------------------------------------------------------------
     int timeoutMs() const {
-        const std::int64_t now = rt.clock_.monotonicMs();
+        const std::int64_t now = clock.monotonicMs();
         std::optional<std::int64_t> next;
         for (const auto& f : loaded)
             if (auto due = f->nextTimerDue()) next = std::min(next.value_or(*due), *due);
@@ -226,8 +231,8 @@ struct Runtime::Impl {
         return static_cast<int>(std::clamp<std::int64_t>(*next - now, 0, 24 * 3600 * 1000));
     }
 
-    void fireTimers() {
-        const std::int64_t now = rt.clock_.monotonicMs();
+    void fireTimers(Runtime& rt) {
+        const std::int64_t now = clock.monotonicMs();
         std::vector<Form*> forms;
         for (const auto& f : loaded)
             forms.push_back(f.get());
@@ -238,7 +243,7 @@ struct Runtime::Impl {
                 // A tick never re-enters its own handler, as under a modal box.
                 t->running = true;
                 const OnExit done([t] { t->running = false; });
-                if (!callHandler(*f, t->name(), EventKind::Timer)) break;
+                if (!callHandler(rt, *f, t->name(), EventKind::Timer)) break;
             }
         }
     }
@@ -246,7 +251,6 @@ struct Runtime::Impl {
     // ---- Drawing --------------------------------------------------------------------
     void render(bool force) {
         if (!dirty && !force) return;
-        Screen& screen = rt.screen_;
         screen.clear(attribute(0, 7));
         screen.hideCursor();
         // The focus still shows under a menu or a box; only the cursor goes.
@@ -255,7 +259,7 @@ struct Runtime::Impl {
             f->draw(screen, f == active(), takesInput);
         for (const auto& box : boxes)
             box->draw(screen);
-        rt.terminal_.present(screen);
+        terminal.present(screen);
         dirty = false;
     }
 
@@ -263,20 +267,20 @@ struct Runtime::Impl {
     // Waits for the next input or timer, then handles it. Input that is already
     // waiting is taken before the screen is drawn, so a paste is drawn once when
     // it has been handled, not once a key.
-    void step() {
+    void step(Runtime& rt) {
         std::optional<InputEvent> input;
-        if (rt.terminal_.inputPending()) input = rt.terminal_.waitInput(0);
+        if (terminal.inputPending()) input = terminal.waitInput(0);
         if (!input) {
             render(false);
-            input = rt.terminal_.waitInput(timeoutMs());
+            input = terminal.waitInput(timeoutMs());
         }
         // Input that has arrived is handled before the timers that fell due.
-        if (input) dispatch(*input);
-        fireTimers();
+        if (input) dispatch(rt, *input);
+        fireTimers(rt);
         if (boxes.empty() && running.empty()) unloaded.clear();
     }
 
-    void dispatch(const InputEvent& input) {
+    void dispatch(Runtime& rt, const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
             throw Interrupt{interrupted->signal};
         dirty = true;
@@ -287,22 +291,23 @@ struct Runtime::Impl {
             if (const auto* click = std::get_if<MouseClick>(&input)) box.onClick(*click);
             return;
         }
-        if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(*key);
-        if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(*click);
+        if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(rt, *key);
+        if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(rt, *click);
     }
 
-    void dispatchKey(const KeyPress& key) {
+    void dispatchKey(Runtime& rt, const KeyPress& key) {
         Form* form = active();
         if (!form) return;
         // F6 goes to the next form unless a menu takes the keys.
         if (key.key == Key::F6 && !form->menuOpen()) return activateNext();
-        act(*form, form->onKey(key));
+        act(rt, *form, form->onKey(key));
     }
 
-    void dispatchClick(const MouseClick& click) {
+    void dispatchClick(Runtime& rt, const MouseClick& click) {
         if (menuOpen()) {
             // Only a left click acts on a menu; one elsewhere just closes it.
-            if (click.button == MouseButton::Left) act(*active(), active()->onClick(click), &click);
+            if (click.button == MouseButton::Left)
+                act(rt, *active(), active()->onClick(click), &click);
             return;
         }
         Form* form = formAt(click.row, click.col);
@@ -312,12 +317,12 @@ struct Runtime::Impl {
         if (click.button != MouseButton::Left) return;
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
-        act(*form, form->onClick(click), &click);
+        act(rt, *form, form->onClick(click), &click);
     }
 
     // ---- Modal boxes ------------------------------------------------------------------
     // Runs the box until it ends: the button chosen and the input field's text.
-    BoxResult runBox(std::unique_ptr<ModalBox> box) {
+    BoxResult runBox(Runtime& rt, std::unique_ptr<ModalBox> box) {
         boxes.push_back(std::move(box));
         const ModalBox& mine = *boxes.back();
         dirty = true;
@@ -326,7 +331,7 @@ struct Runtime::Impl {
             dirty = true;
         });
         while (!mine.finished())
-            step();
+            step(rt);
         return {mine.chosen(), mine.view().field};
     }
 };
@@ -334,10 +339,7 @@ struct Runtime::Impl {
 // ---- Runtime ------------------------------------------------------------------------
 
 Runtime::Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir)
-    : impl_(std::make_unique<Impl>(*this)),
-      terminal_(terminal),
-      clock_(clock),
-      files_(std::move(baseDir)) {}
+    : impl_(std::make_unique<Impl>(terminal, clock, std::move(baseDir))) {}
 
 Runtime::~Runtime() = default;
 
@@ -353,7 +355,7 @@ int Runtime::run(std::string_view startModule, Handler startup) {
         try {
             startup(*this);
             while (!s.loaded.empty())
-                s.step();
+                s.step(*this);
         } catch (const std::bad_alloc&) {
             throw RuntimeFailure(failure::OutOfMemory);
         }
@@ -365,43 +367,43 @@ int Runtime::run(std::string_view startModule, Handler startup) {
         status = 0;
     } catch (const RuntimeFailure& f) {
         const std::string module = s.failedModule.value_or(s.module());
-        terminal_.restore();
-        terminal_.reportFailure(
+        s.terminal.restore();
+        s.terminal.reportFailure(
             {std::string(f.what()) + " in module " + module, "Press any key to return to system"});
         return 255;
     }
-    terminal_.restore();
+    s.terminal.restore();
     return status;
 }
 
-void Runtime::showForm(std::string_view form) {
-    if (Form* loaded = impl_->findLoaded(form)) {
+void Runtime::showForm(WindowName form) {
+    if (Form* loaded = impl_->findLoaded(form.text())) {
         impl_->bringToFront(*loaded);
         return;
     }
     for (const FormDefinition& def : impl_->registry) {
-        if (def.window.name == form) {
-            impl_->load(def);
+        if (def.window.name == form.text()) {
+            impl_->load(*this, def);
             return;
         }
     }
     fail(failure::FormNotFound);
 }
 
-void Runtime::unloadForm(std::string_view form) {
-    if (Form* f = impl_->findLoaded(form)) impl_->unload(*f);
+void Runtime::unloadForm(WindowName form) {
+    if (Form* f = impl_->findLoaded(form.text())) impl_->unload(*f);
 }
 
 bool Runtime::isLoaded(std::string_view form) const {
     return impl_->findLoaded(form) != nullptr;
 }
 
-void Runtime::setCaption(std::string_view control, std::string_view text) {
-    impl_->setCaption(impl_->current(), control, text, NameMatch::Exact);
+void Runtime::setCaption(ControlName control, std::string_view text) {
+    impl_->setCaption(impl_->current(), control.text(), text, NameMatch::Exact);
 }
 
-std::string Runtime::caption(std::string_view control) const {
-    return impl_->caption(impl_->current(), control);
+void Runtime::setCaption(MenuName entry, std::string_view text) {
+    impl_->setCaption(impl_->current(), entry.text(), text, NameMatch::Exact);
 }
 
 void Runtime::setCaptionByName(std::string_view form, std::string_view control,
@@ -411,15 +413,19 @@ void Runtime::setCaptionByName(std::string_view form, std::string_view control,
     impl_->setCaption(*f, control, text, NameMatch::IgnoringCase);
 }
 
+bool Runtime::menuChecked(MenuName item) const {
+    return menuChecked(item.text());
+}
+
 bool Runtime::menuChecked(std::string_view item) const {
     for (const auto& f : impl_->loaded)
         if (auto checked = f->menuChecked(item)) return *checked;
     fail(failure::ControlNotFound);
 }
 
-void Runtime::setMenuChecked(std::string_view item, bool checked) {
+void Runtime::setMenuChecked(MenuName item, bool checked) {
     for (const auto& f : impl_->loaded) {
-        if (f->setMenuChecked(item, checked)) {
+        if (f->setMenuChecked(item.text(), checked)) {
             impl_->dirty = true;
             return;
         }
@@ -427,25 +433,25 @@ void Runtime::setMenuChecked(std::string_view item, bool checked) {
     fail(failure::ControlNotFound);
 }
 
-void Runtime::addListItem(std::string_view control, std::string_view text) {
-    ItemList* list = impl_->control(impl_->current(), control).itemList();
+void Runtime::addListItem(ControlName control, std::string_view text) {
+    ItemList* list = impl_->control(impl_->current(), control.text()).itemList();
     if (!list) fail(failure::IllegalCall);
     list->add(std::string(text));
     impl_->dirty = true;
 }
 
-void Runtime::setFileListDirectory(std::string_view control, std::string_view dosDirectory) {
-    impl_->controlAs<FileListControl>(impl_->current(), control)
-        .setDirectory(files_, std::string(dosDirectory));
+void Runtime::setFileListDirectory(ControlName control, std::string_view dosDirectory) {
+    impl_->controlAs<FileListControl>(impl_->current(), control.text())
+        .setDirectory(impl_->files, std::string(dosDirectory));
     impl_->dirty = true;
 }
 
-std::string Runtime::fileListSelection(std::string_view control) const {
-    return impl_->controlAs<FileListControl>(impl_->current(), control).selection();
+std::string Runtime::fileListSelection(ControlName control) const {
+    return impl_->controlAs<FileListControl>(impl_->current(), control.text()).selection();
 }
 
-void Runtime::refreshFileList(std::string_view control) {
-    impl_->controlAs<FileListControl>(impl_->current(), control).refresh(files_);
+void Runtime::refreshFileList(ControlName control) {
+    impl_->controlAs<FileListControl>(impl_->current(), control.text()).refresh(impl_->files);
     impl_->dirty = true;
 }
 
@@ -454,30 +460,43 @@ Answer Runtime::messageBox(std::string_view text, std::string_view title, Button
     std::vector<std::string> captions =
         yesNo ? std::vector<std::string>{"&Yes", "&No"} : std::vector<std::string>{"OK"};
     const BoxResult result =
-        impl_->runBox(std::make_unique<ModalBox>(text, title, captions, false, ""));
+        impl_->runBox(*this, std::make_unique<ModalBox>(text, title, captions, false, ""));
     if (!yesNo) return Answer::Ok;
     return result.button == 0 ? Answer::Yes : Answer::No;
 }
 
 std::string Runtime::inputBox(std::string_view prompt, std::string_view title,
                               std::string_view defaultAnswer) {
-    const BoxResult result = impl_->runBox(std::make_unique<ModalBox>(
-        prompt, title, std::vector<std::string>{"OK", "Cancel"}, true, defaultAnswer));
+    const BoxResult result = impl_->runBox(
+        *this, std::make_unique<ModalBox>(prompt, title, std::vector<std::string>{"OK", "Cancel"},
+                                          true, defaultAnswer));
     return result.button == 0 ? result.field : std::string();
 }
 
 void Runtime::runCommand(const std::vector<std::string>& args) {
-    Console& console = terminal_.console();
+    Console& console = impl_->terminal.console();
     console.begin();
     {
         const OnExit end([&console] { console.end(); });
-        CommandInterpreter(files_, console).run(args);
+        CommandInterpreter(impl_->files, console).run(args);
     }
     impl_->dirty = true;
 }
 
+const Files& Runtime::files() const {
+    return impl_->files;
+}
+
+LocalTime Runtime::now() {
+    return impl_->clock.localTime();
+}
+
 void Runtime::endProgram() {
     throw ProgramEnd{};
+}
+
+const Screen& Runtime::screen() const {
+    return impl_->screen;
 }
 
 void Runtime::render() {

@@ -17,8 +17,8 @@
 
 #include "platform/box_view.h"
 #include "platform/clock.h"
+#include "platform/design.h"
 #include "platform/files.h"
-#include "platform/forms.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
@@ -48,23 +48,24 @@ class Runtime {
     // Shows a form without waiting and gives it the focus; a form that is not
     // loaded is loaded first: the window, its controls in order, its Load handler,
     // and only then is it drawn.
-    void showForm(std::string_view form);
-    void unloadForm(std::string_view form);
-    bool isLoaded(std::string_view form) const;
+    void showForm(WindowName form);
+    void unloadForm(WindowName form);
 
     // ---- Controls of the form whose handler is running ---------------------
-    void setCaption(std::string_view control, std::string_view text);
-    std::string caption(std::string_view control) const;
-    // Another form's control, its name matched ignoring case (same length). An
+    void setCaption(ControlName control, std::string_view text);
+    void setCaption(MenuName entry, std::string_view text);
+    // Another form's control named by a text that arrives while running, the
+    // form's and the control's name matched ignoring case (same length). An
     // unknown form or control is a failure.
     void setCaptionByName(std::string_view form, std::string_view control, std::string_view text);
-    bool menuChecked(std::string_view item) const;
-    void setMenuChecked(std::string_view item, bool checked);
-    void addListItem(std::string_view control, std::string_view text);
-    void setFileListDirectory(std::string_view control, std::string_view dosDirectory);
+    // A menu item of any loaded form.
+    bool menuChecked(MenuName item) const;
+    void setMenuChecked(MenuName item, bool checked);
+    void addListItem(ControlName control, std::string_view text);
+    void setFileListDirectory(ControlName control, std::string_view dosDirectory);
     // The selected file's name, "" if none.
-    std::string fileListSelection(std::string_view control) const;
-    void refreshFileList(std::string_view control);
+    std::string fileListSelection(ControlName control) const;
+    void refreshFileList(ControlName control);
 
     // ---- Modal boxes -------------------------------------------------------
     // The first button has the focus; a Yes/No box ended any other way answers No.
@@ -74,15 +75,17 @@ class Runtime {
                          std::string_view defaultAnswer);
 
     // ---- Files, commands, time, the end ------------------------------------
-    const Files& files() const { return files_; }
+    const Files& files() const;
     // Runs a command through the command interpreter and waits, forms suspended.
     void runCommand(const std::vector<std::string>& args);
-    LocalTime now() { return clock_.localTime(); }
+    LocalTime now();
     // Ends the program with status 0: no further events are handled.
     [[noreturn]] void endProgram();
 
-    // ---- For tests ---------------------------------------------------------
-    const Screen& screen() const { return screen_; }
+    // ---- For tests: forms, controls and menu items named by their text ------
+    const Screen& screen() const;
+    bool isLoaded(std::string_view form) const;
+    bool menuChecked(std::string_view item) const;
     std::string activeForm() const;
     std::string focusedControl() const;  // of the active form
     std::string caption(std::string_view form, std::string_view control) const;
@@ -97,10 +100,6 @@ class Runtime {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    Terminal& terminal_;
-    Clock& clock_;
-    Files files_;
-    Screen screen_;
 };
 
 }  // namespace platform

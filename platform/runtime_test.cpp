@@ -24,43 +24,6 @@ void note(std::string entry) {
     journal().push_back(std::move(entry));
 }
 
-void Form_Load(Runtime& rt) {
-    note("Load");
-    rt.addListItem("List_Words", "pear");
-    rt.addListItem("List_Words", "apple");
-    rt.addListItem("Combo_Pick", "one");
-    rt.addListItem("Combo_Pick", "two");
-}
-void Btn_Ask_Click(Runtime& rt) {
-    const Answer a = rt.messageBox("Go on?", "Ask", Buttons::YesNo);
-    note(a == Answer::Yes ? "Yes" : "No");
-}
-void Btn_Ask_GotFocus(Runtime&) {
-    note("Ask focus");
-}
-void Btn_Name_Click(Runtime& rt) {
-    note("Name=" + rt.inputBox("Your name:", "Name", "Tux"));
-}
-void Btn_Close_Click(Runtime& rt) {
-    rt.unloadForm("Ftest");
-}
-void Btn_Fail_Click(Runtime& rt) {
-    rt.files().openForReading("MISSING.TXT");
-}
-void Timer_Tick_Timer(Runtime& rt) {
-    note("Tick");
-    rt.setCaption("Label_Count", std::to_string(journal().size()));
-}
-void MenuFile_Rename_Click(Runtime& rt) {
-    rt.setCaptionByName("FTEST", "LABEL_COUNT", "renamed");
-}
-void MenuFile_Quit_Click(Runtime& rt) {
-    rt.endProgram();
-}
-void MenuFile_Check_Click(Runtime& rt) {
-    rt.setMenuChecked("MenuFile_Check", !rt.menuChecked("MenuFile_Check"));
-}
-
 constexpr ControlDesign Controls[] = {
     {1, "Label_Count", ControlKind::Label, 0, 0, 1, 20, 1, 14, 0, "&Words", {}},
     {2,
@@ -156,6 +119,50 @@ constexpr MenuDesign Menus[] = {
     {13, "MenuFile_Quit", MenuLevel::Item, "&Quit"},
     {14, "Empty01", MenuLevel::Title, ""},
 };
+constexpr Design TestDesign{{"Ftest", "Test", 0, 0, 25, 80, false, false, 8, 14}, Controls, Menus};
+constexpr WindowName Ftest = TestDesign.windowName();
+constexpr ControlName Label_Count = TestDesign.control("Label_Count");
+constexpr ControlName List_Words = TestDesign.control("List_Words");
+constexpr ControlName Combo_Pick = TestDesign.control("Combo_Pick");
+constexpr MenuName MenuFile_Check = TestDesign.menu("MenuFile_Check");
+
+void Form_Load(Runtime& rt) {
+    note("Load");
+    rt.addListItem(List_Words, "pear");
+    rt.addListItem(List_Words, "apple");
+    rt.addListItem(Combo_Pick, "one");
+    rt.addListItem(Combo_Pick, "two");
+}
+void Btn_Ask_Click(Runtime& rt) {
+    const Answer a = rt.messageBox("Go on?", "Ask", Buttons::YesNo);
+    note(a == Answer::Yes ? "Yes" : "No");
+}
+void Btn_Ask_GotFocus(Runtime&) {
+    note("Ask focus");
+}
+void Btn_Name_Click(Runtime& rt) {
+    note("Name=" + rt.inputBox("Your name:", "Name", "Tux"));
+}
+void Btn_Close_Click(Runtime& rt) {
+    rt.unloadForm(Ftest);
+}
+void Btn_Fail_Click(Runtime& rt) {
+    rt.files().openForReading("MISSING.TXT");
+}
+void Timer_Tick_Timer(Runtime& rt) {
+    note("Tick");
+    rt.setCaption(Label_Count, std::to_string(journal().size()));
+}
+void MenuFile_Rename_Click(Runtime& rt) {
+    rt.setCaptionByName("FTEST", "LABEL_COUNT", "renamed");
+}
+void MenuFile_Quit_Click(Runtime& rt) {
+    rt.endProgram();
+}
+void MenuFile_Check_Click(Runtime& rt) {
+    rt.setMenuChecked(MenuFile_Check, !rt.menuChecked(MenuFile_Check));
+}
+
 constexpr HandlerBinding Handlers[] = {
     {"Ftest", EventKind::Load, &Form_Load},
     {"Btn_Ask", EventKind::Click, &Btn_Ask_Click},
@@ -168,12 +175,12 @@ constexpr HandlerBinding Handlers[] = {
     {"MenuFile_Check", EventKind::Click, &MenuFile_Check_Click},
     {"MenuFile_Quit", EventKind::Click, &MenuFile_Quit_Click},
 };
-const FormDefinition TestForm{
-    {"Ftest", "Test", 0, 0, 25, 80, false, false, 8, 14}, Controls, Menus, Handlers};
+const FormDefinition TestForm{TestDesign, Handlers};
 
 // A bordered second form, for z-order and activation.
+constexpr WindowName Fsmall{"Fsmall"};
 void Fsmall_Btn_Ok_Click(Runtime& rt) {
-    rt.unloadForm("Fsmall");
+    rt.unloadForm(Fsmall);
 }
 constexpr ControlDesign SmallControls[] = {
     {1,
@@ -190,11 +197,13 @@ constexpr ControlDesign SmallControls[] = {
      {.tabStop = true}},
 };
 constexpr HandlerBinding SmallHandlers[] = {{"Btn_Ok", EventKind::Click, &Fsmall_Btn_Ok_Click}};
-const FormDefinition SmallForm{
-    {"Fsmall", "Small one", 5, 10, 8, 30, true, true, 8, 13}, SmallControls, {}, SmallHandlers};
+const FormDefinition SmallForm{{Fsmall.text(), "Small one", 5, 10, 8, 30, true, true, 8, 13},
+                               SmallControls,
+                               {},
+                               SmallHandlers};
 
 void StartTest(Runtime& rt) {
-    rt.showForm("Ftest");
+    rt.showForm(Ftest);
 }
 
 class RuntimeTest : public ::testing::Test {
@@ -382,7 +391,7 @@ TEST_F(RuntimeTest, SetCaptionByNameReachesAMenuEntryToo) {
         EXPECT_EQ(rt.screen().rowText(0, 1, 5), "Leave");
     });
     const int status = runScripted(rt, "START", [](Runtime& r) {
-        r.showForm("Ftest");
+        r.showForm(WindowName{"Ftest"});
         r.setCaptionByName("FTEST", "MENUFILE", "&Leave");
     });
     EXPECT_EQ(status, StillRunning);
@@ -409,8 +418,8 @@ TEST_F(RuntimeTest, SetCaptionByNamePrefersTheNameSpeltExactly) {
         EXPECT_EQ(rt.caption("FTWIN", "LABEL_TWIN"), "upper");
     });
     const int status = runScripted(rt, "START", [](Runtime& r) {
-        r.showForm("FTWIN");
-        r.showForm("Ftwin");
+        r.showForm(WindowName{"FTWIN"});
+        r.showForm(WindowName{"Ftwin"});
         r.setCaptionByName("Ftwin", "Label_Twin", "set");
     });
     EXPECT_EQ(status, StillRunning);
@@ -426,7 +435,7 @@ TEST_F(RuntimeTest, SetCaptionByNameFailsOnANameThatIsNotThere) {
         static const char* current;
         current = name;
         const int status = runScripted(r, "START", [](Runtime& rr) {
-            rr.showForm("Ftest");
+            rr.showForm(WindowName{"Ftest"});
             rr.setCaptionByName("Ftest", current, "x");
         });
         EXPECT_EQ(status, 255) << name;
@@ -487,7 +496,8 @@ TEST_F(RuntimeTest, AFailureEndsWithItsMessageModuleAndStatus255) {
 }
 
 TEST_F(RuntimeTest, AFailureInTheStartModuleNamesIt) {
-    const int status = runScripted(rt, "START", [](Runtime& r) { r.showForm("Fnothing"); });
+    const int status =
+        runScripted(rt, "START", [](Runtime& r) { r.showForm(WindowName{"Fnothing"}); });
     EXPECT_EQ(status, 255);
     EXPECT_EQ(term.failureLines().front(), "Form not found in module START");
 }
@@ -499,7 +509,7 @@ TEST_F(RuntimeTest, ASignalEndsTheProgramWithoutRunningHandlers) {
 }
 
 TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {
-    term.then([&] { rt.showForm("Fsmall"); })
+    term.then([&] { rt.showForm(Fsmall); })
         .then([&] {})
         .key(Key::Tab)  // wakes the loop so the new form is drawn
         .then([&] {

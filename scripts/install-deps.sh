@@ -4,7 +4,8 @@
 #     bash scripts/install-deps.sh [play] [test] [bench] [fuzz] [package]
 #
 #   play     building the game (`make run`); every other set includes it
-#   test     the tests (`make test`): GoogleTest and tmux
+#   test     the tests (`make test`): GoogleTest, tmux, libvterm and the terminal
+#            descriptions, xterm, Xvfb, xdotool and GNU screen for the terminal tests
 #   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm
 #   fuzz     the fuzz targets (`make fuzz`): clang and its libFuzzer runtime
 #   package  the Debian package (`make package`): dpkg-dev, file, groff, lintian, tmux,
@@ -19,7 +20,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 packages_of() {
     case "$1" in
         play) echo g++ cmake ninja-build make pkg-config libncurses-dev ;;
-        test) echo libgtest-dev tmux ;;
+        test) echo libgtest-dev tmux libvterm-dev ncurses-term xterm xvfb xdotool screen ;;
         bench) echo libbenchmark-dev libvterm-dev ;;
         fuzz) echo clang libclang-rt-14-dev ;;
         package) echo dpkg-dev file groff-base lintian tmux desktop-file-utils ;;

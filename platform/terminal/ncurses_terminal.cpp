@@ -114,20 +114,6 @@ void prepareCrashReset(const Capabilities& caps) {
 
 // ---- Pure pieces ---------------------------------------------------------------
 
-ColourMode chooseColourMode(bool hasColours, int colours, int colourPairs) {
-    if (!hasColours) return ColourMode::None;
-    if (colours >= 16 && colourPairs >= 256) return ColourMode::Sixteen;
-    if (colours >= 8 && colourPairs >= 64) return ColourMode::Eight;
-    return ColourMode::None;
-}
-
-int cursesColour(int pcColour) {
-    // The PC palette is blue-green-red, curses' red-green-blue.
-    static constexpr int base[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-    return base[pcColour & 7] + (pcColour & 8);
-}
-
 namespace {
 
 // Colours 0..15 (or 0..7) of background and foreground as one index.
@@ -146,27 +132,29 @@ int pairNumber(int bg, int fg, int shades) {
 }  // namespace
 
 CellStyle cellStyle(std::uint8_t attr, ColourMode mode) {
+    const CellColours colours = cellColours(attr, mode);
     const int fg = foreground(attr);
     const int bg = background(attr);
     switch (mode) {
+        case ColourMode::Direct:
         case ColourMode::Sixteen:
-            return {pairNumber(bg, fg, 16), false, false};
+            return {pairNumber(bg, fg, 16), colours.bold, colours.reverse};
         case ColourMode::Eight:
-            return {pairNumber(bg, fg, 8), fg >= 8, false};
+            return {pairNumber(bg, fg, 8), colours.bold, colours.reverse};
         case ColourMode::None:
             break;
     }
-    const bool lightBackground = bg == 7 || bg >= 9;
-    return {0, fg >= 8, lightBackground};
+    return {0, colours.bold, colours.reverse};
 }
 
 std::vector<PairColours> colourPairs(ColourMode mode) {
     std::vector<PairColours> pairs;
     if (mode == ColourMode::None) return pairs;
-    const int shades = mode == ColourMode::Sixteen ? 16 : 8;
+    const int shades = mode == ColourMode::Eight ? 8 : 16;
     for (int bg = 0; bg < shades; ++bg) {
         for (int fg = 0; fg < shades; ++fg) {
-            pairs.push_back({pairNumber(bg, fg, shades), cursesColour(fg), cursesColour(bg)});
+            const CellColours colours = cellColours(attribute(bg, fg), mode);
+            pairs.push_back({pairNumber(bg, fg, shades), colours.foreground, colours.background});
         }
     }
     return pairs;
@@ -304,16 +292,24 @@ bool NcursesTerminal::start(std::string& error) {
     return true;
 }
 
+// NO_COLOR set and not empty: drawn as on a terminal without colours, and no
+// colour is ever sent.
 void NcursesTerminal::setUpColours() {
-    colourMode_ = ColourMode::None;
-    if (!has_colors() || start_color() != OK) return;
-    colourMode_ = chooseColourMode(true, COLORS, COLOR_PAIRS);
+    const char* noColour = std::getenv("NO_COLOR");
+    ColourSupport support;
+    support.noColour = noColour != nullptr && *noColour != '\0';
+    support.hasColours = !support.noColour && has_colors() && start_color() == OK;
+    if (support.hasColours) {
+        support.colours = COLORS;
+        support.colourPairs = COLOR_PAIRS;
+        support.direct = tigetflag("RGB") > 0 || (COLORS > 256 && !can_change_color());
+    }
+    colourMode_ = chooseColourMode(support);
     for (const PairColours& p : colourPairs(colourMode_)) {
         if (p.pair == 0) {
             assume_default_colors(p.foreground, p.background);
         } else {
-            init_pair(static_cast<short>(p.pair), static_cast<short>(p.foreground),
-                      static_cast<short>(p.background));
+            init_extended_pair(p.pair, p.foreground, p.background);
         }
     }
 }

@@ -43,6 +43,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
+#include "platform/terminal/colours.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -52,16 +53,8 @@ namespace platform {
 
 // ---- Pure pieces of the drawing, testable without a terminal ---------------
 
-enum class ColourMode {
-    Sixteen,  // one colour pair for each of the 256 attributes
-    Eight,    // colours 8..15 shown as 0..7, a bright foreground bold
-    None,     // reverse video for a light background
-};
-ColourMode chooseColourMode(bool hasColours, int colours, int colourPairs);
-
-// The curses colour number of a PC palette colour (0..15).
-int cursesColour(int pcColour);
-
+// Direct and Sixteen give each of the 256 attributes a colour pair of its own,
+// Eight each of the 64 folded ones; None needs no pairs.
 // ncurses ends every update by going back to colour pair 0, which costs a
 // colour change whenever the last cell sent had other colours. So pair 0 is the
 // menu bar's black on light grey, where a clock title changes every second, and
@@ -81,7 +74,8 @@ struct CellStyle {
 };
 CellStyle cellStyle(std::uint8_t attr, ColourMode mode);
 
-// The colour pairs a mode needs, pair 0 included, as curses colour numbers.
+// The colour pairs a mode needs, pair 0 included, as curses colour numbers
+// (RGB values in Direct mode).
 struct PairColours {
     int pair = 0;
     int foreground = 0;

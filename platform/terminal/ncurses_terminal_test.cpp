@@ -11,36 +11,9 @@
 namespace platform {
 namespace {
 
-TEST(NcursesColours, ModeFollowsWhatTheTerminalHas) {
-    struct Case {
-        bool hasColours;
-        int colours;
-        int pairs;
-        ColourMode expected;
-    };
-    const Case cases[] = {
-        {true, 256, 65536, ColourMode::Sixteen}, {true, 16, 256, ColourMode::Sixteen},
-        {true, 16, 255, ColourMode::Eight},      {true, 8, 64, ColourMode::Eight},
-        {true, 8, 63, ColourMode::None},         {true, 2, 256, ColourMode::None},
-        {false, 256, 65536, ColourMode::None},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(chooseColourMode(c.hasColours, c.colours, c.pairs), c.expected)
-            << c.colours << " colours, " << c.pairs << " pairs";
-    }
-}
-
-TEST(NcursesColours, PcPaletteMapsToCursesNumbers) {
-    // curses: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white;
-    // 8..15 the bright versions.
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    for (int pc = 0; pc < 16; ++pc)
-        EXPECT_EQ(cursesColour(pc), expected[pc]) << "PC colour " << pc;
-}
-
 // Every attribute gets a pair of its own whose colours are the attribute's.
-TEST(NcursesColours, SixteenColoursGiveEachAttributeItsOwnPair) {
-    const auto pairs = colourPairs(ColourMode::Sixteen);
+void expectAPairForEachAttribute(ColourMode mode) {
+    const auto pairs = colourPairs(mode);
     ASSERT_EQ(pairs.size(), 256u);
     std::vector<const PairColours*> byNumber(256, nullptr);
     for (const PairColours& p : pairs) {
@@ -51,13 +24,21 @@ TEST(NcursesColours, SixteenColoursGiveEachAttributeItsOwnPair) {
     }
     for (int a = 0; a < 256; ++a) {
         const auto attr = static_cast<std::uint8_t>(a);
-        const CellStyle style = cellStyle(attr, ColourMode::Sixteen);
+        const CellStyle style = cellStyle(attr, mode);
         EXPECT_FALSE(style.bold) << a;  // bright colours are colours, never bold or blink
         const PairColours& p = *byNumber[static_cast<size_t>(style.pair)];
-        EXPECT_EQ(p.foreground, cursesColour(foreground(attr))) << "attribute " << a;
-        EXPECT_EQ(p.background, cursesColour(background(attr))) << "attribute " << a;
+        const CellColours colours = cellColours(attr, mode);
+        EXPECT_EQ(p.foreground, colours.foreground) << "attribute " << a;
+        EXPECT_EQ(p.background, colours.background) << "attribute " << a;
     }
-    EXPECT_EQ(cellStyle(PairZeroAttribute, ColourMode::Sixteen).pair, 0);
+    EXPECT_EQ(cellStyle(PairZeroAttribute, mode).pair, 0);
+}
+
+TEST(NcursesColours, SixteenAndDirectColoursGiveEachAttributeItsOwnPair) {
+    for (const ColourMode mode : {ColourMode::Sixteen, ColourMode::Direct}) {
+        SCOPED_TRACE(mode == ColourMode::Direct ? "direct" : "sixteen");
+        expectAPairForEachAttribute(mode);
+    }
 }
 
 TEST(NcursesColours, EightColoursFoldBrightColoursAndBoldTheForeground) {
@@ -75,8 +56,8 @@ TEST(NcursesColours, EightColoursFoldBrightColoursAndBoldTheForeground) {
         const auto it = std::find_if(pairs.begin(), pairs.end(),
                                      [&](const PairColours& p) { return p.pair == style.pair; });
         ASSERT_NE(it, pairs.end()) << a;
-        EXPECT_EQ(it->foreground, cursesColour(foreground(attr) & 7)) << "attribute " << a;
-        EXPECT_EQ(it->background, cursesColour(background(attr) & 7)) << "attribute " << a;
+        EXPECT_EQ(it->foreground, paletteColour(foreground(attr) & 7)) << "attribute " << a;
+        EXPECT_EQ(it->background, paletteColour(background(attr) & 7)) << "attribute " << a;
         EXPECT_EQ(style.bold, foreground(attr) >= 8) << "attribute " << a;
         EXPECT_FALSE(style.reverse) << a;
     }

@@ -2,7 +2,8 @@
 // A window's design is a table in code: one row a control, as a form designer
 // would store it, plus a table of menu entries and a table binding handlers to
 // (control, event). Handlers are free functions named control_event that take
-// the runtime.
+// the runtime. Code names a window, a control or a menu entry through a typed
+// name made while compiling from the design, so a misspelt name stops the build.
 
 #include <cstddef>
 #include <span>
@@ -72,7 +73,64 @@ struct WindowDesign {
     int fg = 7;
 };
 
+// A name of a window, a control or a menu entry. Made only while compiling: from
+// a window's design (Design below), which stops the build at a name it does not
+// hold, or declared once for names that code below the window must know and
+// checked against the window's design there.
+template <typename Of>
+class DesignName {
+  public:
+    consteval explicit DesignName(std::string_view text) : text_(text) {}
+    constexpr std::string_view text() const { return text_; }
+    friend constexpr bool operator==(DesignName, DesignName) = default;
+
+  private:
+    std::string_view text_;
+};
+using WindowName = DesignName<WindowDesign>;
+using ControlName = DesignName<ControlDesign>;
+using MenuName = DesignName<MenuDesign>;
+
+// Not constexpr: calling one while compiling stops the build at the name asked for.
+inline void noControlOfThisNameInTheWindow() {}
+inline void noMenuEntryOfThisNameInTheWindow() {}
+
+// A window's design, the window and the tables of its controls and menu entries,
+// gives the names that its code uses.
+struct Design {
+    WindowDesign window;
+    std::span<const ControlDesign> controls;
+    std::span<const MenuDesign> menus = {};
+
+    consteval WindowName windowName() const { return WindowName(window.name); }
+    consteval ControlName control(std::string_view name) const {
+        if (!hasControl(name)) noControlOfThisNameInTheWindow();
+        return ControlName(name);
+    }
+    consteval MenuName menu(std::string_view name) const {
+        if (!hasMenu(name)) noMenuEntryOfThisNameInTheWindow();
+        return MenuName(name);
+    }
+    constexpr bool hasControl(std::string_view name) const {
+        for (const ControlDesign& c : controls)
+            if (c.name == name) return true;
+        return false;
+    }
+    constexpr bool hasMenu(std::string_view name) const {
+        for (const MenuDesign& m : menus)
+            if (m.name == name) return true;
+        return false;
+    }
+};
+
 struct HandlerBinding {
+    constexpr HandlerBinding(std::string_view name, EventKind on = EventKind::Click,
+                             Handler call = nullptr)
+        : control(name), event(on), handler(call) {}
+    template <typename Of>
+    constexpr HandlerBinding(DesignName<Of> name, EventKind on, Handler call)
+        : HandlerBinding(name.text(), on, call) {}
+
     std::string_view control;  // a control, a menu entry, or the window itself (Load)
     EventKind event = EventKind::Click;
     Handler handler = nullptr;
@@ -85,13 +143,10 @@ constexpr int firstUnboundHandler(const WindowDesign& window,
                                   std::span<const ControlDesign> controls,
                                   std::span<const MenuDesign> menus,
                                   std::span<const HandlerBinding> handlers) {
+    const Design design{window, controls, menus};
     const auto names = [&](const HandlerBinding& b) {
         if (b.event == EventKind::Load) return b.control == window.name;
-        for (const ControlDesign& c : controls)
-            if (c.name == b.control) return true;
-        for (const MenuDesign& m : menus)
-            if (m.name == b.control) return true;
-        return false;
+        return design.hasControl(b.control) || design.hasMenu(b.control);
     };
     for (size_t i = 0; i < handlers.size(); ++i)
         if (!names(handlers[i])) return static_cast<int>(i);
@@ -109,6 +164,8 @@ struct FormDefinition {
         : window(w), controls(c), menus(m), handlers(h) {
         if (firstUnboundHandler(w, c, m, h) >= 0) aHandlerBindingNamesNothingInItsWindow();
     }
+    consteval FormDefinition(const Design& d, std::span<const HandlerBinding> h)
+        : FormDefinition(d.window, d.controls, d.menus, h) {}
 
     WindowDesign window;
     std::span<const ControlDesign> controls;

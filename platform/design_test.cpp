@@ -1,6 +1,6 @@
 // Handler bindings checked against their window's design while compiling, and the
 // title a window draws in its border.
-#include "platform/forms.h"
+#include "platform/design.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,48 @@
+#pragma once
+// How a cell's attribute byte (background * 16 + foreground, PC palette) is
+// shown on a terminal: the colour numbers to send, or bold and reverse video
+// where colours are few or none. Pure, and free of curses, so that any writer
+// of frames can use it.
+
+#include <cstdint>
+
+namespace platform {
+
+enum class ColourMode {
+    Direct,   // colours are RGB values: the PC palette's own
+    Sixteen,  // the terminal's 16 palette colours
+    Eight,    // colours 8..15 shown as 0..7, a bright foreground bold
+    None,     // reverse video for a light background, bold for a bright foreground
+};
+
+// What the terminal says of its colours (terminfo colors, pairs and RGB), and
+// whether the player asked for none (NO_COLOR set and not empty).
+struct ColourSupport {
+    bool hasColours = false;
+    int colours = 0;
+    int colourPairs = 0;
+    bool direct = false;  // the RGB flag, or more than 256 colours and no palette
+    bool noColour = false;
+};
+ColourMode chooseColourMode(const ColourSupport& support);
+
+// The PC palette colour (0..15) as 0xRRGGBB.
+std::uint32_t pcRgb(int pcColour);
+// The terminal palette's number (setaf/setab) of a PC colour (0..15): the PC
+// palette is blue-green-red, a terminal's red-green-blue.
+int paletteColour(int pcColour);
+
+// What to send for one attribute: colour numbers as setaf and setab take them
+// (a palette number, or an RGB value in Direct mode; NoColour for the terminal's
+// own), and the bold and reverse attributes.
+inline constexpr int NoColour = -1;
+struct CellColours {
+    int foreground = NoColour;
+    int background = NoColour;
+    bool bold = false;
+    bool reverse = false;
+    bool operator==(const CellColours&) const = default;
+};
+CellColours cellColours(std::uint8_t attr, ColourMode mode);
+
+}  // namespace platform
