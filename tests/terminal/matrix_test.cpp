@@ -124,7 +124,9 @@ std::string utf8(const std::u32string& text) {
 }
 
 std::string describe(const Look& l) {
-    return "'" + utf8(l.text) + "' fg " + describe(l.fg) + " bg " + describe(l.bg) +
+    // Built from a std::string: g++ 12 at -O3 takes a literal + temporary for an
+    // overlapping copy (-Wrestrict).
+    return std::string("'") + utf8(l.text) + "' fg " + describe(l.fg) + " bg " + describe(l.bg) +
            (l.bold ? " bold" : "") + (l.reverse ? " reverse" : "");
 }
 
@@ -255,8 +257,9 @@ std::vector<std::string> differences(const Vt& vt, const Screen& model, const Ro
             if (r == 0 && c >= 31) actual.text = expected.text;
             if (actual == expected) continue;
             if (found.size() < 8) {
-                found.push_back("(" + std::to_string(r) + "," + std::to_string(c) + "): expected " +
-                                describe(expected) + ", shown " + describe(actual));
+                found.push_back(std::string("(") + std::to_string(r) + "," + std::to_string(c) +
+                                "): expected " + describe(expected) + ", shown " +
+                                describe(actual));
             } else {
                 found.push_back("...");
                 return found;
