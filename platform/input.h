@@ -1,6 +1,7 @@
 #pragma once
 // Input events as the runtime sees them, whatever terminal they came from.
 
+#include <string>
 #include <variant>
 
 namespace platform {
@@ -69,6 +70,16 @@ struct Interrupted {
     bool operator==(const Interrupted&) const = default;
 };
 
-using InputEvent = std::variant<KeyPress, MouseClick, Resized, Interrupted>;
+// Text that the terminal marked as pasted (bracketed paste), each character as
+// it came, line ends, tabs and other controls included: it is typed into the
+// field that has the focus and never acts as keys. A long paste comes in
+// pieces; each piece after the first is continued.
+struct Paste {
+    std::u32string text;
+    bool continued = false;
+    bool operator==(const Paste&) const = default;
+};
+
+using InputEvent = std::variant<KeyPress, MouseClick, Resized, Interrupted, Paste>;
 
 }  // namespace platform

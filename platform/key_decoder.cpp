@@ -1,6 +1,8 @@
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <optional>
 #include <vector>
 
@@ -111,12 +113,34 @@ Item decodeCharacter(std::string_view s, bool final) {
     return emit(length, charOf(cp));
 }
 
+// A character in the locale's codeset, which the C library knows; wchar_t holds
+// Unicode code points (glibc: __STDC_ISO_10646__).
+Item decodeLocaleCharacter(std::string_view s, bool final) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const size_t length =
+        std::mbrtowc(&wide, s.data(), std::min(s.size(), static_cast<size_t>(MB_LEN_MAX)), &state);
+    if (length == static_cast<size_t>(-2))
+        return final || s.size() >= static_cast<size_t>(MB_LEN_MAX) ? drop(1) : needMore();
+    if (length == static_cast<size_t>(-1) || length == 0) return drop(1);
+    const auto cp = static_cast<char32_t>(wide);
+    // Controls, C1 ones included, are not text.
+    if (cp < 0xA0 || cp > 0x10FFFF) return drop(length);
+    return emit(length, charOf(cp));
+}
+
+// A byte that is not ASCII starts a character of the text's encoding.
+Item decodeText(std::string_view s, bool final, TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8 ? decodeCharacter(s, final)
+                                          : decodeLocaleCharacter(s, final);
+}
+
 // A key that is not introduced by ESC.
-Item decodePlain(std::string_view s, bool final) {
+Item decodePlain(std::string_view s, bool final, TextEncoding encoding) {
     const unsigned char b = byteAt(s, 0);
     if (b < 0x20 || b == 0x7F) return emit(1, controlKey(b));
     if (b < 0x80) return emit(1, charOf(b));
-    return decodeCharacter(s, final);
+    return decodeText(s, final, encoding);
 }
 
 // ---- Escape sequences ------------------------------------------------------
@@ -247,6 +271,20 @@ Item scanSequence(std::string_view s, size_t start, bool final, Sequence& out) {
 }
 
 // ESC [ < b ; x ; y M (press) or m (release), x and y counted from 1.
+// The button that a mouse report's button code presses, motion already ruled
+// out: the wheel up or down, or the left, middle or right button. nullopt for a
+// sideways wheel or a release.
+std::optional<MouseButton> pressedButton(int b) {
+    if ((b & 64) != 0) {
+        if ((b & 3) > 1) return std::nullopt;  // sideways wheel
+        return (b & 3) == 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
+    }
+    static constexpr MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle,
+                                              MouseButton::Right};
+    if ((b & 3) == 3) return std::nullopt;  // a release
+    return buttons[b & 3];
+}
+
 std::optional<InputEvent> sgrMouse(const Sequence& seq) {
     if (seq.final != 'M') return std::nullopt;  // releases are not clicks
     const auto numbers = parseParameters(seq.parameters.substr(1));
@@ -255,17 +293,9 @@ std::optional<InputEvent> sgrMouse(const Sequence& seq) {
     const int x = (*numbers)[1];
     const int y = (*numbers)[2];
     if (x < 1 || y < 1 || (b & 32) != 0 || (b & 128) != 0) return std::nullopt;
-    MouseButton button;
-    if ((b & 64) != 0) {
-        if ((b & 3) > 1) return std::nullopt;  // sideways wheel
-        button = (b & 3) == 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
-    } else {
-        static constexpr MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle,
-                                                  MouseButton::Right};
-        if ((b & 3) == 3) return std::nullopt;
-        button = buttons[b & 3];
-    }
-    return MouseClick{.row = y - 1, .col = x - 1, .button = button};
+    const std::optional<MouseButton> button = pressedButton(b);
+    if (!button) return std::nullopt;
+    return MouseClick{.row = y - 1, .col = x - 1, .button = *button};
 }
 
 std::optional<InputEvent> interpretCsi(const Sequence& seq) {
@@ -317,17 +347,9 @@ Item decodeX10Mouse(std::string_view s, bool final) {
     const int col = byteAt(s, 4) - 33;
     const int row = byteAt(s, 5) - 33;
     if (b < 0 || col < 0 || row < 0 || (b & 32) != 0) return drop(6);
-    MouseButton button;
-    if ((b & 64) != 0) {
-        if ((b & 3) > 1) return drop(6);
-        button = (b & 3) == 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
-    } else {
-        static constexpr MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle,
-                                                  MouseButton::Right};
-        if ((b & 3) == 3) return drop(6);  // a release
-        button = buttons[b & 3];
-    }
-    return emit(6, MouseClick{.row = row, .col = col, .button = button});
+    const std::optional<MouseButton> button = pressedButton(b);
+    if (!button) return drop(6);
+    return emit(6, MouseClick{.row = row, .col = col, .button = *button});
 }
 
 // s starts with ESC [.
@@ -374,7 +396,7 @@ Item decodeDoubleEscape(std::string_view s, bool final) {
 }
 
 // s starts with ESC.
-Item decodeEscape(std::string_view s, bool final) {
+Item decodeEscape(std::string_view s, bool final, TextEncoding encoding) {
     if (s.size() == 1) return final ? emit(1, keyOf(Key::Esc)) : needMore();
     switch (byteAt(s, 1)) {
         case '[':
@@ -387,15 +409,19 @@ Item decodeEscape(std::string_view s, bool final) {
             break;
     }
     // Alt+key: ESC before any other key.
-    Item inner = decodePlain(s.substr(1), final);
+    Item inner = decodePlain(s.substr(1), final, encoding);
     if (inner.length == 0) return inner;
     markAlt(inner.event);
     return {inner.length + 1, inner.event};
 }
 
-Item decodeItem(std::string_view s, bool final) {
-    return byteAt(s, 0) == Escape ? decodeEscape(s, final) : decodePlain(s, final);
+Item decodeItem(std::string_view s, bool final, TextEncoding encoding) {
+    return byteAt(s, 0) == Escape ? decodeEscape(s, final, encoding)
+                                  : decodePlain(s, final, encoding);
 }
+
+constexpr std::string_view PasteStart = "\x1b[200~";
+constexpr std::string_view PasteEnd = "\x1b[201~";
 
 }  // namespace
 
@@ -422,17 +448,53 @@ InputEvent KeyDecoder::nextEvent() {
 // it may be the start of a sequence of their own.
 void KeyDecoder::decode(bool final) {
     while (!pending_.empty()) {
-        const size_t length = decodeOne(final);
+        const size_t length = inPaste_ ? decodePasted(final) : decodeOne(final);
         if (length == 0) break;
         pending_.erase(0, length);
         final = false;
     }
+    emitPasted();
 }
 
 size_t KeyDecoder::decodeOne(bool final) {
-    const Item item = decodeItem(pending_, final);
+    if (pending_.starts_with(PasteStart)) {
+        inPaste_ = true;
+        pasteContinued_ = false;
+        return PasteStart.size();
+    }
+    const Item item = decodeItem(pending_, final, encoding_);
     if (item.event) events_.push_back(*item.event);
     return item.length;
+}
+
+// Inside a paste every byte is text up to the end mark; 0 while what is there
+// could still be the start of the mark.
+size_t KeyDecoder::decodePasted(bool final) {
+    const std::string_view s = pending_;
+    const unsigned char b = byteAt(s, 0);
+    if (b == Escape) {
+        const size_t n = std::min(s.size(), PasteEnd.size());
+        if (s.substr(0, n) == PasteEnd.substr(0, n)) {
+            if (n < PasteEnd.size()) return 0;
+            emitPasted();
+            inPaste_ = false;
+            return n;
+        }
+    }
+    if (b < 0x80) {
+        pasted_ += static_cast<char32_t>(b);
+        return 1;
+    }
+    const Item item = decodeText(s, final, encoding_);
+    if (item.event) pasted_ += std::get<KeyPress>(*item.event).ch;
+    return item.length;
+}
+
+void KeyDecoder::emitPasted() {
+    if (pasted_.empty()) return;
+    events_.push_back(Paste{std::move(pasted_), pasteContinued_});
+    pasted_.clear();
+    pasteContinued_ = true;
 }
 
 }  // namespace platform

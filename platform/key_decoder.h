@@ -2,10 +2,16 @@
 // Turns the bytes a terminal sends into key presses and mouse clicks. It is fed
 // byte strings, so tests and the fuzzer drive it without a terminal.
 //
-// Understands UTF-8 text, C0 controls, ESC-prefixed Alt keys, the CSI and SS3
-// sequences of xterm, screen, tmux and the Linux console, and SGR mouse reports.
-// A lone ESC is the Esc key once the escape delay has passed with nothing after
-// it: the caller then calls flushPending(). Unknown sequences are dropped whole.
+// Understands text (UTF-8, or the locale's codeset through the C library), C0
+// controls, ESC-prefixed Alt keys, the CSI and SS3 sequences of xterm, screen,
+// tmux and the Linux console, SGR mouse reports and bracketed paste. A lone ESC
+// is the Esc key once the escape delay has passed with nothing after it: the
+// caller then calls flushPending(). Unknown sequences are dropped whole.
+//
+// A paste (ESC [ 200 ~ ... ESC [ 201 ~) becomes Paste events, a piece for
+// each stretch of bytes fed, so that memory follows what is read; nothing in
+// it is a key. It ends only with its end mark: the escape delay does not end
+// it.
 
 #include <deque>
 #include <string>
@@ -15,14 +21,22 @@
 
 namespace platform {
 
+// How bytes that are not ASCII become characters: UTF-8, or the codeset of the
+// process's locale (LC_CTYPE) through mbrtowc(), for single-byte codesets such
+// as ISO-8859-1.
+enum class TextEncoding { Utf8, Locale };
+
 class KeyDecoder {
   public:
+    explicit KeyDecoder(TextEncoding encoding = TextEncoding::Utf8) : encoding_(encoding) {}
+
     // How long a lone ESC waits for the rest of a sequence.
     static constexpr int EscapeDelayMs = 25;
 
     void feed(std::string_view bytes);
-    // True while the bytes seen so far could still be the start of a sequence.
-    bool hasPending() const { return !pending_.empty(); }
+    // True while the bytes seen so far could still be the start of a sequence
+    // that the escape delay ends.
+    bool hasPending() const { return !pending_.empty() && !inPaste_; }
     // Ends an incomplete sequence: a lone ESC becomes Esc, ESC + byte Alt+byte.
     void flushPending();
     bool hasEvent() const { return !events_.empty(); }
@@ -33,8 +47,15 @@ class KeyDecoder {
     // Length of a complete item at the start of pending_, 0 if more bytes are
     // needed; appends its event, if any.
     size_t decodeOne(bool final);
+    size_t decodePasted(bool final);
+    void emitPasted();
+
+    TextEncoding encoding_;
     std::string pending_;
     std::deque<InputEvent> events_;
+    bool inPaste_ = false;
+    bool pasteContinued_ = false;  // a piece of this paste has gone out
+    std::u32string pasted_;        // of the piece being decoded
 };
 
 }  // namespace platform

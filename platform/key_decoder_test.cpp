@@ -23,6 +23,11 @@ void PrintTo(const KeyPress& k, std::ostream* os) {
     if (k.ctrl) *os << " ctrl";
     if (k.shift) *os << " shift";
 }
+void PrintTo(const Paste& p, std::ostream* os) {
+    *os << "paste" << (p.continued ? " (continued)" : "") << " of";
+    for (const char32_t c : p.text)
+        *os << " U+" << std::hex << +c << std::dec;
+}
 void PrintTo(const MouseClick& m, std::ostream* os) {
     *os << "click row " << m.row << " col " << m.col << " button " << static_cast<int>(m.button);
 }
@@ -207,6 +212,88 @@ const std::vector<Case>& cases() {
         {"unfinished utf8 at the end", "\xE2\x82", {}},
     };
     return table;
+}
+
+Paste pasted(std::u32string text) {
+    return Paste{std::move(text), false};
+}
+
+// A paste's pieces depend on how its bytes were fed; joined, they are the paste.
+std::vector<InputEvent> joinedPastes(const std::vector<InputEvent>& events) {
+    std::vector<InputEvent> out;
+    for (const InputEvent& e : events) {
+        const auto* piece = std::get_if<Paste>(&e);
+        auto* last = out.empty() ? nullptr : std::get_if<Paste>(&out.back());
+        if (piece && piece->continued && last) {
+            last->text += piece->text;
+        } else {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+// Bracketed paste: everything between the marks is text, nothing in it a key.
+const std::vector<Case>& pasteCases() {
+    static const std::vector<Case> table = {
+        {"line end, tab and a sequence in a paste",
+         "\x1B[200~a\rb\nc\td\x1B[Ae\x1Bg\x1B[201~x",
+         {pasted(U"a\rb\nc\td\x1B[Ae\x1Bg"), ch('x')}},
+        {"keys around a paste", "a\x1B[200~b\x1B[201~\x1Bg", {ch('a'), pasted(U"b"), alt(ch('g'))}},
+        {"utf8 in a paste, invalid bytes and C1 dropped",
+         "\x1B[200~\xC3\xA9\x80z\xC2\x85\x1B[201~",
+         {pasted(U"éz")}},
+        {"an empty paste", "\x1B[200~\x1B[201~x", {ch('x')}},
+        {"a start mark inside a paste is text",
+         "\x1B[200~\x1B[200~a\x1B[201~",
+         {pasted(U"\x1B[200~a")}},
+        {"a broken end mark is text", "\x1B[200~\x1B[20x\x1B[201~", {pasted(U"\x1B[20x")}},
+        {"an end mark waits for its last byte", "\x1B[200~ab\x1B[201", {pasted(U"ab")}},
+        {"an end mark alone is dropped", "\x1B[201~x", {ch('x')}},
+    };
+    return table;
+}
+
+TEST(KeyDecoder, PastesAreTextInAnyPieces) {
+    for (const Case& c : pasteCases()) {
+        EXPECT_EQ(joinedPastes(decodeWhole(c.bytes)), c.expected) << c.name;
+        EXPECT_EQ(joinedPastes(decodeByteByByte(c.bytes)), c.expected)
+            << c.name << ", byte by byte";
+    }
+}
+
+TEST(KeyDecoder, OnlyItsEndMarkEndsAPaste) {
+    KeyDecoder d;
+    d.feed("\x1B[200~a\x1B");
+    EXPECT_EQ(d.nextEvent(), InputEvent(pasted(U"a")));
+    // Nothing waits for the escape delay, and flushing does not end the paste.
+    EXPECT_FALSE(d.hasPending());
+    d.flushPending();
+    EXPECT_FALSE(d.hasEvent());
+    d.feed("[201~\x1B");
+    EXPECT_FALSE(d.hasEvent());
+    EXPECT_TRUE(d.hasPending());  // the paste has ended: ESC is the Esc key again
+    d.flushPending();
+    EXPECT_EQ(d.nextEvent(), InputEvent(key(Key::Esc)));
+}
+
+TEST(KeyDecoder, ALongPasteComesInBoundedPieces) {
+    const std::u32string text(100000, U'x');
+    const std::string bytes = "\x1B[200~" + std::string(100000, 'x') + "\x1B[201~";
+    KeyDecoder d;
+    for (size_t at = 0; at < bytes.size(); at += 4096)
+        d.feed(std::string_view(bytes).substr(at, 4096));
+    std::u32string joined;
+    int pieces = 0;
+    while (d.hasEvent()) {
+        const auto piece = std::get<Paste>(d.nextEvent());
+        EXPECT_EQ(piece.continued, pieces > 0);
+        EXPECT_LE(piece.text.size(), 4096u);
+        joined += piece.text;
+        ++pieces;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_GT(pieces, 1);
 }
 
 TEST(KeyDecoder, DecodesEveryCase) {

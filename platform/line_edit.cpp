@@ -92,6 +92,21 @@ EditResult LineEdit::onKey(const KeyPress& key) {
     return changed ? EditResult::TextChanged : EditResult::TextSame;
 }
 
+EditResult LineEdit::paste(const Paste& piece) {
+    if (!piece.continued) pasteStopped_ = false;
+    EditResult result = EditResult::TextSame;
+    for (const char32_t ch : piece.text) {
+        if (pasteStopped_) break;
+        if (ch == U'\r' || ch == U'\n') {
+            pasteStopped_ = true;
+        } else if (!isControlCharacter(ch) &&
+                   onKey(KeyPress{.key = Key::Char, .ch = ch}) == EditResult::TextChanged) {
+            result = EditResult::TextChanged;
+        }
+    }
+    return result;
+}
+
 void LineEdit::clickAt(int cell) {
     selected_ = false;
     size_t at = scroll_;

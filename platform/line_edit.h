@@ -33,6 +33,9 @@ class LineEdit {
     // is the caller's to filter out. The keys move over and erase a character
     // with the marks that follow it; a mark typed joins the character before.
     EditResult onKey(const KeyPress& key);
+    // A piece of a paste, typed as its characters: the paste stops at its first
+    // line end (this is one line), and other controls in it are dropped.
+    EditResult paste(const Paste& piece);
     // A click on the field, this many cells from its left edge: the insertion
     // point goes before the character there, either half of a wide one (or to
     // the end), and the selection goes.
@@ -63,6 +66,7 @@ class LineEdit {
     int cursorCell_ = 0;  // the cells of the text shown before the insertion point
     int width_ = 0;
     bool selected_ = false;
+    bool pasteStopped_ = false;  // the paste in progress met a line end
 };
 
 }  // namespace platform

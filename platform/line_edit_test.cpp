@@ -352,3 +352,42 @@ TEST(ComboField, FollowsACaptionSetFromOutsideAndStopsAtTheLimit) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// Pieces of pastes, one after the other, into a line: the text it then holds.
+TEST(LineEdit, APasteIsTypedUpToItsFirstLineEndWithoutControls) {
+    struct Case {
+        const char* name;
+        std::u32string start;
+        bool selected;
+        std::vector<Paste> pieces;
+        std::u32string text;
+    };
+    const std::u32string limit(LineEdit::Limit, U'x');
+    const Case cases[] = {
+        {"replaces the selected default", U"Tux", true, {{U"Dan", false}}, U"Dan"},
+        {"inserts at the insertion point", U"ab", false, {{U"cd", false}}, U"abcd"},
+        {"stops at a line end", U"", false, {{U"one\r\ntwo", false}}, U"one"},
+        {"and the rest of that paste", U"", false, {{U"one\n", false}, {U"two", true}}, U"one"},
+        {"a new paste types again", U"", false, {{U"a\nb", false}, {U"c", false}}, U"ac"},
+        {"tab and escape are dropped", U"", false, {{U"a\tb\x1B[Ac\x7F", false}}, U"ab[Ac"},
+        {"accents join their letter", U"", false, {{U"e\u0301t\u00E9", false}}, U"e\u0301t\u00E9"},
+        {"no more than the limit",
+         U"",
+         false,
+         {{std::u32string(60000, U'x'), false}, {std::u32string(40000, U'y'), true}},
+         limit},
+    };
+    for (const Case& c : cases) {
+        LineEdit line(c.start, 20, c.selected);
+        for (const Paste& piece : c.pieces)
+            line.paste(piece);
+        EXPECT_EQ(encodeUtf8(line.text()), encodeUtf8(c.text)) << c.name;
+        EXPECT_EQ(line.cursor(), line.text().size()) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/scripted_terminal.h"
 
+#include "platform/key_decoder.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -17,6 +18,15 @@ ScriptedTerminal& ScriptedTerminal::alt(char letter) {
 ScriptedTerminal& ScriptedTerminal::type(std::string_view utf8) {
     for (char32_t ch : decodeUtf8(utf8))
         script_.emplace_back(InputEvent{KeyPress{Key::Char, ch}});
+    return *this;
+}
+
+ScriptedTerminal& ScriptedTerminal::bytes(std::string_view raw) {
+    KeyDecoder decoder;
+    decoder.feed(raw);
+    decoder.flushPending();
+    while (decoder.hasEvent())
+        script_.emplace_back(decoder.nextEvent());
     return *this;
 }
 

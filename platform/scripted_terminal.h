@@ -25,6 +25,9 @@ class ScriptedTerminal final : public Terminal, public Console {
     ScriptedTerminal& alt(char letter);  // Alt+letter
     // Each code point of utf8 as a key of its own.
     ScriptedTerminal& type(std::string_view utf8);
+    // Bytes as a terminal sends them (a bracketed paste, say), decoded by the
+    // real key decoder.
+    ScriptedTerminal& bytes(std::string_view raw);
     ScriptedTerminal& click(int row, int col, MouseButton button = MouseButton::Left);
     // Lets time pass with no input: timers due meanwhile fire, in order.
     ScriptedTerminal& advance(int ms);

@@ -18,8 +18,8 @@
 
 namespace platform {
 
-using tty::MouseOff;
-using tty::MouseOn;
+using tty::ModesOff;
+using tty::ModesOn;
 using tty::writeAll;
 
 // ---- The console ---------------------------------------------------------------
@@ -47,7 +47,7 @@ bool NcursesTerminal::stopRequested() {
 void NcursesTerminal::leaveForms(TerminalState next) {
     def_prog_mode();
     endwin();
-    writeAll(MouseOff);
+    writeAll(ModesOff);
     setState(next);
 }
 
@@ -55,7 +55,7 @@ void NcursesTerminal::leaveForms(TerminalState next) {
 void NcursesTerminal::returnToForms() {
     setState(TerminalState::Forms);
     reset_prog_mode();
-    writeAll(MouseOn);
+    writeAll(ModesOn);
     clearok(curscr, TRUE);
     forgetFrame();
     const int columns = COLS;

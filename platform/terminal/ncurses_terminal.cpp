@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -38,8 +39,8 @@ void tty::writeAll(std::string_view bytes) {
 
 namespace {
 
-using tty::MouseOff;
-using tty::MouseOn;
+using tty::ModesOff;
+using tty::ModesOn;
 using tty::writeAll;
 
 NcursesTerminal* openTerminal = nullptr;
@@ -68,6 +69,28 @@ std::string printable(std::string_view text) {
 bool localeIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// Keys typed are read in the locale's codeset; under the C locale (ASCII) as
+// UTF-8, which loses nothing of ASCII and keeps the letters of a UTF-8 terminal.
+TextEncoding inputEncoding() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset == nullptr || localeIsUtf8() || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        return TextEncoding::Utf8;
+    return TextEncoding::Locale;
+}
+
+// Whether the locale's codeset has the character.
+bool encodable(char32_t ch) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state) != static_cast<size_t>(-1);
+}
+
+// Ctrl+Z in the forms, where the terminal's modes make it a key.
+bool isSuspendKey(const InputEvent& event) {
+    const auto* key = std::get_if<KeyPress>(&event);
+    return key != nullptr && *key == KeyPress{.key = Key::Ctrl, .ch = U'z'};
 }
 
 // A character is sent only when the C library gives it the cells the screen
@@ -103,7 +126,7 @@ chtype lineDrawingChar(LineDrawing line) {
 }
 
 void prepareCrashReset(const Capabilities& caps) {
-    std::string reset(MouseOff);
+    std::string reset(ModesOff);
     reset += caps.resetAttributes.empty() ? "\x1b[m" : caps.resetAttributes;
     reset += caps.showCursor;
     reset += caps.leaveAlternateScreen;
@@ -283,12 +306,12 @@ bool NcursesTerminal::start(std::string& error) {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, FALSE);  // the decoder reads the keys' bytes itself
-    meta(stdscr, TRUE);
-    typeahead(-1);  // never cut an update short because a key is waiting
+    typeahead(-1);          // never cut an update short because a key is waiting
     utf8_ = localeIsUtf8();
+    decoder_ = KeyDecoder(inputEncoding());
     setUpColours();
     setCursorShown(false);
-    writeAll(MouseOn);
+    writeAll(ModesOn);
     return true;
 }
 
@@ -335,7 +358,7 @@ void NcursesTerminal::restore() {
     if (screen_ != nullptr && formsShown) {
         curs_set(1);
         endwin();
-        writeAll(MouseOff);
+        writeAll(ModesOff);
     }
     putBackModesAsFound();
 }
@@ -394,14 +417,18 @@ void NcursesTerminal::drawCell(int row, int col, const Cell& cell) {
     if (style.reverse) attrs |= A_REVERSE;
     // A wide character is sent once for its two cells; when it cannot be shown,
     // its right half is a blank.
+    // Outside UTF-8 a character goes out in the locale's codeset when it has
+    // one; else as line drawing, ASCII or "?".
     const int cells = displayWidth(cell.ch);
-    bool shown = false;
-    if (utf8_) {
-        shown = displayable(cell.ch, cells);
+    const auto showable = [this](char32_t ch, int width) {
+        return displayable(ch, width) && (utf8_ || encodable(ch));
+    };
+    const bool shown = showable(cell.ch, cells);
+    if (utf8_ || shown) {
         wchar_t text[CCHARW_MAX + 1] = {shown ? static_cast<wchar_t>(cell.ch) : L'?'};
         int length = 1;
         for (const char32_t mark : cell.marks)
-            if (shown && mark != 0 && displayable(mark, 0) && length < CCHARW_MAX)
+            if (shown && mark != 0 && showable(mark, 0) && length < CCHARW_MAX)
                 text[length++] = static_cast<wchar_t>(mark);
         cchar_t wide;
         setcchar(&wide, text, attrs, static_cast<short>(style.pair), nullptr);
@@ -537,7 +564,13 @@ std::optional<InputEvent> NcursesTerminal::readyEvent() {
         return resize();
     }
     while (decoder_.hasEvent()) {
-        if (auto event = onScreen(decoder_.nextEvent())) return event;
+        const InputEvent event = decoder_.nextEvent();
+        // Ctrl+Z stops the program as SIGTSTP does.
+        if (isSuspendKey(event)) {
+            stopAsAsked();
+            continue;
+        }
+        if (auto found = onScreen(event)) return found;
     }
     if (endOfInput_) return Interrupted{SIGHUP};
     return std::nullopt;

@@ -311,6 +311,16 @@ TEST(NcursesTerminalPty, RestoreLeavesTheTerminalAsItWasFound) {
     EXPECT_GT(mouseOff, mouseOn);
     EXPECT_GT(s.output.rfind("\x1b[?25h"), s.output.rfind("\x1b[?25l"));      // cursor shown
     EXPECT_GT(s.output.rfind("\x1b[?1049l"), s.output.rfind("\x1b[?1049h"));  // normal screen
+    // Alt as ESC and a key: metaSendsEscape asked for, the terminal's own
+    // setting saved first and put back; never 8-bit meta mode (smm).
+    const size_t saved = s.output.find("\x1b[?1036s");
+    ASSERT_NE(saved, std::string::npos);
+    EXPECT_LT(saved, s.output.find("\x1b[?1036h"));
+    EXPECT_GT(s.output.rfind("\x1b[?1036r"), s.output.rfind("\x1b[?1036h"));
+    EXPECT_EQ(s.output.find("\x1b[?1034h"), std::string::npos);
+    // Bracketed paste on, and off again.
+    ASSERT_NE(s.output.find("\x1b[?2004h"), std::string::npos);
+    EXPECT_GT(s.output.rfind("\x1b[?2004l"), s.output.rfind("\x1b[?2004h"));
 }
 
 std::vector<std::string> frames(const std::string& output) {

@@ -5,9 +5,20 @@
 
 namespace platform::tty {
 
-// SGR mouse reporting of presses and releases.
-inline constexpr std::string_view MouseOn = "\x1b[?1000h\x1b[?1006h";
-inline constexpr std::string_view MouseOff = "\x1b[?1006l\x1b[?1000l";
+// The modes the forms ask for, and take back at every way out (the end, a
+// stop, a command, a crash): SGR mouse reporting of presses and releases; Alt
+// keys sent as ESC and the key (xterm's metaSendsEscape, its own setting saved
+// first and put back after); bracketed paste, so that a paste arrives as text.
+// The terminal is never put into 8-bit meta mode, in which Alt+g would arrive
+// as a letter of its own.
+inline constexpr std::string_view ModesOn =
+    "\x1b[?1000h\x1b[?1006h"
+    "\x1b[?1036s\x1b[?1036h"
+    "\x1b[?2004h";
+inline constexpr std::string_view ModesOff =
+    "\x1b[?2004l"
+    "\x1b[?1036r"
+    "\x1b[?1006l\x1b[?1000l";
 
 // All of bytes to standard output; gives up when the terminal has gone.
 void writeAll(std::string_view bytes);

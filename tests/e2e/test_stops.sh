@@ -18,8 +18,9 @@ shown_cursor() {
 }
 
 # ---- Stopped with the forms on the screen -----------------------------------------
-# SIGTSTP stops the program as it stops a shell's job. SIGSTOP cannot be caught,
-# so nothing puts the terminal back, but fg brings the forms back whole.
+# SIGTSTP stops the program as it stops a shell's job, and so does Ctrl+Z typed
+# in the forms. SIGSTOP cannot be caught, so nothing puts the terminal back, but
+# fg brings the forms back whole.
 while read -r state signal; do
     e2e_prepare
     e2e_launch --job-control
@@ -34,19 +35,25 @@ while read -r state signal; do
     e2e_settled_screen | e2e_screen_at >"$E2E_DIR/shown"
     cursor=$(shown_cursor)
     e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
-    kill -s "$signal" "$(e2e_pid)"
+    if [ "$signal" = Ctrl+Z ]; then
+        how=Ctrl+Z
+        e2e_send C-z
+    else
+        how=SIG$signal
+        kill -s "$signal" "$(e2e_pid)"
+    fi
     e2e_wait_stopped
-    if [ "$signal" = TSTP ]; then
-        e2e_soft_check "SIG$signal with the $state shown: while stopped the terminal was not as above" \
+    if [ "$signal" != STOP ]; then
+        e2e_soft_check "$how with the $state shown: while stopped the terminal was not as above" \
             e2e_expect_terminal_as_found stopped || true
     fi
     e2e_continue
     E2E_REFERENCE="$E2E_DIR/shown"
-    e2e_expect_screen "SIG$signal with the $state shown, then fg"
+    e2e_expect_screen "$how with the $state shown, then fg"
     deadline=$((SECONDS + 5))
     until [ "$(shown_cursor)" = "$cursor" ]; do
         [ $SECONDS -lt $deadline ] ||
-            e2e_fail "SIG$signal with the $state shown: the cursor did not come back to $cursor"
+            e2e_fail "$how with the $state shown: the cursor did not come back to $cursor"
         sleep 0.05
     done
     [ "$state" = input-box ] && e2e_send Escape && e2e_wait_gone "street"
@@ -57,11 +64,13 @@ while read -r state signal; do
     rm -f "$E2E_GAME/KORVANTE.TMP"  # the one file that a start removes
     e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"
     diff -u "$E2E_DIR/files-before" "$E2E_DIR/files-after" >&2 ||
-        e2e_fail "SIG$signal with the $state shown changed the game files (diff above)"
+        e2e_fail "$how with the $state shown changed the game files (diff above)"
 done <<'EOF'
 main-window TSTP
 input-box TSTP
 main-window STOP
+main-window Ctrl+Z
+input-box Ctrl+Z
 EOF
 
 # ---- Stopped while a command has the terminal -------------------------------------
