@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/korvante.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -25,7 +27,13 @@ std::string oneLine(std::string text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Answered before anything else, the terminal untouched.
+    if (const auto answer = app::answerCommandLine({argv + 1, argv + argc})) {
+        std::fputs(answer->out.c_str(), stdout);
+        std::fputs(answer->err.c_str(), stderr);
+        return answer->status;
+    }
     // One game at a time in a directory: a second one would take the first one's
     // game file for a left-over and remove it.
     const platform::DirectoryLock gameDirectory(".");
@@ -45,6 +53,9 @@ int main() {
         platform::Runtime runtime(*terminal, clock, std::filesystem::current_path());
         const int status = app::runKorvante(runtime);
         terminal->restore();
+        // The first start of a player who has not seeded the directory.
+        if (status == 255 && !runtime.files().directoryExists("KEEP"))
+            std::fputs(app::missingKeepTreeLine().c_str(), stderr);
         return status;
     } catch (const std::exception& e) {
         // The runtime reports its own failures; this is whatever got past it,

@@ -214,6 +214,10 @@ Placement placeScreen(int columns, int rows) {
     return {true, (rows - ScreenRows) / 2, (columns - ScreenColumns) / 2};
 }
 
+TerminalSize clampedSize(int columns, int rows) {
+    return {std::clamp(columns, 0, MaxColumns), std::clamp(rows, 0, MaxRows)};
+}
+
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows) {
     if (columns <= 0 || rows <= 0) return {};
     const std::string text = std::string(title) +
@@ -263,6 +267,10 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
         case Probe::Unknown:
             error = prefix + "this terminal (TERM=" + name + ") is not known";
             return nullptr;
+        case Probe::CannotRead:
+            error = prefix + "cannot read the terminal database (terminfo): " +
+                    std::strerror(caps.readError);
+            return nullptr;
         case Probe::CannotPlaceCursor:
             error = prefix + "this terminal (TERM=" + name + ") cannot place the cursor";
             return nullptr;
@@ -292,15 +300,16 @@ bool NcursesTerminal::start(std::string& error) {
     installSignalHandlers(fds[1], restoreOpenTerminal);
     openTerminal = this;
 
-    // The size always from the terminal itself, never from LINES or COLUMNS.
-    use_env(TRUE);
-    use_tioctl(TRUE);
+    // Set up at the size terminfo gives, then at the terminal's own (never
+    // LINES or COLUMNS), clamped, before anything is drawn.
+    use_env(FALSE);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         error = prefix + "the terminal could not be set up";
         return false;
     }
     set_term(screen_);
+    syncSize();
     raw();
     noecho();
     nonl();
@@ -652,7 +661,8 @@ void NcursesTerminal::syncSize() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return;
     }
-    if (size.ws_row != LINES || size.ws_col != COLS) resizeterm(size.ws_row, size.ws_col);
+    const TerminalSize clamped = clampedSize(size.ws_col, size.ws_row);
+    if (clamped.rows != LINES || clamped.columns != COLS) resizeterm(clamped.rows, clamped.columns);
 }
 
 }  // namespace platform

@@ -13,9 +13,11 @@ struct Capabilities {
     std::string resetAttributes;
     std::string showCursor;
     std::string clearScreen;
+    int readError = 0;  // errno, for CannotRead
 };
 
-enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor };
+// CannotRead: the database could not be read at all (too many open files).
+enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor, CannotRead };
 
 // Looks the terminal up without letting ncurses print or exit.
 Probe probeTerminfo(const char* term, Capabilities& caps);
