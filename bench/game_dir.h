@@ -3,23 +3,14 @@
 // batch files and the sound setting, and a SAVES of n saved games. Removed again
 // at the end.
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace bench {
+#include "tests/support/temporary_directory.h"
 
-inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
+namespace bench {
 
 // A valid game record: twelve CR LF lines.
 inline std::string saveRecord(int n) {
@@ -43,31 +34,21 @@ inline std::string saveRecord(int n) {
 
 class GameDir {
   public:
-    GameDir(int saves, std::string_view prefix) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        writeFile(path_ / "KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\n");
-        writeFile(path_ / "KEEP/BATFILES/STORY.BAT", "@ECHO OFF\r\n");
-        writeFile(path_ / "KEEP/INITIALS/SOUND.CFG", "ON\r\n");
-        std::filesystem::create_directories(path_ / "SAVES");
+    GameDir(int saves, std::string_view prefix) : dir_(prefix) {
+        dir_.write("KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\n");
+        dir_.write("KEEP/BATFILES/STORY.BAT", "@ECHO OFF\r\n");
+        dir_.write("KEEP/INITIALS/SOUND.CFG", "ON\r\n");
+        std::filesystem::create_directories(path() / "SAVES");
         for (int i = 0; i < saves; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "SAVE%04d.SAV", i);
-            writeFile(path_ / "SAVES" / name, saveRecord(i));
+            std::snprintf(name, sizeof name, "SAVES/SAVE%04d.SAV", i);
+            dir_.write(name, saveRecord(i));
         }
     }
-    ~GameDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    GameDir(const GameDir&) = delete;
-    GameDir& operator=(const GameDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
 
   private:
-    std::filesystem::path path_;
+    testing_support::TemporaryDirectory dir_;
 };
 
 }  // namespace bench

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "game/names.h"
 #include "game/record.h"
@@ -105,19 +104,14 @@ std::optional<std::string> loadableSavedGame(const platform::Files& files,
                                              const std::string& name) {
     if (!listedFileExists(files, name)) return std::nullopt;
     const std::string savedFile = game::savedGamePath(name);
+    // Caught for the Load error box: a saved game that cannot be read could not
+    // be copied either, and the box reports that instead of ending the game.
     try {
         if (!game::readRecord(files, savedFile)) return std::nullopt;
         return files.readAll(savedFile);
     } catch (const platform::RuntimeFailure&) {
         return std::nullopt;
     }
-}
-
-// Only a byte-for-byte copy counts: a copy that failed leaves the earlier active
-// game in place, which must not pass for the one the player chose.
-bool copiedExactly(const platform::Files& files, const std::string& savedBytes) {
-    return files.fileExists(game::ActiveGameFile) &&
-           files.readAll(game::ActiveGameFile) == savedBytes;
 }
 
 void showInMainWindow(platform::Runtime& rt, const game::RecordLines& record) {
@@ -136,10 +130,7 @@ const platform::FormDefinition& form() {
 }
 
 void Form_Load(platform::Runtime& rt) {
-    if (!rt.files().directoryExists(game::SavesDirectory)) {
-        // Whether MKDIR worked is not examined: the list is simply empty then.
-        rt.runCommand({"MKDIR", std::string(game::SavesDirectory)});
-    }
+    game::makeSavesDirectory(rt);
     rt.setFileListDirectory(File_Saves, game::SavesDirectory);
 }
 
@@ -182,16 +173,13 @@ void Btn_Load_Click(platform::Runtime& rt) {
         return;
     }
 
-    const std::vector<std::string> copy{"COPY", game::savedGamePath(name),
-                                        std::string(game::ActiveGameFile)};
+    const std::string savedFile = game::savedGamePath(name);
     // A file put into SAVES by something else may have a name too long for a
-    // command line: that is a load error, not the end of the program.
-    if (!platform::commandLineFits(copy)) {
-        showLoadError(rt, name);
-        return;
-    }
-    rt.runCommand(copy);
-    if (!copiedExactly(rt.files(), *savedBytes)) {
+    // command line: that is a load error, not the end of the program. Only a
+    // byte-for-byte copy counts: a copy that failed leaves the earlier active
+    // game in place, which must not pass for the one the player chose.
+    if (!platform::commandLineFits(game::copyCommand(savedFile, game::ActiveGameFile)) ||
+        !game::copyGameFile(rt, savedFile, game::ActiveGameFile, *savedBytes)) {
         showLoadError(rt, name);
         return;
     }
@@ -221,10 +209,12 @@ void Btn_Delete_Click(platform::Runtime& rt) {
 
     // Removed by someone else since the list was filled: nothing left to do.
     if (!listedFileExists(rt.files(), name)) return;
+    // Caught for the Deletion Error box: a saved game that refuses deletion, such
+    // as a read-only one, is still there, and the test below reports it instead
+    // of ending the game.
     try {
         rt.files().deleteFile(game::savedGamePath(name));
     } catch (const platform::RuntimeFailure&) {
-        // A read-only saved game refuses deletion; the test below reports it.
     }
     if (listedFileExists(rt.files(), name)) {
         rt.messageBox("There was an error while trying to delete " + name +

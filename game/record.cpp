@@ -88,6 +88,23 @@ std::string savedGamePath(std::string_view name) {
     return std::string(SavesDirectory) + "\\" + std::string(name);
 }
 
+void makeSavesDirectory(platform::Runtime& rt) {
+    if (!rt.files().directoryExists(SavesDirectory)) {
+        rt.runCommand({"MKDIR", std::string(SavesDirectory)});
+    }
+}
+
+std::vector<std::string> copyCommand(std::string_view from, std::string_view to) {
+    return {"COPY", std::string(from), std::string(to)};
+}
+
+bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
+                  const std::string& bytes) {
+    rt.runCommand(copyCommand(from, to));
+    const platform::Files& files = rt.files();
+    return files.fileExists(to) && files.readAll(to) == bytes;
+}
+
 void deleteIfPresent(const platform::Files& files, std::string_view dosName) {
     if (files.fileExists(dosName)) files.deleteFile(dosName);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game/names.h"
 #include "platform/files.h"
@@ -49,6 +50,19 @@ bool gameActive(const platform::Files& files);
 
 // "SAVES\" and the name: the saved game of that name.
 std::string savedGamePath(std::string_view name);
+
+// Makes SAVES with the command interpreter when it is missing. Whether MKDIR
+// worked is not examined: a copy into SAVES fails then, or a listing is empty.
+void makeSavesDirectory(platform::Runtime& rt);
+
+// The command line that copies a game file.
+std::vector<std::string> copyCommand(std::string_view from, std::string_view to);
+
+// Copies a game file with the command interpreter; true when the copy now holds
+// exactly the bytes given, which were read from the source before. A copy that
+// failed may leave an older file in its place, which must not pass for it.
+bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
+                  const std::string& bytes);
 
 // Deletes a file when it exists (a failure to delete it ends the program).
 void deleteIfPresent(const platform::Files& files, std::string_view dosName);

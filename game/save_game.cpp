@@ -1,7 +1,6 @@
 #include "game/save_game.h"
 
 #include <string>
-#include <vector>
 
 #include "game/record.h"
 #include "platform/interpreter.h"
@@ -32,12 +31,6 @@ bool namesFileInSaves(std::string_view name) {
     return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.');
 }
 
-// The copy has worked only when the saved file now holds exactly the active
-// game: an older save of the same name must not pass for a copy that failed.
-bool savedCopyMatches(const platform::Files& files, std::string_view path) {
-    return files.fileExists(path) && files.readAll(path) == files.readAll(ActiveGameFile);
-}
-
 }  // namespace
 
 void MenuGame_Save_Click(platform::Runtime& rt) {
@@ -53,22 +46,21 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
     if (name.empty()) return;
 
     const std::string path = savedGamePath(name);
-    const std::vector<std::string> copyCommand = {"COPY", std::string(ActiveGameFile), path};
     // Refused before anything is created or copied: a name that would leave
     // SAVES, and one that makes the copy's command line too long for the command
     // interpreter, which would otherwise end the program and the game with it.
     // A directory of that name in SAVES would take the copy inside it.
-    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand) ||
+    if (!namesFileInSaves(name) || !platform::commandLineFits(copyCommand(ActiveGameFile, path)) ||
         files.directoryExists(path)) {
         showSaveError(rt);
         return;
     }
 
-    if (!files.directoryExists(SavesDirectory)) {
-        rt.runCommand({"MKDIR", std::string(SavesDirectory)});
-    }
-    rt.runCommand(copyCommand);
-    if (!savedCopyMatches(files, path)) {
+    makeSavesDirectory(rt);
+    // The saved file must hold exactly the game as it stands; a game that is gone
+    // meanwhile cannot be saved.
+    if (!gameActive(files) ||
+        !copyGameFile(rt, ActiveGameFile, path, files.readAll(ActiveGameFile))) {
         showSaveError(rt);
         return;
     }

@@ -52,6 +52,14 @@ ModalBox::ModalBox(std::string_view text, std::string_view title, std::vector<st
     view_.field = encodeUtf8(field_.text());
 }
 
+ModalBox::ModalBox(std::string_view text, std::string_view title, Buttons buttons)
+    : ModalBox(text, title,
+               buttons == Buttons::YesNo ? std::vector<std::string>{"&Yes", "&No"}
+                                         : std::vector<std::string>{"OK"},
+               false, "") {
+    yesNo_ = buttons == Buttons::YesNo;
+}
+
 ModalBox::Layout ModalBox::layOut(const BoxView& view) {
     Layout l;
     const int textWidth = view.input ? InputTextWidth : MessageTextWidth;
@@ -113,8 +121,8 @@ void ModalBox::editField(const KeyPress& key) {
 
 void ModalBox::onKey(const KeyPress& key) {
     const int buttons = static_cast<int>(view_.buttons.size());
-    const bool yesNo = !view_.input && buttons == 2;
-    if (key.key == Key::Esc) return press(yesNo || view_.input ? buttons - 1 : -1);
+    // Esc answers No, Cancel, or closes an OK box without a button.
+    if (key.key == Key::Esc) return press(yesNo_ || view_.input ? buttons - 1 : -1);
     const bool back = key.key == Key::BackTab || (key.key == Key::Tab && key.shift);
     if ((key.key == Key::Tab && !back) || (key.key == Key::Right && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + 1) % focusCount();
@@ -124,8 +132,8 @@ void ModalBox::onKey(const KeyPress& key) {
         focus_ = (focus_ + focusCount() - 1) % focusCount();
         return;
     }
-    if (yesNo && isYesNoKey(key, U'Y')) return press(0);
-    if (yesNo && isYesNoKey(key, U'N')) return press(1);
+    if (yesNo_ && isYesNoKey(key, U'Y')) return press(0);
+    if (yesNo_ && isYesNoKey(key, U'N')) return press(1);
     if (buttonOfFocus() < 0) {
         // The input box's field has the focus: Enter is OK.
         if (key.key == Key::Enter) return press(0);

@@ -15,6 +15,9 @@ namespace platform {
 
 class ModalBox {
   public:
+    // A message box: "OK", or "&Yes" and "&No", which Y and N also press.
+    ModalBox(std::string_view text, std::string_view title, Buttons buttons);
+    // A box with these buttons, and with input a field holding the text given.
     ModalBox(std::string_view text, std::string_view title, std::vector<std::string> buttons,
              bool input, std::string_view field);
 
@@ -50,6 +53,7 @@ class ModalBox {
     void editField(const KeyPress& key);
 
     BoxView view_;
+    bool yesNo_ = false;
     Layout layout_;   // fixed once the box is made
     LineEdit field_;  // the default answer, selected, so typing replaces it
     int focus_ = 0;   // the field (input boxes) then the buttons

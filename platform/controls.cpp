@@ -25,6 +25,18 @@ bool isWheel(MouseButton button) {
     return button == MouseButton::WheelDown || button == MouseButton::WheelUp;
 }
 
+// A click on a list drawn in a box: the wheel scrolls it; otherwise the item
+// clicked. -1 for the wheel, the border, or below the last item.
+int clickedItem(ItemList& list, const Rect& box, const MouseClick& click) {
+    if (isWheel(click.button)) {
+        list.scrollByWheel(click.button);
+        return -1;
+    }
+    const Rect inner = box.inner();
+    if (!inner.contains(click.row, click.col)) return -1;
+    return list.indexAtRow(click.row - inner.top);
+}
+
 }  // namespace
 
 std::uint8_t accessKeyAttr(int bg, int fg) {
@@ -106,14 +118,7 @@ Reaction ListControl::onKey(const KeyPress& key) {
 }
 
 Reaction ListControl::onClick(const MouseClick& click) {
-    if (isWheel(click.button)) {
-        list_.scrollByWheel(click.button);
-        return Reaction::Handled;
-    }
-    const Rect inner = rect().inner();
-    if (!inner.contains(click.row, click.col)) return Reaction::Handled;
-    const int index = list_.indexAtRow(click.row - inner.top);
-    if (index >= 0) list_.select(index);
+    if (const int index = clickedItem(list_, rect(), click); index >= 0) list_.select(index);
     return Reaction::Handled;
 }
 
@@ -243,15 +248,9 @@ void ComboControl::onPaste(const Paste& piece) {
 
 Reaction ComboControl::onClick(const MouseClick& click) {
     if (overlayContains(click.row, click.col)) {
-        const Rect inner = listRect().inner();
-        if (isWheel(click.button)) {
-            list_.scrollByWheel(click.button);
-        } else if (inner.contains(click.row, click.col)) {
-            const int index = list_.indexAtRow(click.row - inner.top);
-            if (index >= 0) {
-                choose(index);
-                dropped_ = false;
-            }
+        if (const int index = clickedItem(list_, listRect(), click); index >= 0) {
+            choose(index);
+            dropped_ = false;
         }
         return Reaction::Handled;
     }
@@ -265,10 +264,7 @@ Reaction ComboControl::onClick(const MouseClick& click) {
 
 // ---- Timer ----------------------------------------------------------------------
 
-TimerControl::TimerControl(const ControlDesign& design, std::int64_t now)
-    : Control(design, Rect{}), nextDue(now + design.settings.interval) {}
-
-std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect, std::int64_t now) {
+std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect) {
     switch (design.kind) {
         case ControlKind::Label:
             return std::make_unique<LabelControl>(design, rect);
@@ -283,7 +279,7 @@ std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect, std
         case ControlKind::TextBox:
             return std::make_unique<TextBoxControl>(design, rect);
         case ControlKind::Timer:
-            return std::make_unique<TimerControl>(design, now);
+            return std::make_unique<TimerControl>(design);
     }
     return nullptr;
 }

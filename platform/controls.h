@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/design.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/item_list.h"
 #include "platform/line_edit.h"
@@ -137,8 +137,6 @@ class ComboControl final : public Control {
     // A caption set from outside (a handler, a chosen item) is the field's new text.
     void setCaption(std::string text) override;
 
-    bool dropped() const { return dropped_; }
-
   private:
     Rect listRect() const;
     void choose(int index);
@@ -149,17 +147,16 @@ class ComboControl final : public Control {
     bool dropped_ = false;
 };
 
+// A timer's ticks are kept by its form's timer queue.
 class TimerControl final : public Control {
   public:
-    TimerControl(const ControlDesign& design, std::int64_t now);
+    explicit TimerControl(const ControlDesign& design) : Control(design, Rect{}) {}
     void draw(Screen&, const DrawState&) const override {}
     // Enabled, with an interval to tick at.
     bool ticks() const { return design().settings.enabled && design().settings.interval > 0; }
-    std::int64_t nextDue = 0;
-    bool running = false;  // its handler is running (a tick never re-enters it)
 };
 
-std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect, std::int64_t now);
+std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect);
 
 // The highlight of an access key drawn in colours bg/fg.
 std::uint8_t accessKeyAttr(int bg, int fg);

@@ -28,4 +28,8 @@ class RuntimeFailure : public std::runtime_error {
     explicit RuntimeFailure(const std::string& message) : std::runtime_error(message) {}
 };
 
+[[noreturn]] inline void fail(const char* message) {
+    throw RuntimeFailure(message);
+}
+
 }  // namespace platform

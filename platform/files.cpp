@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const char* message) {
-    throw RuntimeFailure(message);
-}
-
 // The classic message for a system error met while opening, writing or renaming.
 const char* messageFor(int error) {
     switch (error) {

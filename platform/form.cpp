@@ -24,9 +24,10 @@ Form::Form(const FormDefinition& definition, std::int64_t now) : def_(definition
     }
     for (const ControlDesign& d : def_.controls) {
         const Rect r{client_.top + d.top, client_.left + d.left, d.height, d.width};
-        controls_.push_back(makeControl(d, r, now));
-        if (auto* timer = dynamic_cast<TimerControl*>(controls_.back().get()))
-            timers_.push_back(timer);
+        controls_.push_back(makeControl(d, r));
+        if (auto* timer = dynamic_cast<TimerControl*>(controls_.back().get());
+            timer && timer->ticks())
+            timers_.add(timer->name(), d.settings.interval, now);
     }
 }
 
@@ -228,22 +229,16 @@ CaptionChange Form::setCaption(std::string_view name, std::string_view text, Nam
 // ---- Timers -----------------------------------------------------------------------
 
 std::optional<std::int64_t> Form::nextTimerDue() const {
-    std::optional<std::int64_t> next;
-    for (const TimerControl* t : timers_)
-        if (t->ticks() && !t->running) next = std::min(next.value_or(t->nextDue), t->nextDue);
-    return next;
+    return timers_.nextDue();
 }
 
-TimerControl* Form::takeDueTimer(std::int64_t now) {
-    for (TimerControl* t : timers_) {
-        if (!t->ticks() || t->running || t->nextDue > now) continue;
-        const int interval = t->design().settings.interval;
-        t->nextDue += interval;
-        // After a long stop, tick once and keep the rhythm from now.
-        if (t->nextDue <= now) t->nextDue = now + interval;
-        return t;
-    }
-    return nullptr;
+const Control* Form::takeDueTimer(std::int64_t now) {
+    const std::optional<std::string_view> due = timers_.takeDue(now);
+    return due ? find(*due) : nullptr;
+}
+
+void Form::timerFinished(const Control& timer) {
+    timers_.finished(timer.name());
 }
 
 // ---- Drawing ----------------------------------------------------------------------

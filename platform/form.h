@@ -15,6 +15,7 @@
 #include "platform/design.h"
 #include "platform/menu_bar.h"
 #include "platform/screen.h"
+#include "platform/timer_queue.h"
 
 namespace platform {
 
@@ -89,11 +90,12 @@ class Form {
                              NameMatch match = NameMatch::Exact);
 
     // ---- Timers ----------------------------------------------------------------
-    // When the next of its ticking timers is due; nullopt when none ticks.
+    // When the next of its ticking timers is due; nullopt when none waits.
     std::optional<std::int64_t> nextTimerDue() const;
-    // A timer due at now, its tick taken: it is due again an interval later (or
-    // an interval after now, after a long stop). nullptr when none is due.
-    TimerControl* takeDueTimer(std::int64_t now);
+    // A timer due at now, its tick taken (timer_queue.h); it does not tick again
+    // until timerFinished. nullptr when none is due.
+    const Control* takeDueTimer(std::int64_t now);
+    void timerFinished(const Control& timer);
 
     void draw(Screen& screen, bool active, bool takesInput) const;
 
@@ -118,7 +120,7 @@ class Form {
     Rect client_;
     std::optional<MenuBar> menu_;
     std::vector<std::unique_ptr<Control>> controls_;
-    std::vector<TimerControl*> timers_;  // among the controls, found once at load
+    TimerQueue timers_;  // its ticking timers
     int focus_ = -1;
 };
 

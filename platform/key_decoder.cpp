@@ -271,6 +271,20 @@ Item scanSequence(std::string_view s, size_t start, bool final, Sequence& out) {
 }
 
 // ESC [ < b ; x ; y M (press) or m (release), x and y counted from 1.
+// The button that a mouse report's button code presses, motion already ruled
+// out: the wheel up or down, or the left, middle or right button. nullopt for a
+// sideways wheel or a release.
+std::optional<MouseButton> pressedButton(int b) {
+    if ((b & 64) != 0) {
+        if ((b & 3) > 1) return std::nullopt;  // sideways wheel
+        return (b & 3) == 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
+    }
+    static constexpr MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle,
+                                              MouseButton::Right};
+    if ((b & 3) == 3) return std::nullopt;  // a release
+    return buttons[b & 3];
+}
+
 std::optional<InputEvent> sgrMouse(const Sequence& seq) {
     if (seq.final != 'M') return std::nullopt;  // releases are not clicks
     const auto numbers = parseParameters(seq.parameters.substr(1));
@@ -279,17 +293,9 @@ std::optional<InputEvent> sgrMouse(const Sequence& seq) {
     const int x = (*numbers)[1];
     const int y = (*numbers)[2];
     if (x < 1 || y < 1 || (b & 32) != 0 || (b & 128) != 0) return std::nullopt;
-    MouseButton button;
-    if ((b & 64) != 0) {
-        if ((b & 3) > 1) return std::nullopt;  // sideways wheel
-        button = (b & 3) == 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
-    } else {
-        static constexpr MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle,
-                                                  MouseButton::Right};
-        if ((b & 3) == 3) return std::nullopt;
-        button = buttons[b & 3];
-    }
-    return MouseClick{.row = y - 1, .col = x - 1, .button = button};
+    const std::optional<MouseButton> button = pressedButton(b);
+    if (!button) return std::nullopt;
+    return MouseClick{.row = y - 1, .col = x - 1, .button = *button};
 }
 
 std::optional<InputEvent> interpretCsi(const Sequence& seq) {
@@ -341,17 +347,9 @@ Item decodeX10Mouse(std::string_view s, bool final) {
     const int col = byteAt(s, 4) - 33;
     const int row = byteAt(s, 5) - 33;
     if (b < 0 || col < 0 || row < 0 || (b & 32) != 0) return drop(6);
-    MouseButton button;
-    if ((b & 64) != 0) {
-        if ((b & 3) > 1) return drop(6);
-        button = (b & 3) == 0 ? MouseButton::WheelUp : MouseButton::WheelDown;
-    } else {
-        static constexpr MouseButton buttons[] = {MouseButton::Left, MouseButton::Middle,
-                                                  MouseButton::Right};
-        if ((b & 3) == 3) return drop(6);  // a release
-        button = buttons[b & 3];
-    }
-    return emit(6, MouseClick{.row = row, .col = col, .button = button});
+    const std::optional<MouseButton> button = pressedButton(b);
+    if (!button) return drop(6);
+    return emit(6, MouseClick{.row = row, .col = col, .button = *button});
 }
 
 // s starts with ESC [.

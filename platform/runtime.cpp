@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/failure.h"
 #include "platform/form.h"
+#include "platform/form_stack.h"
 #include "platform/interpreter.h"
 
 namespace platform {
@@ -25,8 +26,29 @@ struct BoxResult {
     std::string field;
 };
 
-[[noreturn]] void fail(const char* message) {
-    throw RuntimeFailure(message);
+Control& controlOf(const Form& form, std::string_view name) {
+    Control* c = form.find(name);
+    if (!c) fail(failure::ControlNotFound);
+    return *c;
+}
+
+template <typename T>
+T& controlAs(const Form& form, std::string_view name) {
+    auto* c = dynamic_cast<T*>(&controlOf(form, name));
+    if (!c) fail(failure::IllegalCall);
+    return *c;
+}
+
+ItemList& itemListOf(const Form& form, std::string_view name) {
+    ItemList* list = controlOf(form, name).itemList();
+    if (!list) fail(failure::IllegalCall);
+    return *list;
+}
+
+std::string captionOf(const Form& form, std::string_view name) {
+    const std::string* caption = form.caption(name);
+    if (!caption) fail(failure::ControlNotFound);
+    return *caption;
 }
 
 // Runs a piece of code when the scope is left, also by an exception.
@@ -42,6 +64,20 @@ class OnExit {
     F f_;
 };
 
+// The forms back to front, then the boxes over them.
+void compose(Screen& screen, const FormStack& forms,
+             const std::vector<std::unique_ptr<ModalBox>>& boxes) {
+    screen.clear(attribute(0, 7));
+    screen.hideCursor();
+    const Form* active = forms.active();
+    // The focus still shows under a menu or a box; only the cursor goes.
+    const bool takesInput = boxes.empty() && !(active && active->menuOpen());
+    for (const Form* f : forms.zOrder())
+        f->draw(screen, f == active, takesInput);
+    for (const auto& box : boxes)
+        box->draw(screen);
+}
+
 }  // namespace
 
 // ---- The runtime's state ----------------------------------------------------------
@@ -54,10 +90,7 @@ struct Runtime::Impl {
     Clock& clock;
     Files files;
     Screen screen;
-    std::vector<FormDefinition> registry;
-    std::vector<std::unique_ptr<Form>> loaded;  // in load order
-    std::vector<Form*> zorder;                  // back to front; the last is active
-    std::vector<std::unique_ptr<Form>> unloaded;
+    FormStack forms;
     std::vector<std::unique_ptr<ModalBox>> boxes;
     std::vector<Form*> running;  // forms whose handlers are running, innermost last
     std::string startModule;
@@ -65,42 +98,15 @@ struct Runtime::Impl {
     bool dirty = true;
 
     // ---- Lookup ---------------------------------------------------------------
-    Form* findLoaded(std::string_view name, NameMatch match = NameMatch::Exact) const {
-        // A name spelt exactly wins over one that matches it ignoring case.
-        if (match == NameMatch::IgnoringCase) {
-            if (Form* exact = findLoaded(name)) return exact;
-        }
-        for (const auto& f : loaded) {
-            const bool same = match == NameMatch::Exact ? f->name() == name
-                                                        : upperCase(f->name()) == upperCase(name);
-            if (same) return f.get();
-        }
-        return nullptr;
-    }
-    Form& loadedForm(std::string_view name) const {
-        Form* f = findLoaded(name);
+    Form& loadedForm(std::string_view name, NameMatch match = NameMatch::Exact) const {
+        Form* f = forms.find(name, match);
         if (!f) fail(failure::FormNotFound);
         return *f;
     }
-    bool isStillLoaded(const Form* form) const {
-        return std::any_of(loaded.begin(), loaded.end(),
-                           [&](const auto& f) { return f.get() == form; });
-    }
-    Form* active() const { return zorder.empty() ? nullptr : zorder.back(); }
+    Form* active() const { return forms.active(); }
     Form& current() const {
         if (running.empty()) fail(failure::ControlNotFound);
         return *running.back();
-    }
-    Control& control(const Form& form, std::string_view name) const {
-        Control* c = form.find(name);
-        if (!c) fail(failure::ControlNotFound);
-        return *c;
-    }
-    template <typename T>
-    T& controlAs(const Form& form, std::string_view name) const {
-        auto* c = dynamic_cast<T*>(&control(form, name));
-        if (!c) fail(failure::IllegalCall);
-        return *c;
     }
     std::string module() const {
         return running.empty() ? startModule : upperCase(running.back()->name());
@@ -112,11 +118,6 @@ struct Runtime::Impl {
         const CaptionChange change = form.setCaption(name, text, match);
         if (change == CaptionChange::NotFound) fail(failure::ControlNotFound);
         if (change == CaptionChange::Changed) dirty = true;
-    }
-    std::string caption(const Form& form, std::string_view name) const {
-        const std::string* caption = form.caption(name);
-        if (!caption) fail(failure::ControlNotFound);
-        return *caption;
     }
 
     // ---- Handlers -----------------------------------------------------------------
@@ -138,7 +139,7 @@ struct Runtime::Impl {
             if (!failedModule) failedModule = module();
             throw RuntimeFailure(failure::OutOfMemory);
         }
-        return isStillLoaded(&form);
+        return forms.isLoaded(&form);
     }
 
     // Gives the control the focus and runs its GotFocus handler; false when the
@@ -177,72 +178,36 @@ struct Runtime::Impl {
     }
 
     // ---- Forms ----------------------------------------------------------------------
+    // The window, its controls in order, its Load handler, and only then is it
+    // shown, with the focus on the first control in its tab order.
     void load(Runtime& rt, const FormDefinition& def) {
-        loaded.push_back(std::make_unique<Form>(def, clock.monotonicMs()));
-        Form& form = *loaded.back();
+        Form& form = forms.load(def, clock.monotonicMs());
         if (!callHandler(rt, form, form.name(), EventKind::Load)) return;
-        zorder.push_back(&form);
+        forms.show(form);
         if (Control* first = form.tabNeighbour(1)) setFocus(rt, form, *first);
     }
-
     void bringToFront(Form& form) {
-        if (active() == &form) return;
-        if (Form* before = active(); before && before->focused()) before->focused()->onBlur();
-        for (const auto& f : loaded)
-            f->closeMenu();
-        zorder.erase(std::remove(zorder.begin(), zorder.end(), &form), zorder.end());
-        zorder.push_back(&form);
-        dirty = true;
+        if (forms.bringToFront(form)) dirty = true;
     }
-
     void unload(Form& form) {
-        zorder.erase(std::remove(zorder.begin(), zorder.end(), &form), zorder.end());
-        auto it = std::find_if(loaded.begin(), loaded.end(),
-                               [&](const auto& f) { return f.get() == &form; });
-        if (it == loaded.end()) return;
-        unloaded.push_back(std::move(*it));  // kept alive until no handler can use it
-        loaded.erase(it);
-        dirty = true;
-    }
-
-    void activateNext() {
-        if (loaded.size() < 2) return;
-        Form* current = active();
-        auto it = std::find_if(loaded.begin(), loaded.end(),
-                               [&](const auto& f) { return f.get() == current; });
-        size_t next =
-            it == loaded.end() ? 0 : (static_cast<size_t>(it - loaded.begin()) + 1) % loaded.size();
-        bringToFront(*loaded[next]);
-    }
-
-    Form* formAt(int row, int col) const {
-        for (auto it = zorder.rbegin(); it != zorder.rend(); ++it)
-            if ((*it)->contains(row, col)) return *it;
-        return nullptr;
+        if (forms.unload(form)) dirty = true;
     }
 
     // ---- Timers -------------------------------------------------------------------
     int timeoutMs() const {
-        const std::int64_t now = clock.monotonicMs();
-        std::optional<std::int64_t> next;
-        for (const auto& f : loaded)
-            if (auto due = f->nextTimerDue()) next = std::min(next.value_or(*due), *due);
+        const std::optional<std::int64_t> next = forms.nextTimerDue();
         if (!next) return -1;
-        return static_cast<int>(std::clamp<std::int64_t>(*next - now, 0, 24 * 3600 * 1000));
+        const std::int64_t wait = *next - clock.monotonicMs();
+        return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 24 * 3600 * 1000));
     }
 
     void fireTimers(Runtime& rt) {
         const std::int64_t now = clock.monotonicMs();
-        std::vector<Form*> forms;
-        for (const auto& f : loaded)
-            forms.push_back(f.get());
-        for (Form* f : forms) {
-            if (!isStillLoaded(f)) continue;
-            while (TimerControl* t = f->takeDueTimer(now)) {
-                if (!f->handler(t->name(), EventKind::Timer)) continue;
-                // A tick never re-enters its own handler, as under a modal box.
-                t->running = true;
-                const OnExit done([t] { t->running = false; });
+        for (Form* f : forms.loaded()) {
+            if (!forms.isLoaded(f)) continue;
+            while (const Control* t = f->takeDueTimer(now)) {
+                // The form outlives an unload by its own handler (the holding list).
+                const OnExit done([f, t] { f->timerFinished(*t); });
                 if (!callHandler(rt, *f, t->name(), EventKind::Timer)) break;
             }
         }
@@ -251,14 +216,7 @@ struct Runtime::Impl {
     // ---- Drawing --------------------------------------------------------------------
     void render(bool force) {
         if (!dirty && !force) return;
-        screen.clear(attribute(0, 7));
-        screen.hideCursor();
-        // The focus still shows under a menu or a box; only the cursor goes.
-        const bool takesInput = boxes.empty() && !menuOpen();
-        for (Form* f : zorder)
-            f->draw(screen, f == active(), takesInput);
-        for (const auto& box : boxes)
-            box->draw(screen);
+        compose(screen, forms, boxes);
         terminal.present(screen);
         dirty = false;
     }
@@ -277,7 +235,7 @@ struct Runtime::Impl {
         // Input that has arrived is handled before the timers that fell due.
         if (input) dispatch(rt, *input);
         fireTimers(rt);
-        if (boxes.empty() && running.empty()) unloaded.clear();
+        if (boxes.empty() && running.empty()) forms.releaseUnloaded();
     }
 
     void dispatch(Runtime& rt, const InputEvent& input) {
@@ -303,7 +261,10 @@ struct Runtime::Impl {
         Form* form = active();
         if (!form) return;
         // F6 goes to the next form unless a menu takes the keys.
-        if (key.key == Key::F6 && !form->menuOpen()) return activateNext();
+        if (key.key == Key::F6 && !form->menuOpen()) {
+            if (forms.activateNext()) dirty = true;
+            return;
+        }
         act(rt, *form, form->onKey(key));
     }
 
@@ -314,7 +275,7 @@ struct Runtime::Impl {
                 act(rt, *active(), active()->onClick(click), &click);
             return;
         }
-        Form* form = formAt(click.row, click.col);
+        Form* form = forms.formAt(click.row, click.col);
         if (!form) return;
         if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown)
             return form->onWheel(click);
@@ -348,7 +309,7 @@ Runtime::Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir
 Runtime::~Runtime() = default;
 
 void Runtime::registerForm(const FormDefinition& definition) {
-    impl_->registry.push_back(definition);
+    impl_->forms.registerForm(definition);
 }
 
 int Runtime::run(std::string_view startModule, Handler startup) {
@@ -358,7 +319,7 @@ int Runtime::run(std::string_view startModule, Handler startup) {
     try {
         try {
             startup(*this);
-            while (!s.loaded.empty())
+            while (!s.forms.empty())
                 s.step(*this);
         } catch (const std::bad_alloc&) {
             throw RuntimeFailure(failure::OutOfMemory);
@@ -381,25 +342,18 @@ int Runtime::run(std::string_view startModule, Handler startup) {
 }
 
 void Runtime::showForm(WindowName form) {
-    if (Form* loaded = impl_->findLoaded(form.text())) {
-        impl_->bringToFront(*loaded);
-        return;
-    }
-    for (const FormDefinition& def : impl_->registry) {
-        if (def.window.name == form.text()) {
-            impl_->load(*this, def);
-            return;
-        }
-    }
-    fail(failure::FormNotFound);
+    if (Form* loaded = impl_->forms.find(form.text())) return impl_->bringToFront(*loaded);
+    const FormDefinition* def = impl_->forms.registered(form.text());
+    if (!def) fail(failure::FormNotFound);
+    impl_->load(*this, *def);
 }
 
 void Runtime::unloadForm(WindowName form) {
-    if (Form* f = impl_->findLoaded(form.text())) impl_->unload(*f);
+    if (Form* f = impl_->forms.find(form.text())) impl_->unload(*f);
 }
 
 bool Runtime::isLoaded(std::string_view form) const {
-    return impl_->findLoaded(form) != nullptr;
+    return impl_->forms.find(form) != nullptr;
 }
 
 void Runtime::setCaption(ControlName control, std::string_view text) {
@@ -412,9 +366,8 @@ void Runtime::setCaption(MenuName entry, std::string_view text) {
 
 void Runtime::setCaptionByName(std::string_view form, std::string_view control,
                                std::string_view text) {
-    Form* f = impl_->findLoaded(form, NameMatch::IgnoringCase);
-    if (!f) fail(failure::FormNotFound);
-    impl_->setCaption(*f, control, text, NameMatch::IgnoringCase);
+    Form& f = impl_->loadedForm(form, NameMatch::IgnoringCase);
+    impl_->setCaption(f, control, text, NameMatch::IgnoringCase);
 }
 
 bool Runtime::menuChecked(MenuName item) const {
@@ -422,13 +375,13 @@ bool Runtime::menuChecked(MenuName item) const {
 }
 
 bool Runtime::menuChecked(std::string_view item) const {
-    for (const auto& f : impl_->loaded)
+    for (const Form* f : impl_->forms.loaded())
         if (auto checked = f->menuChecked(item)) return *checked;
     fail(failure::ControlNotFound);
 }
 
 void Runtime::setMenuChecked(MenuName item, bool checked) {
-    for (const auto& f : impl_->loaded) {
+    for (Form* f : impl_->forms.loaded()) {
         if (f->setMenuChecked(item.text(), checked)) {
             impl_->dirty = true;
             return;
@@ -438,34 +391,28 @@ void Runtime::setMenuChecked(MenuName item, bool checked) {
 }
 
 void Runtime::addListItem(ControlName control, std::string_view text) {
-    ItemList* list = impl_->control(impl_->current(), control.text()).itemList();
-    if (!list) fail(failure::IllegalCall);
-    list->add(std::string(text));
+    itemListOf(impl_->current(), control.text()).add(std::string(text));
     impl_->dirty = true;
 }
 
 void Runtime::setFileListDirectory(ControlName control, std::string_view dosDirectory) {
-    impl_->controlAs<FileListControl>(impl_->current(), control.text())
+    controlAs<FileListControl>(impl_->current(), control.text())
         .setDirectory(impl_->files, std::string(dosDirectory));
     impl_->dirty = true;
 }
 
 std::string Runtime::fileListSelection(ControlName control) const {
-    return impl_->controlAs<FileListControl>(impl_->current(), control.text()).selection();
+    return controlAs<FileListControl>(impl_->current(), control.text()).selection();
 }
 
 void Runtime::refreshFileList(ControlName control) {
-    impl_->controlAs<FileListControl>(impl_->current(), control.text()).refresh(impl_->files);
+    controlAs<FileListControl>(impl_->current(), control.text()).refresh(impl_->files);
     impl_->dirty = true;
 }
 
 Answer Runtime::messageBox(std::string_view text, std::string_view title, Buttons buttons) {
-    const bool yesNo = buttons == Buttons::YesNo;
-    std::vector<std::string> captions =
-        yesNo ? std::vector<std::string>{"&Yes", "&No"} : std::vector<std::string>{"OK"};
-    const BoxResult result =
-        impl_->runBox(*this, std::make_unique<ModalBox>(text, title, captions, false, ""));
-    if (!yesNo) return Answer::Ok;
+    const BoxResult result = impl_->runBox(*this, std::make_unique<ModalBox>(text, title, buttons));
+    if (buttons == Buttons::Ok) return Answer::Ok;
     return result.button == 0 ? Answer::Yes : Answer::No;
 }
 
@@ -518,23 +465,15 @@ std::string Runtime::focusedControl() const {
 }
 
 std::string Runtime::caption(std::string_view form, std::string_view control) const {
-    return impl_->caption(impl_->loadedForm(form), control);
+    return captionOf(impl_->loadedForm(form), control);
 }
 
 std::vector<std::string> Runtime::listItems(std::string_view form, std::string_view control) const {
-    Form* f = impl_->findLoaded(form);
-    if (!f) fail(failure::FormNotFound);
-    const ItemList* list = impl_->control(*f, control).itemList();
-    if (!list) fail(failure::IllegalCall);
-    return list->items();
+    return itemListOf(impl_->loadedForm(form), control).items();
 }
 
 int Runtime::listSelection(std::string_view form, std::string_view control) const {
-    Form* f = impl_->findLoaded(form);
-    if (!f) fail(failure::FormNotFound);
-    const ItemList* list = impl_->control(*f, control).itemList();
-    if (!list) fail(failure::IllegalCall);
-    return list->selected();
+    return itemListOf(impl_->loadedForm(form), control).selected();
 }
 
 std::string Runtime::editText(std::string_view form, std::string_view control) const {

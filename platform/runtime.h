@@ -25,9 +25,6 @@
 
 namespace platform {
 
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
-
 class Runtime {
   public:
     Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir);

@@ -391,7 +391,7 @@ TEST_F(RuntimeTest, SetCaptionByNameReachesAMenuEntryToo) {
         EXPECT_EQ(rt.screen().rowText(0, 1, 5), "Leave");
     });
     const int status = runScripted(rt, "START", [](Runtime& r) {
-        r.showForm(WindowName{"Ftest"});
+        r.showForm(Ftest);
         r.setCaptionByName("FTEST", "MENUFILE", "&Leave");
     });
     EXPECT_EQ(status, StillRunning);
@@ -403,10 +403,12 @@ constexpr ControlDesign TwinControls[] = {
     {1, "LABEL_TWIN", ControlKind::Label, 0, 0, 1, 10, 1, 14, 0, "upper", {}},
     {2, "Label_Twin", ControlKind::Label, 1, 0, 1, 10, 1, 14, 0, "mixed", {}},
 };
+constexpr WindowName FTWIN{"FTWIN"};
+constexpr WindowName Ftwin{"Ftwin"};
 const FormDefinition TwinUpper{
-    {"FTWIN", "Upper", 0, 0, 5, 20, false, false, 8, 14}, TwinControls, {}, {}};
+    {FTWIN.text(), "Upper", 0, 0, 5, 20, false, false, 8, 14}, TwinControls, {}, {}};
 const FormDefinition TwinMixed{
-    {"Ftwin", "Mixed", 0, 0, 5, 20, false, false, 8, 14}, TwinControls, {}, {}};
+    {Ftwin.text(), "Mixed", 0, 0, 5, 20, false, false, 8, 14}, TwinControls, {}, {}};
 
 TEST_F(RuntimeTest, SetCaptionByNamePrefersTheNameSpeltExactly) {
     rt.registerForm(TwinUpper);
@@ -418,8 +420,8 @@ TEST_F(RuntimeTest, SetCaptionByNamePrefersTheNameSpeltExactly) {
         EXPECT_EQ(rt.caption("FTWIN", "LABEL_TWIN"), "upper");
     });
     const int status = runScripted(rt, "START", [](Runtime& r) {
-        r.showForm(WindowName{"FTWIN"});
-        r.showForm(WindowName{"Ftwin"});
+        r.showForm(FTWIN);
+        r.showForm(Ftwin);
         r.setCaptionByName("Ftwin", "Label_Twin", "set");
     });
     EXPECT_EQ(status, StillRunning);
@@ -435,7 +437,7 @@ TEST_F(RuntimeTest, SetCaptionByNameFailsOnANameThatIsNotThere) {
         static const char* current;
         current = name;
         const int status = runScripted(r, "START", [](Runtime& rr) {
-            rr.showForm(WindowName{"Ftest"});
+            rr.showForm(Ftest);
             rr.setCaptionByName("Ftest", current, "x");
         });
         EXPECT_EQ(status, 255) << name;
@@ -495,9 +497,11 @@ TEST_F(RuntimeTest, AFailureEndsWithItsMessageModuleAndStatus255) {
                                                              "Press any key to return to system"}));
 }
 
+// Registered nowhere.
+constexpr WindowName Fnothing{"Fnothing"};
+
 TEST_F(RuntimeTest, AFailureInTheStartModuleNamesIt) {
-    const int status =
-        runScripted(rt, "START", [](Runtime& r) { r.showForm(WindowName{"Fnothing"}); });
+    const int status = runScripted(rt, "START", [](Runtime& r) { r.showForm(Fnothing); });
     EXPECT_EQ(status, 255);
     EXPECT_EQ(term.failureLines().front(), "Form not found in module START");
 }

@@ -204,7 +204,6 @@ constexpr CaseRun Upper[] = {
 
 }  // namespace
 
-const char* const Version = "14.0.0";
 const std::span<const CodePointRange> zeroWidth(ZeroWidth);
 const std::span<const CodePointRange> wide(Wide);
 const std::span<const CaseRun> upperCase(Upper);

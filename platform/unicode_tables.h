@@ -22,8 +22,6 @@ struct CaseRun {
     std::int32_t stride;  // 1 or 2
 };
 
-// The Unicode version the tables were made from.
-extern const char* const Version;
 // Combining marks and other characters that take no cell of their own.
 extern const std::span<const CodePointRange> zeroWidth;
 // East Asian wide and fullwidth characters: two cells.

@@ -149,7 +149,6 @@ constexpr CaseRun Upper[] = {{
 
 }}  // namespace
 
-const char* const Version = "{unicodedata.unidata_version}";
 const std::span<const CodePointRange> zeroWidth(ZeroWidth);
 const std::span<const CodePointRange> wide(Wide);
 const std::span<const CaseRun> upperCase(Upper);

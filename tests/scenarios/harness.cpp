@@ -2,62 +2,17 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <system_error>
-#include <vector>
-
-#include <stdlib.h>
 
 namespace scenarios {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path makeTemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "korvante-scenario-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary game directory in " + pattern);
-    }
-    return fs::path(buffer.data());
-}
-
-// A test may have taken the write bit away; removing the tree needs it back.
-void makeWritable(const fs::path& root) {
-    std::error_code ec;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code ignored;
-        if (!it->is_symlink(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-    }
-}
-
-}  // namespace
-
-GameDir::GameDir(bool seed) : path_(makeTemporaryDirectory()) {
+GameDir::GameDir(bool seed) {
     if (!seed) return;
     write("KEEP/BATFILES/INTRO.BAT", "@ECHO OFF\r\n");
     write("KEEP/BATFILES/STORY.BAT", "@ECHO OFF\r\n");
     write("KEEP/INITIALS/SOUND.CFG", "ON\r\n");
-}
-
-GameDir::~GameDir() {
-    makeWritable(path_);
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void GameDir::write(std::string_view relative, std::string_view bytes) const {
-    const fs::path target = *this / relative;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + target.string());
 }
 
 std::string GameDir::read(std::string_view relative) const {

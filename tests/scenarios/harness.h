@@ -10,30 +10,30 @@
 #include "platform/clock.h"
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
+#include "tests/support/temporary_directory.h"
 
 namespace scenarios {
 
 // A temporary game directory, removed again at the end of the test.
 class GameDir {
-public:
+  public:
     // With seed, holds KEEP\BATFILES\INTRO.BAT and STORY.BAT (each "@ECHO OFF")
     // and KEEP\INITIALS\SOUND.CFG holding "ON".
     explicit GameDir(bool seed = true);
-    ~GameDir();
-    GameDir(const GameDir&) = delete;
-    GameDir& operator=(const GameDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view relative) const { return path_ / relative; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    std::filesystem::path operator/(std::string_view relative) const { return path() / relative; }
     // Writes bytes to a file (relative, "/" separated), creating its directories.
-    void write(std::string_view relative, std::string_view bytes) const;
+    void write(std::string_view relative, std::string_view bytes) const {
+        dir_.write(relative, bytes);
+    }
     // The bytes of a file; "<missing>" when there is none.
     std::string read(std::string_view relative) const;
     bool exists(std::string_view relative) const;
     void makeReadOnly(std::string_view relative) const;
 
-private:
-    std::filesystem::path path_;
+  private:
+    testing_support::TemporaryDirectory dir_{"korvante-scenario"};
 };
 
 struct Session {
