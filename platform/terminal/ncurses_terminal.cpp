@@ -87,6 +87,49 @@ bool encodable(char32_t ch) {
     return std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state) != static_cast<size_t>(-1);
 }
 
+// The terminal's size, clamped; nullopt when it does not say.
+std::optional<TerminalSize> terminalSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return std::nullopt;
+    return clampedSize(size.ws_col, size.ws_row);
+}
+
+// LINES and COLUMNS hold the size while it lives (unset when there is none,
+// so that terminfo's size counts), and what they held before after.
+class SizeForCurses {
+  public:
+    explicit SizeForCurses(const std::optional<TerminalSize>& size)
+        : lines_("LINES", size ? std::to_string(size->rows) : std::optional<std::string>()),
+          columns_("COLUMNS", size ? std::to_string(size->columns) : std::optional<std::string>()) {
+    }
+
+  private:
+    class Variable {
+      public:
+        Variable(const char* name, const std::optional<std::string>& value) : name_(name) {
+            if (const char* old = std::getenv(name)) old_ = old;
+            set(value);
+        }
+        ~Variable() { set(old_); }
+        Variable(const Variable&) = delete;
+        Variable& operator=(const Variable&) = delete;
+
+      private:
+        void set(const std::optional<std::string>& value) {
+            if (value) {
+                setenv(name_, value->c_str(), 1);
+            } else {
+                unsetenv(name_);
+            }
+        }
+        const char* name_;
+        std::optional<std::string> old_;
+    };
+    Variable lines_;
+    Variable columns_;
+};
+
 // Ctrl+Z in the forms, where the terminal's modes make it a key.
 bool isSuspendKey(const InputEvent& event) {
     const auto* key = std::get_if<KeyPress>(&event);
@@ -300,16 +343,21 @@ bool NcursesTerminal::start(std::string& error) {
     installSignalHandlers(fds[1], restoreOpenTerminal);
     openTerminal = this;
 
-    // Set up at the size terminfo gives, then at the terminal's own (never
-    // LINES or COLUMNS), clamped, before anything is drawn.
-    use_env(FALSE);
-    screen_ = newterm(nullptr, stdout, stdin);
+    // The size always from the terminal itself, never from the player's LINES
+    // or COLUMNS, and clamped before curses sees it: curses is handed it
+    // through LINES and COLUMNS for as long as it sets up.
+    use_env(TRUE);
+    use_tioctl(FALSE);
+    const std::optional<TerminalSize> size = terminalSize();
+    {
+        const SizeForCurses forCurses(size);
+        screen_ = newterm(nullptr, stdout, stdin);
+    }
     if (screen_ == nullptr) {
         error = prefix + "the terminal could not be set up";
         return false;
     }
     set_term(screen_);
-    syncSize();
     raw();
     noecho();
     nonl();
@@ -657,12 +705,9 @@ Resized NcursesTerminal::resize() {
 }
 
 void NcursesTerminal::syncSize() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-        return;
-    }
-    const TerminalSize clamped = clampedSize(size.ws_col, size.ws_row);
-    if (clamped.rows != LINES || clamped.columns != COLS) resizeterm(clamped.rows, clamped.columns);
+    const std::optional<TerminalSize> size = terminalSize();
+    if (size && (size->rows != LINES || size->columns != COLS))
+        resizeterm(size->rows, size->columns);
 }
 
 }  // namespace platform
