@@ -15,6 +15,11 @@
 #     rm "$E2E_GAME/KEEP/INITIALS/SOUND.CFG"
 #     e2e_launch --size 100x30 TERM=screen -u LANG
 #
+# Every wait is e2e_until SECONDS WHAT CMD...: a deadline, an early end of the
+# program noticed, the screen shown on failure.
+#
+#     e2e_until 5 "SOUND.CFG to hold OFF" grep -q OFF "$E2E_GAME/KEEP/SOUND.CFG"
+#
 # Everything (the tmux sockets, the game directories, the exit statuses) lives
 # in one temporary directory that is removed on exit, with the tmux server.
 
@@ -247,6 +252,48 @@ e2e_ended() {
     [ -f "$E2E_STATUS" ]
 }
 
+# e2e_until SECONDS WHAT CMD...: runs CMD every 50 ms until it succeeds. Fails,
+# showing the screen, when SECONDS pass first ("timed out waiting for WHAT"),
+# or when korvante has ended and CMD still fails a moment later, its last
+# output given time to reach the pane ("korvante ended (status N) without
+# WHAT"). A CMD that passes after the end counts, so waiting for the end, or for
+# what it leaves on the screen, is a wait like any other; a CMD for something
+# only a running program shows checks e2e_running itself. A CMD may set
+# E2E_SEEN to what it found, which a failure shows too.
+e2e_until() {
+    local seconds=$1 what=$2 deadline ended=false
+    shift 2
+    deadline=$((SECONDS + seconds))
+    E2E_SEEN=""
+    until "$@"; do
+        if ! $ended && [ -n "${E2E_STATUS:-}" ] && e2e_ended; then
+            ended=true
+            [ $((SECONDS + 2)) -ge $deadline ] || deadline=$((SECONDS + 2))
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            e2e_show_screen
+            [ -z "$E2E_SEEN" ] || printf '%s\n' "$E2E_SEEN" >&2
+            $ended && e2e_fail "korvante ended (status $(cat "$E2E_STATUS")) without $what"
+            e2e_fail "timed out waiting for $what"
+        fi
+        sleep 0.05
+    done
+}
+
+# e2e_running: korvante has been started and has not ended.
+e2e_running() {
+    [ -n "${E2E_STATUS:-}" ] && ! e2e_ended
+}
+
+# e2e_shows TEXT / e2e_shows_regex REGEX: the screen shows a fixed string, or a
+# match of an extended regex.
+e2e_shows() {
+    e2e_screen | grep -qF -- "$1"
+}
+e2e_shows_regex() {
+    e2e_screen | grep -qE -- "$1"
+}
+
 e2e_show_screen() {
     echo "---- screen ----" >&2
     e2e_screen >&2
@@ -255,37 +302,21 @@ e2e_show_screen() {
 
 # e2e_wait_for TEXT [SECONDS]: until the screen shows TEXT (a fixed string).
 e2e_wait_for() {
-    local text=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
-    while [ $SECONDS -lt $deadline ]; do
-        e2e_screen | grep -qF -- "$text" && return 0
-        e2e_ended && e2e_fail "korvante ended (status $(cat "$E2E_STATUS")) before showing: $text"
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "timed out waiting for: $text"
+    e2e_until "${2:-$E2E_TIMEOUT}" "showing: $1" e2e_shows "$1"
 }
 
 # e2e_wait_for_regex REGEX [SECONDS]: as e2e_wait_for, an extended regex.
 e2e_wait_for_regex() {
-    local regex=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
-    while [ $SECONDS -lt $deadline ]; do
-        e2e_screen | grep -qE -- "$regex" && return 0
-        e2e_ended && e2e_fail "korvante ended before showing /$regex/"
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "timed out waiting for /$regex/"
+    e2e_until "${2:-$E2E_TIMEOUT}" "showing /$1/" e2e_shows_regex "$1"
 }
 
-# e2e_wait_gone TEXT [SECONDS]: until the screen no longer shows TEXT.
+# e2e_wait_gone TEXT [SECONDS]: until the running program no longer shows TEXT
+# (a program that ended does not pass for one that took it away).
 e2e_wait_gone() {
-    local text=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
-    while [ $SECONDS -lt $deadline ]; do
-        e2e_screen | grep -qF -- "$text" || return 0
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "timed out waiting for this to go: $text"
+    e2e_until "${2:-$E2E_TIMEOUT}" "this to go: $1" e2e_gone "$1"
+}
+e2e_gone() {
+    e2e_running && ! e2e_shows "$1"
 }
 
 # e2e_cells VAR TEXT: sets VAR to TEXT with a "¦" after each character that the
@@ -311,45 +342,28 @@ e2e_cells() {
 # COL), both counted from 0 as the terminal counts cells, within a few seconds:
 # a frame may reach the pane in more than one piece.
 e2e_expect_at() {
-    local row=$1 col=$2 text deadline=$((SECONDS + ${4:-5})) line actual
+    e2e_until "${4:-5}" "'$3' at row $1, column $2" e2e_shows_at "$1" "$2" "$3"
+}
+e2e_shows_at() {
+    local row=$1 col=$2 text line actual
     e2e_cells text "$3"
-    while :; do
-        e2e_cells line "$(e2e_row "$row")"
-        actual=${line:col:${#text}}
-        [ "$actual" = "$text" ] && return 0
-        [ $SECONDS -lt $deadline ] || break
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "at row $row, column $col: expected '$3', found '${actual//¦/}'"
+    e2e_cells line "$(e2e_row "$row")"
+    actual=${line:col:${#text}}
+    E2E_SEEN="found at row $row, column $col: '${actual//¦/}'"
+    [ "$actual" = "$text" ]
 }
 
 # e2e_expect_status STATUS [SECONDS]: korvante ends with STATUS.
 e2e_expect_status() {
-    local expected=$1 deadline=$((SECONDS + ${2:-$E2E_TIMEOUT}))
-    while [ $SECONDS -lt $deadline ]; do
-        if e2e_ended; then
-            local status
-            status=$(cat "$E2E_STATUS")
-            [ "$status" = "$expected" ] || e2e_fail "exit status $status, expected $expected"
-            return 0
-        fi
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "korvante did not end within the time"
+    e2e_wait_ended "${2:-$E2E_TIMEOUT}"
+    local status
+    status=$(cat "$E2E_STATUS")
+    [ "$status" = "$1" ] || e2e_fail "exit status $status, expected $1"
 }
 
 # e2e_wait_ended [SECONDS]: until korvante has ended, whatever its status.
 e2e_wait_ended() {
-    local deadline=$((SECONDS + ${1:-$E2E_TIMEOUT}))
-    until e2e_ended; do
-        if [ $SECONDS -ge $deadline ]; then
-            e2e_show_screen
-            e2e_fail "korvante did not end within the time"
-        fi
-        sleep 0.05
-    done
+    e2e_until "${1:-$E2E_TIMEOUT}" "korvante's end" e2e_ended
 }
 
 # e2e_run_ms: how long the program ran, in milliseconds (after its end).
@@ -361,29 +375,24 @@ e2e_run_ms() {
 # terminal's cursor is hidden, or shown at that cell (or anywhere from COL to
 # LAST_COL of the row).
 e2e_expect_cursor() {
-    local row=$1 first=${2:-} last=${3:-${2:-}} deadline=$((SECONDS + 5)) shown x y
-    while :; do
-        read -r shown x y < <(e2e_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
-        if [ "$row" = hidden ]; then
-            [ "$shown" = 0 ] && return 0
-        elif [ "$shown" = 1 ] && [ "$y" = "$row" ] && [ "$x" -ge "$first" ] && [ "$x" -le "$last" ]; then
-            return 0
-        fi
-        [ $SECONDS -lt $deadline ] || break
-        sleep 0.05
-    done
-    e2e_show_screen
-    e2e_fail "the cursor is $([ "$shown" = 1 ] && echo "at row $y, column $x" || echo hidden)," \
-        "expected $([ "$row" = hidden ] && echo hidden || echo "at row $row, column $first-$last")"
+    local expected=hidden
+    [ "$1" = hidden ] || expected="at row $1, column $2-${3:-$2}"
+    e2e_until 5 "the cursor $expected" e2e_cursor_is "$@"
+}
+e2e_cursor_is() {
+    local row=$1 first=${2:-} last=${3:-${2:-}} shown x y
+    read -r shown x y < <(e2e_pane '#{cursor_flag} #{cursor_x} #{cursor_y}')
+    E2E_SEEN="the cursor is $([ "$shown" = 1 ] && echo "at row $y, column $x" || echo hidden)"
+    if [ "$row" = hidden ]; then
+        [ "$shown" = 0 ]
+    else
+        [ "$shown" = 1 ] && [ "$y" = "$row" ] && [ "$x" -ge "$first" ] && [ "$x" -le "$last" ]
+    fi
 }
 
 # e2e_pid: the running program's pid.
 e2e_pid() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    while [ ! -f "$E2E_PIDFILE" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "korvante's pid was never written"
-        sleep 0.05
-    done
+    e2e_until "$E2E_TIMEOUT" "korvante's pid" test -f "$E2E_PIDFILE"
     cat "$E2E_PIDFILE"
 }
 
@@ -508,15 +517,14 @@ e2e_save_reference() {
 # e2e_expect_screen NAME ["ROW COL" [CAPTURE_COMMAND]]: within a few seconds the
 # screen placed at (ROW, COL) of the terminal is the reference one.
 e2e_expect_screen() {
-    local name=$1 at=${2:-0 0} capture=${3:-e2e_screen} deadline=$((SECONDS + 5))
-    while :; do
-        $capture | e2e_screen_at "$at" >"$E2E_DIR/screen"
-        diff -u "$E2E_REFERENCE" "$E2E_DIR/screen" >"$E2E_DIR/diff" && return 0
-        [ $SECONDS -lt $deadline ] || break
-        sleep 0.05
-    done
-    cat "$E2E_DIR/diff" >&2
-    e2e_fail "$name: the screen differs from the reference (diff above)"
+    e2e_until 5 "$1: the reference screen (diff above)" e2e_shows_reference "${2:-0 0}" \
+        "${3:-e2e_screen}"
+}
+e2e_shows_reference() {
+    $2 | e2e_screen_at "$1" >"$E2E_DIR/screen"
+    diff -u "$E2E_REFERENCE" "$E2E_DIR/screen" >"$E2E_DIR/diff" && return 0
+    E2E_SEEN=$(cat "$E2E_DIR/diff")
+    return 1
 }
 
 # A check that reports a fault and lets the test go on, for cases that leave
@@ -539,12 +547,7 @@ e2e_pass() {
 }
 
 e2e_wait_stopped() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until [ -f "$E2E_RUN/stopped" ]; do
-        e2e_ended && e2e_fail "korvante ended (status $(cat "$E2E_STATUS")) instead of stopping"
-        [ $SECONDS -lt $deadline ] || e2e_fail "korvante did not stop"
-        sleep 0.05
-    done
+    e2e_until "$E2E_TIMEOUT" "stopping" test -f "$E2E_RUN/stopped"
 }
 
 # e2e_continue: the stopped job goes on in the foreground (fg).
@@ -554,22 +557,25 @@ e2e_continue() {
 
 # e2e_wait_child NAME: until korvante has a child process called NAME.
 e2e_wait_child() {
-    local name=$1 parent deadline=$((SECONDS + 5))
-    parent=$(e2e_pid)
-    until { cat /proc/[0-9]*/status 2>/dev/null || true; } | awk -v name="$name" -v parent="$parent" '
+    e2e_until 5 "korvante's child $1" e2e_has_child "$1" "$(e2e_pid)"
+}
+e2e_has_child() {
+    { cat /proc/[0-9]*/status 2>/dev/null || true; } | awk -v name="$1" -v parent="$2" '
         /^Name:/ { found_name = $2 }
         /^PPid:/ && found_name == name && $2 == parent { found = 1 }
-        END { exit !found }'; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "korvante's child $name never started"
-        sleep 0.05
-    done
+        END { exit !found }'
 }
 
 # e2e_settled_screen: the screen once two captures a tenth of a second apart
-# agree (a frame may reach the pane in more than one piece).
+# agree (a frame may reach the pane in more than one piece), within E2E_TIMEOUT.
 e2e_settled_screen() {
-    local previous current
-    current=$(e2e_screen)
-    while previous=$current && sleep 0.1 && current=$(e2e_screen) && [ "$previous" != "$current" ]; do :; done
-    printf '%s\n' "$current"
+    E2E_CAPTURE=$(e2e_screen)
+    e2e_until "$E2E_TIMEOUT" "the screen to settle" e2e_screen_settled
+    printf '%s\n' "$E2E_CAPTURE"
+}
+e2e_screen_settled() {
+    local previous=$E2E_CAPTURE
+    sleep 0.1
+    E2E_CAPTURE=$(e2e_screen)
+    [ "$previous" = "$E2E_CAPTURE" ]
 }

@@ -57,11 +57,8 @@ EOF
 # ---- The menu: the sound toggle, then New... with the offered name ------------
 click_menu "$ITEM_SOUND"
 e2e_wait_gone "Enable sound"
-deadline=$((SECONDS + 5))
-until [ "$(cat "$E2E_GAME/KEEP/SOUND.CFG" 2>/dev/null)" = $'OFF\r' ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "Enable sound clicked: KEEP/SOUND.CFG does not hold OFF"
-    sleep 0.05
-done
+sound_off() { [ "$(cat "$E2E_GAME/KEEP/SOUND.CFG" 2>/dev/null)" = $'OFF\r' ]; }
+e2e_until 5 "Enable sound clicked: KEEP/SOUND.CFG to hold OFF" sound_off
 e2e_click "$GAME_TITLE"
 e2e_wait_for "Enable sound"
 e2e_expect_at 6 2 " Enable sound"

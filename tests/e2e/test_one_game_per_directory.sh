@@ -33,11 +33,7 @@ mkdir -p "$second"
 e2e_tmux new-window -d -t "$E2E_SESSION" "cd '$E2E_GAME' && TERM=xterm-256color \
 '$E2E_BIN' 2>'$second/stderr'; echo \$? >'$second/status.part' && \
 mv '$second/status.part' '$second/status'; exec sleep infinity"
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ -f "$second/status" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the second start did not end"
-    sleep 0.05
-done
+e2e_until "$E2E_TIMEOUT" "the second start's end" test -f "$second/status"
 [ "$(cat "$second/status")" = 255 ] ||
     e2e_fail "the second start ended with status $(cat "$second/status"), expected 255"
 cmp -s "$second/stderr" <(printf 'Korvante is already running in this directory.\n') || {

@@ -50,12 +50,8 @@ while read -r state signal; do
     e2e_continue
     E2E_REFERENCE="$E2E_DIR/shown"
     e2e_expect_screen "$how with the $state shown, then fg"
-    deadline=$((SECONDS + 5))
-    until [ "$(shown_cursor)" = "$cursor" ]; do
-        [ $SECONDS -lt $deadline ] ||
-            e2e_fail "$how with the $state shown: the cursor did not come back to $cursor"
-        sleep 0.05
-    done
+    cursor_back() { [ "$(shown_cursor)" = "$cursor" ]; }
+    e2e_until 5 "$how with the $state shown: the cursor back at $cursor" cursor_back
     [ "$state" = input-box ] && e2e_send Escape && e2e_wait_gone "street"
     e2e_quit
     # A shell keeps the tty modes it finds at a stop as its own and puts them

@@ -25,21 +25,21 @@ expect_blank_outside() {
     [ $r -eq "$rows" ] || e2e_fail "the capture has $r rows, expected $rows"
 }
 
+# notice_reads MESSAGE: the screen's lines, trimmed and joined, are MESSAGE.
+notice_reads() {
+    local joined
+    joined=$(e2e_screen | sed -E 's/^ +//; s/ +$//; /^$/d' | paste -sd ' ')
+    # shellcheck disable=SC2034  # e2e_until shows it
+    E2E_SEEN="the notice reads '$joined'"
+    [ "$joined" = "$1" ]
+}
+
 # expect_notice COLUMNS ROWS: the too-small notice, wrapped at blanks, each line
 # centred, the lines centred top to bottom, nothing else on the terminal.
 expect_notice() {
     local cols=$1 rows=$2 message
     message="Korvante needs a terminal of at least 80 x 25 (this one is $cols x $rows)."
-    local deadline=$((SECONDS + 5)) joined=""
-    while [ $SECONDS -lt $deadline ]; do
-        joined=$(e2e_screen | sed -E 's/^ +//; s/ +$//; /^$/d' | paste -sd ' ')
-        [ "$joined" = "$message" ] && break
-        sleep 0.05
-    done
-    if [ "$joined" != "$message" ]; then
-        e2e_show_screen
-        e2e_fail "${cols}x$rows: the notice reads '$joined'"
-    fi
+    e2e_until 5 "${cols}x$rows: the notice" notice_reads "$message"
     local r=0 first=-1 last=-1 line text indent
     while IFS= read -r line; do
         text=$(sed -E 's/^ +//; s/ +$//' <<<"$line")

@@ -24,7 +24,8 @@ cleanup_x() {
 }
 trap cleanup_x EXIT
 
-# An X server on a display number of its own choosing.
+# An X server on a display number of its own choosing; if none can start, the
+# test is skipped rather than failed.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
 x_pids+=($!)
 deadline=$((SECONDS + 10))
@@ -52,22 +53,16 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # The game is up once the intro has run and its window has loaded; nothing of
 # the xterm's screen can be read, so the keys wait for the files.
-deadline=$((SECONDS + 10))
-until [ -f "$E2E_GAME/KEEP/INITIALS/SOUND.CFG" ] && sleep 0.5; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "korvante did not start in xterm"
-done
+e2e_until 10 "korvante to start in xterm" test -f "$E2E_GAME/KEEP/INITIALS/SOUND.CFG"
+sleep 0.5
 xdotool key alt+g
 sleep 0.3
 xdotool key n
 sleep 0.3
 xdotool type --delay 30 "Xena"
 xdotool key Return
-deadline=$((SECONDS + 10))
-until [ -f "$E2E_GAME/KORVANTE.TMP" ]; do
-    e2e_ended && e2e_fail "korvante ended (status $(cat "$E2E_STATUS")) before a game was started"
-    [ $SECONDS -lt $deadline ] || e2e_fail "Alt+G, N, a name and Enter in xterm wrote no record"
-    sleep 0.05
-done
+e2e_until 10 "the record that Alt+G, N, a name and Enter in xterm write" \
+    test -f "$E2E_GAME/KORVANTE.TMP"
 sleep 0.2
 e2e_expect_new_game "$E2E_GAME/KORVANTE.TMP" "Xena"
 xdotool key alt+g
