@@ -15,6 +15,7 @@
 // tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
 // terminal read it after start-up and in the load dialog.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -47,6 +48,9 @@
 
 #ifndef KORVANTE_BINARY
 #define KORVANTE_BINARY "build/korvante"
+#endif
+#ifndef KORVANTE_FLOOR
+#define KORVANTE_FLOOR "build/bench/korvante_floor"
 #endif
 
 namespace {
@@ -312,6 +316,7 @@ struct ProcFigures {
     long peakRssKb = 0;   // VmHWM
     long rssAnonKb = 0;   // now: the program's own memory
     long rssFileKb = 0;   // now: pages of the binary and its libraries
+    long writes = 0;      // write system calls so far (/proc/PID/io syscw)
     bool alive = false;   // the program was there to read
 };
 
@@ -343,6 +348,13 @@ ProcFigures readProc(pid_t pid) {
     f.peakRssKb = statusField(proc / "status", "VmHWM");
     f.rssAnonKb = statusField(proc / "status", "RssAnon");
     f.rssFileKb = statusField(proc / "status", "RssFile");
+    {
+        std::ifstream io(proc / "io");
+        std::string line;
+        while (std::getline(io, line)) {
+            if (line.rfind("syscw:", 0) == 0) f.writes = std::atol(line.c_str() + 6);
+        }
+    }
     return f;
 }
 
@@ -378,7 +390,7 @@ std::vector<std::vector<const Chunk*>> bursts(const std::vector<Chunk>& log, siz
 
 class Session {
   public:
-    Session(const std::string& binary, const fs::path& dir)
+    Session(const std::string& binary, const fs::path& dir, const std::string& argument = "")
         : vt_([this](std::string_view reply) { send(reply); }) {
         winsize size{};
         size.ws_row = Vt::Rows;
@@ -386,7 +398,7 @@ class Session {
         started_ = nowNs();
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-        if (pid_ == 0) execProgram(binary, dir);
+        if (pid_ == 0) execProgram(binary, dir, argument);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~Session() {
@@ -506,14 +518,19 @@ class Session {
     }
 
   private:
-    [[noreturn]] static void execProgram(const std::string& binary, const fs::path& dir) {
+    [[noreturn]] static void execProgram(const std::string& binary, const fs::path& dir,
+                                         const std::string& argument) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("LINES");  // curses would take these over the pty's size
         unsetenv("COLUMNS");
         unsetenv("TMUX");
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        if (argument.empty()) {
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(binary.c_str(), binary.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        }
         const std::string message = "korvante_probe: cannot run " + binary + "\r\n";
         [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
         _exit(127);
@@ -664,6 +681,7 @@ bool measureStartUp(Session& s, Run& run, const std::string& prefix) {
     run.figures.set(prefix + "first_byte_ms", toMs(s.log().front().at - s.started()));
     run.figures.set(prefix + "first_frame_ms", toMs(s.log().back().at - s.started()));
     run.figures.set(prefix + "first_frame_bytes", static_cast<double>(bytes));
+    run.figures.set(prefix + "first_frame_writes", static_cast<double>(readProc(s.pid()).writes));
     return true;
 }
 
@@ -740,8 +758,10 @@ void measureIdle(Session& s, Run& run) {
 
 void measureKeys(Session& s, Run& run) {
     s.settleAfterTick();
+    const long writesBefore = readProc(s.pid()).writes;
     const Answer altG = s.answer("\x1bg");
     recordAnswer(run.figures, "altg", altG);
+    run.figures.set("altg_writes", static_cast<double>(readProc(s.pid()).writes - writesBefore));
     run.samples.altG = altG.raw;
     run.samples.altGReads = altG.reads;
     if (altG.bytes == 0) run.errors.push_back("Alt+G: no answer");
@@ -807,8 +827,91 @@ void recordMemory(const Session& s, Run& run, const std::string& suffix) {
     if (!f.alive) run.errors.push_back("memory" + suffix + ": the program had gone");
 }
 
-Run probe(const std::string& binary) {
+// ---- The floors: what the same work costs at the least ----------------------
+
+// Start-up of the program and of the floor, one after the other, a few times:
+// from just before the fork to the last byte of the first frame.
+void measureStarts(const std::string& binary, const std::string& floor, Run& run) {
+    constexpr int Rounds = 11;
+    GameDir dir(0, "korvante-probe");
+    std::vector<double> program;
+    std::vector<double> least;
+    for (int i = 0; i < Rounds; ++i) {
+        for (const bool isFloor : {false, true}) {
+            Session s(isFloor ? floor : binary, dir.path());
+            Run one;
+            if (!measureStartUp(s, one, "")) {
+                run.errors.insert(run.errors.end(), one.errors.begin(), one.errors.end());
+                return;
+            }
+            (isFloor ? least : program).push_back(*one.figures.get("first_frame_ms"));
+            s.terminate();
+        }
+    }
+    run.figures.set("start_ms", median(program));
+    run.figures.set("floor_start_ms", median(least));
+}
+
+// The floor answering a key with as many bytes as the program's Alt+G answer.
+void measureFloorKey(const std::string& floor, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    const double bytes = run.figures.get("altg_bytes").value_or(555);
+    Session s(floor, dir.path(), std::to_string(static_cast<long>(bytes)));
+    if (!measureStartUp(s, run, "floor_")) return;
+    std::vector<double> lastMs;
+    for (int i = 0; i < 5; ++i) {
+        s.settle();
+        lastMs.push_back(s.answer("g").lastMs);
+    }
+    run.figures.set("floor_key_ms", median(lastMs));
+    s.send("q");
+    if (!s.waitForExit(2000)) s.terminate();
+}
+
+// Reading the directory alone, names counted: the floor of a listing.
+double readdirMs(const fs::path& dir, long& names) {
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        const Nanos start = nowNs();
+        DIR* d = opendir(dir.c_str());
+        names = 0;
+        if (d != nullptr) {
+            while (readdir(d) != nullptr)
+                ++names;
+            closedir(d);
+        }
+        times.push_back(toMs(nowNs() - start));
+    }
+    return median(times);
+}
+
+// The load dialog over a large SAVES against reading SAVES alone, the first
+// letter typed in its list, and the memory it takes.
+void measureLargeListing(const std::string& binary, Run& run) {
+    constexpr int Saves = 100000;
+    const std::string prefix = "saves100000_";
+    GameDir dir(Saves, "korvante-probe");
+    long names = 0;
+    run.figures.set("readdir100000_ms", readdirMs(dir.path() / "SAVES", names));
+    if (names < Saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
+    Session s(binary, dir.path());
+    if (!measureStartUp(s, run, prefix)) return;
+    s.settleAfterTick();
+    s.answer("\x1bg");
+    const Answer open = s.answer("l");
+    recordAnswer(run.figures, "load100000", open);
+    if (!s.vt().shows(LoadDialogText))
+        run.errors.push_back("load100000: the file list was not drawn");
+    s.settle();
+    const Answer letter = s.answer("s");
+    recordAnswer(run.figures, "load100000_letter", letter);
+    recordMemory(s, run, "_100000");
+    quit(s, run, prefix);
+}
+
+Run probe(const std::string& binary, const std::string& floor) {
     Run run;
+    measureStarts(binary, floor, run);
     {
         GameDir dir(10, "korvante-probe");
         Session s(binary, dir.path());
@@ -832,6 +935,8 @@ Run probe(const std::string& binary) {
         measureQueries(s, run, "saves10000_");
         quit(s, run, "saves10000_");
     }
+    measureFloorKey(floor, run);
+    measureLargeListing(binary, run);
     return run;
 }
 
@@ -909,15 +1014,41 @@ std::vector<Row> tableRows(const Figures& f) {
          atMost(pgdn10000, pgdnLimit)});
     rows.push_back({"terminal queries sent", fixed(v("queries") + v("saves10000_queries"), 0, ""),
                     "0", atMost(v("queries") + v("saves10000_queries"), 0)});
+
+    // Against the floors measured in the same runs.
+    const auto overFloor = [&](const std::string& figure, double value, double floor,
+                               double limit) {
+        const double ratio = floor > 0 ? value / floor : std::nan("");
+        rows.push_back(
+            {figure,
+             fixed(value, 2, " ms") + " / " + fixed(floor, 2, " ms") + " = x" + fixed(ratio, 2, ""),
+             "<= x" + fixed(limit, 1, ""), atMost(ratio, limit)});
+    };
+    overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.8);
+    rows.push_back({"first frame, 100,000 saves - none",
+                    fixed(v("saves100000_first_frame_ms") - v("start_ms"), 2, " ms"), "<= 2 ms",
+                    atMost(v("saves100000_first_frame_ms") - v("start_ms"), 2)});
+    rows.push_back({"writes: first frame / Alt+G",
+                    fixed(v("first_frame_writes"), 0, "") + " / " + fixed(v("altg_writes"), 0, ""),
+                    "<= 3 / <= 1",
+                    atMost(v("first_frame_writes"), 3).value_or(false) &&
+                        atMost(v("altg_writes"), 1).value_or(false)});
+    overFloor("Alt+G answered / raw floor", v("altg_last_ms"), v("floor_key_ms"), 2);
+    overFloor("load dialog, 100,000 saves / readdir", v("load100000_last_ms"),
+              v("readdir100000_ms"), 1.5);
+    rows.push_back({"first letter jump, 100,000 saves", answer("load100000_letter"), "<= 3 ms",
+                    atMost(v("load100000_letter_last_ms"), 3)});
+    rows.push_back({"peak RSS, 100,000 saves", fixed(v("peak_rss_kb_100000") / 1024, 2, " MB"),
+                    "<= 6 MB", atMost(v("peak_rss_kb_100000"), 6 * 1024)});
     return rows;
 }
 
 void printTable(const Figures& f, const std::string& heading) {
     std::printf("\n%s\n", heading.c_str());
-    std::printf("%-36s %-22s %-34s %s\n", "figure", "value", "goal", "result");
+    std::printf("%-36s %-28s %-34s %s\n", "figure", "value", "goal", "result");
     for (const Row& row : tableRows(f)) {
         const char* result = !row.pass ? "" : (*row.pass ? "PASS" : "MISS");
-        std::printf("%-36s %-22s %-34s %s\n", row.figure.c_str(), row.value.c_str(),
+        std::printf("%-36s %-28s %-34s %s\n", row.figure.c_str(), row.value.c_str(),
                     row.goal.c_str(), result);
     }
     std::printf(
@@ -1029,7 +1160,7 @@ int main(int argc, char** argv) {
 
     Run run;
     try {
-        run = probe(binary);
+        run = probe(binary, fs::absolute(KORVANTE_FLOOR).string());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korvante_probe: %s\n", e.what());
         return 1;

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 build=${BUILD:-build}
 [ -f "$build/CMakeCache.txt" ] || { echo "bench: $build is not configured; run make bench" >&2; exit 1; }
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvante korvante_probe korvante_bench
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target korvante korvante_floor korvante_probe korvante_bench
 
 echo "== Google Benchmark: the hot paths, headless =="
 "$build/bench/korvante_bench" --benchmark_min_time=0.05

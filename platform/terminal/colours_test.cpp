@@ -39,10 +39,10 @@ TEST(Colours, EachPcColourHasItsPaletteNumberAndItsRgbValue) {
         int palette;
         std::uint32_t rgb;
     } expected[16] = {
-        {0, 0x000000},  {4, 0x0000AA},  {2, 0x00AA00},  {6, 0x00AAAA},
-        {1, 0xAA0000},  {5, 0xAA00AA},  {3, 0xAA5500},  {7, 0xAAAAAA},
-        {8, 0x555555},  {12, 0x5555FF}, {10, 0x55FF55}, {14, 0x55FFFF},
-        {9, 0xFF5555},  {13, 0xFF55FF}, {11, 0xFFFF55}, {15, 0xFFFFFF},
+        {0, 0x000000}, {4, 0x0000AA},  {2, 0x00AA00},  {6, 0x00AAAA},
+        {1, 0xAA0000}, {5, 0xAA00AA},  {3, 0xAA5500},  {7, 0xAAAAAA},
+        {8, 0x555555}, {12, 0x5555FF}, {10, 0x55FF55}, {14, 0x55FFFF},
+        {9, 0xFF5555}, {13, 0xFF55FF}, {11, 0xFFFF55}, {15, 0xFFFFFF},
     };
     for (int pc = 0; pc < 16; ++pc) {
         EXPECT_EQ(paletteColour(pc), expected[pc].palette) << "PC colour " << pc;

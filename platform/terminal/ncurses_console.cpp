@@ -11,15 +11,8 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/tty_output.h"
 
-// Functions only: curses' macros (erase, move, clear...) would clash with C++.
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-
 namespace platform {
 
-using tty::ModesOff;
-using tty::ModesOn;
 using tty::writeAll;
 
 // ---- The console ---------------------------------------------------------------
@@ -35,7 +28,7 @@ void NcursesTerminal::end() {
 }
 
 void NcursesTerminal::suspendForms() {
-    if (state_ == TerminalState::Forms && screen_ != nullptr) leaveForms(TerminalState::Console);
+    if (state_ == TerminalState::Forms) leaveForms(TerminalState::Console);
 }
 
 bool NcursesTerminal::stopRequested() {
@@ -43,53 +36,47 @@ bool NcursesTerminal::stopRequested() {
 }
 
 // Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
-// a shell or a command expects it.
+// a shell or a command expects it. A frame not yet sent is dropped.
 void NcursesTerminal::leaveForms(TerminalState next) {
-    def_prog_mode();
-    endwin();
-    writeAll(ModesOff);
+    output_.clear();
+    if (entered_) writeAll(leaveSequence());
+    entered_ = false;
+    putBackModesAsFound();
     setState(next);
 }
 
-// The forms' modes again; the whole screen is sent with the next frame.
+// The forms' modes again; the whole screen goes out with the next frame.
 void NcursesTerminal::returnToForms() {
     setState(TerminalState::Forms);
-    reset_prog_mode();
-    writeAll(ModesOn);
-    clearok(curscr, TRUE);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &formsModes_);
+    writeAll(enterSequence());
+    entered_ = true;
     forgetFrame();
-    const int columns = COLS;
-    const int rows = LINES;
-    syncSize();  // the size may have changed while the terminal was away
-    if (columns != COLS || rows != LINES) resizePending_ = true;
+    if (syncSize()) resizePending_ = true;  // it may have changed while the terminal was away
 }
 
 // SIGTSTP: the terminal goes back to the shell for as long as the process is
 // stopped, and the forms come back whole.
 void NcursesTerminal::stopAsAsked() {
-    if (state_ != TerminalState::Forms || screen_ == nullptr) {
+    if (state_ != TerminalState::Forms) {
         stopWithShellModes();
         return;
     }
     leaveForms(TerminalState::Stopped);
     stopWithShellModes();
     returnToForms();
-    if (!resizePending_ && haveScreen_) draw(lastScreen_);
+    if (!resizePending_ && haveScreen_) draw();
 }
 
 // SIGCONT after a stop the program did not see: whatever the terminal shows
 // now, the whole screen is sent again.
 void NcursesTerminal::redrawWhole() {
-    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
-    clearok(curscr, TRUE);
+    if (state_ != TerminalState::Forms) return;
     forgetFrame();
-    const int columns = COLS;
-    const int rows = LINES;
-    syncSize();
-    if (columns != COLS || rows != LINES) {
+    if (syncSize()) {
         resizePending_ = true;  // resize() draws
     } else if (haveScreen_) {
-        draw(lastScreen_);
+        draw();
     }
 }
 
@@ -100,7 +87,7 @@ void NcursesTerminal::write(std::string_view text) {
 
 void NcursesTerminal::clearScreen() {
     suspendForms();
-    writeAll(clearSequence_);
+    writeAll(caps_.clearScreen.empty() ? "\x1b[H\x1b[2J" : caps_.clearScreen);
 }
 
 bool NcursesTerminal::waitKey() {

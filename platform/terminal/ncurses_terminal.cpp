@@ -14,17 +14,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 
 #include "platform/layout.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/tty_output.h"
 #include "platform/text.h"
-
-// Functions only: curses' macros (erase, move, clear...) would clash with C++.
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
 
 namespace platform {
 
@@ -80,177 +74,29 @@ TextEncoding inputEncoding() {
     return TextEncoding::Locale;
 }
 
-// Whether the locale's codeset has the character.
-bool encodable(char32_t ch) {
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    return std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state) != static_cast<size_t>(-1);
-}
-
-// The terminal's size, clamped; nullopt when it does not say.
-std::optional<TerminalSize> terminalSize() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
-        return std::nullopt;
-    return clampedSize(size.ws_col, size.ws_row);
-}
-
-// LINES and COLUMNS hold the size while it lives (unset when there is none,
-// so that terminfo's size counts), and what they held before after.
-class SizeForCurses {
-  public:
-    explicit SizeForCurses(const std::optional<TerminalSize>& size)
-        : lines_("LINES", size ? std::to_string(size->rows) : std::optional<std::string>()),
-          columns_("COLUMNS", size ? std::to_string(size->columns) : std::optional<std::string>()) {
-    }
-
-  private:
-    class Variable {
-      public:
-        Variable(const char* name, const std::optional<std::string>& value) : name_(name) {
-            if (const char* old = std::getenv(name)) old_ = old;
-            set(value);
-        }
-        ~Variable() { set(old_); }
-        Variable(const Variable&) = delete;
-        Variable& operator=(const Variable&) = delete;
-
-      private:
-        void set(const std::optional<std::string>& value) {
-            if (value) {
-                setenv(name_, value->c_str(), 1);
-            } else {
-                unsetenv(name_);
-            }
-        }
-        const char* name_;
-        std::optional<std::string> old_;
-    };
-    Variable lines_;
-    Variable columns_;
-};
-
 // Ctrl+Z in the forms, where the terminal's modes make it a key.
 bool isSuspendKey(const InputEvent& event) {
     const auto* key = std::get_if<KeyPress>(&event);
     return key != nullptr && *key == KeyPress{.key = Key::Ctrl, .ch = U'z'};
 }
 
-// A character is sent only when the C library gives it the cells the screen
-// gave it (0 for a mark); anything else is shown as "?" (a mark not at all), so
-// that the rest of the row stays in place.
-bool displayable(char32_t ch, int cells) {
-    if (isControlCharacter(ch) || ch > 0x10FFFF) return false;
-    return wcwidth(static_cast<wchar_t>(ch)) == cells;
-}
-
-chtype lineDrawingChar(LineDrawing line) {
-    switch (line) {
-        case LineDrawing::TopLeft:
-            return ACS_ULCORNER;
-        case LineDrawing::TopRight:
-            return ACS_URCORNER;
-        case LineDrawing::BottomLeft:
-            return ACS_LLCORNER;
-        case LineDrawing::BottomRight:
-            return ACS_LRCORNER;
-        case LineDrawing::Horizontal:
-            return ACS_HLINE;
-        case LineDrawing::Vertical:
-            return ACS_VLINE;
-        case LineDrawing::ArrowUp:
-            return ACS_UARROW;
-        case LineDrawing::ArrowDown:
-            return ACS_DARROW;
-        case LineDrawing::None:
-            break;
-    }
-    return '?';
-}
-
-void prepareCrashReset(const Capabilities& caps) {
-    std::string reset(ModesOff);
-    reset += caps.resetAttributes.empty() ? "\x1b[m" : caps.resetAttributes;
-    reset += caps.showCursor;
-    reset += caps.leaveAlternateScreen;
-    keepCrashReset(reset);
+// Every key a byte as typed (Ctrl+C, Ctrl+Z and Ctrl+S included), no echo, and
+// the output exactly as sent.
+termios rawModes(termios modes) {
+    modes.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
 }
 
 }  // namespace
 
 // ---- Pure pieces ---------------------------------------------------------------
-
-namespace {
-
-// Colours 0..15 (or 0..7) of background and foreground as one index.
-int colourIndex(int bg, int fg, int shades) {
-    return (bg % shades) * shades + fg % shades;
-}
-
-// A pair number for each colour index, PairZeroAttribute's being 0: the index
-// XOR that of PairZeroAttribute, which is one to one.
-int pairNumber(int bg, int fg, int shades) {
-    const int zero =
-        colourIndex(background(PairZeroAttribute), foreground(PairZeroAttribute), shades);
-    return colourIndex(bg, fg, shades) ^ zero;
-}
-
-}  // namespace
-
-CellStyle cellStyle(std::uint8_t attr, ColourMode mode) {
-    const CellColours colours = cellColours(attr, mode);
-    const int fg = foreground(attr);
-    const int bg = background(attr);
-    switch (mode) {
-        case ColourMode::Direct:
-        case ColourMode::Sixteen:
-            return {pairNumber(bg, fg, 16), colours.bold, colours.reverse};
-        case ColourMode::Eight:
-            return {pairNumber(bg, fg, 8), colours.bold, colours.reverse};
-        case ColourMode::None:
-            break;
-    }
-    return {0, colours.bold, colours.reverse};
-}
-
-std::vector<PairColours> colourPairs(ColourMode mode) {
-    std::vector<PairColours> pairs;
-    if (mode == ColourMode::None) return pairs;
-    const int shades = mode == ColourMode::Eight ? 8 : 16;
-    for (int bg = 0; bg < shades; ++bg) {
-        for (int fg = 0; fg < shades; ++fg) {
-            const CellColours colours = cellColours(attribute(bg, fg), mode);
-            pairs.push_back({pairNumber(bg, fg, shades), colours.foreground, colours.background});
-        }
-    }
-    return pairs;
-}
-
-NarrowGlyph narrowGlyph(char32_t ch) {
-    if (ch >= 0x20 && ch < 0x7F) return {static_cast<char>(ch), LineDrawing::None};
-    switch (ch) {
-        case box::TopLeft:
-            return {'+', LineDrawing::TopLeft};
-        case box::TopRight:
-            return {'+', LineDrawing::TopRight};
-        case box::BottomLeft:
-            return {'+', LineDrawing::BottomLeft};
-        case box::BottomRight:
-            return {'+', LineDrawing::BottomRight};
-        case box::Horizontal:
-            return {'-', LineDrawing::Horizontal};
-        case box::Vertical:
-            return {'|', LineDrawing::Vertical};
-        case box::ArrowUp:
-            return {'^', LineDrawing::ArrowUp};
-        case box::ArrowDown:
-            return {'v', LineDrawing::ArrowDown};
-        case box::Check:
-            return {'v', LineDrawing::None};
-        default:
-            return {'?', LineDrawing::None};
-    }
-}
 
 Placement placeScreen(int columns, int rows) {
     if (columns < ScreenColumns || rows < ScreenRows) return {};
@@ -277,6 +123,30 @@ std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int 
     return notice;
 }
 
+void composeFrame(const Screen& screen, int columns, int rows, std::string_view title,
+                  TerminalFrame& frame) {
+    frame.reset(columns, rows, Cell{U' ', SurroundingAttribute});
+    const Placement placement = placeScreen(columns, rows);
+    if (!placement.fits) {
+        for (const NoticeLine& line : tooSmallNotice(title, columns, rows)) {
+            const std::u32string text = decodeUtf8(line.text);
+            for (size_t i = 0; i < text.size(); ++i)
+                frame.at(line.row, line.col + static_cast<int>(i)) =
+                    Cell{text[i], SurroundingAttribute};
+        }
+        return;
+    }
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenColumns; ++c)
+            frame.at(placement.top + r, placement.left + c) = screen.at(r, c);
+    }
+    frame.cursorShown = screen.cursorVisible() && screen.cursorRow() >= 0 &&
+                        screen.cursorRow() < ScreenRows && screen.cursorCol() >= 0 &&
+                        screen.cursorCol() < ScreenColumns;
+    frame.cursorRow = placement.top + screen.cursorRow();
+    frame.cursorCol = placement.left + screen.cursorCol();
+}
+
 // ---- Opening and closing -----------------------------------------------------
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names,
@@ -295,7 +165,7 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
         error = prefix + "standard output is not a terminal";
         return nullptr;
     }
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         error = prefix + "TERM is not set, so the kind of terminal is not known";
@@ -320,16 +190,21 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
         case Probe::Usable:
             break;
     }
-    std::unique_ptr<NcursesTerminal> terminal(new NcursesTerminal(names));
-    terminal->clearSequence_ = caps.clearScreen.empty() ? "\x1b[H\x1b[2J" : caps.clearScreen;
-    prepareCrashReset(caps);
+    const ColourMode colours = colourModeOf(caps, std::getenv("NO_COLOR"));
+    std::unique_ptr<NcursesTerminal> terminal(
+        new NcursesTerminal(names, caps, terminalStrings(caps, colours, localeIsUtf8())));
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
+NcursesTerminal::NcursesTerminal(const ProgramNames& names, const Capabilities& caps,
+                                 TerminalStrings strings)
+    : caps_(caps), writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
+
 bool NcursesTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
-    if (!keepModesAsFound()) {
+    termios found{};
+    if (!keepModesAsFound() || tcgetattr(STDIN_FILENO, &found) != 0) {
         error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
         return false;
     }
@@ -339,59 +214,13 @@ bool NcursesTerminal::start(std::string& error) {
         return false;
     }
     signalPipe_ = fds[0];
-    // Before newterm(), so that ncurses installs no handlers of its own for these.
+    syncSize();
+    keepCrashReset(leaveSequence());
     installSignalHandlers(fds[1], restoreOpenTerminal);
     openTerminal = this;
-
-    // The size always from the terminal itself, never from the player's LINES
-    // or COLUMNS, and clamped before curses sees it: curses is handed it
-    // through LINES and COLUMNS for as long as it sets up.
-    use_env(TRUE);
-    use_tioctl(FALSE);
-    const std::optional<TerminalSize> size = terminalSize();
-    {
-        const SizeForCurses forCurses(size);
-        screen_ = newterm(nullptr, stdout, stdin);
-    }
-    if (screen_ == nullptr) {
-        error = prefix + "the terminal could not be set up";
-        return false;
-    }
-    set_term(screen_);
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE);  // the decoder reads the keys' bytes itself
-    typeahead(-1);          // never cut an update short because a key is waiting
-    utf8_ = localeIsUtf8();
-    decoder_ = KeyDecoder(inputEncoding());
-    setUpColours();
-    setCursorShown(false);
-    writeAll(ModesOn);
+    formsModes_ = rawModes(found);
+    tcsetattr(STDIN_FILENO, TCSANOW, &formsModes_);  // nothing has been sent yet
     return true;
-}
-
-// NO_COLOR set and not empty: drawn as on a terminal without colours, and no
-// colour is ever sent.
-void NcursesTerminal::setUpColours() {
-    const char* noColour = std::getenv("NO_COLOR");
-    ColourSupport support;
-    support.noColour = noColour != nullptr && *noColour != '\0';
-    support.hasColours = !support.noColour && has_colors() && start_color() == OK;
-    if (support.hasColours) {
-        support.colours = COLORS;
-        support.colourPairs = COLOR_PAIRS;
-        support.direct = tigetflag("RGB") > 0 || (COLORS > 256 && !can_change_color());
-    }
-    colourMode_ = chooseColourMode(support);
-    for (const PairColours& p : colourPairs(colourMode_)) {
-        if (p.pair == 0) {
-            assume_default_colors(p.foreground, p.background);
-        } else {
-            init_extended_pair(p.pair, p.foreground, p.background);
-        }
-    }
 }
 
 void NcursesTerminal::setState(TerminalState state) {
@@ -403,7 +232,6 @@ NcursesTerminal::~NcursesTerminal() {
     restore();
     removeSignalHandlers();
     if (openTerminal == this) openTerminal = nullptr;
-    if (screen_ != nullptr) delscreen(screen_);
     if (signalPipe_ >= 0) ::close(signalPipe_);
 }
 
@@ -412,11 +240,9 @@ void NcursesTerminal::restore() {
     const bool formsShown = state_ == TerminalState::Forms;
     setState(TerminalState::Restored);
     forgetCrashReset();
-    if (screen_ != nullptr && formsShown) {
-        curs_set(1);
-        endwin();
-        writeAll(ModesOff);
-    }
+    output_.clear();
+    if (formsShown && entered_) writeAll(leaveSequence());
+    entered_ = false;
     putBackModesAsFound();
 }
 
@@ -427,137 +253,65 @@ void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
     if (isatty(STDIN_FILENO) != 0) waitForKey();
 }
 
+// ---- Modes -------------------------------------------------------------------------
+
+// The alternate screen, the line-drawing set where it is used, mouse reporting.
+// The cursor and the attributes are the frame writer's.
+std::string NcursesTerminal::enterSequence() const {
+    std::string bytes = caps_.enterAlternateScreen;
+    if (!writer_.strings().utf8) bytes += caps_.enableLineDrawing;
+    bytes += ModesOn;
+    return bytes;
+}
+
+// Mouse reporting off, plain attributes, the cursor shown, the normal screen;
+// on a terminal without one, the cursor on the last row for the shell.
+std::string NcursesTerminal::leaveSequence() const {
+    std::string bytes(ModesOff);
+    bytes += caps_.resetAttributes.empty() ? "\x1b[m" : caps_.resetAttributes;
+    const std::string& exit = caps_.exitLineDrawing;
+    if (caps_.resetAttributes.find(exit) == std::string::npos) bytes += exit;
+    bytes += caps_.showCursor;
+    if (caps_.leaveAlternateScreen.empty()) {
+        expandParameters(caps_.cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
+    } else {
+        bytes += caps_.leaveAlternateScreen;
+    }
+    return bytes;
+}
+
 // ---- Drawing -------------------------------------------------------------------
 
 void NcursesTerminal::present(const Screen& screen) {
     lastScreen_ = screen;
     haveScreen_ = true;
-    if (state_ != TerminalState::Forms || screen_ == nullptr) return;
-    draw(screen);
+    if (state_ != TerminalState::Forms) return;
+    draw();
 }
 
-void NcursesTerminal::draw(const Screen& screen) {
-    const int columns = COLS;
-    const int rows = LINES;
-    const bool sameSize =
-        shown_ != Shown::Unknown && columns == frameColumns_ && rows == frameRows_;
-    const Placement placement = placeScreen(columns, rows);
-    if (!placement.fits) {
-        if (!sameSize || shown_ != Shown::Notice) drawNotice(columns, rows);
-        return;
+// The frame goes out in one write, the modes with it after a start or a return.
+void NcursesTerminal::draw() {
+    if (!entered_) {
+        output_ += enterSequence();
+        entered_ = true;
     }
-    const bool whole = !sameSize || shown_ == Shown::Notice;
-    bool changed = whole;
-    if (whole) drawSurroundings(placement);
-    for (int r = 0; r < ScreenRows; ++r) {
-        for (int c = 0; c < ScreenColumns; ++c) {
-            const Cell& cell = screen.at(r, c);
-            // A wide character's right half goes with it; the two change together.
-            if (cell.continuation()) continue;
-            if (!whole && cell == sentFrame_.at(r, c)) continue;
-            drawCell(placement.top + r, placement.left + c, cell);
-            changed = true;
-        }
-    }
-    sentFrame_ = screen;
-    shown_ = Shown::Screen;
-    frameColumns_ = columns;
-    frameRows_ = rows;
-    if (placeCursor(screen, placement)) changed = true;
-    if (changed) wrefresh(stdscr);
+    composeFrame(lastScreen_, columns_, rows_, names_.title, nextFrame_);
+    writer_.write(haveShownFrame_ ? &shownFrame_ : nullptr, nextFrame_, output_);
+    std::swap(shownFrame_, nextFrame_);
+    haveShownFrame_ = true;
+    send();
 }
 
-void NcursesTerminal::drawCell(int row, int col, const Cell& cell) {
-    const CellStyle style = cellStyle(cell.attr, colourMode_);
-    attr_t attrs = A_NORMAL;
-    if (style.bold) attrs |= A_BOLD;
-    if (style.reverse) attrs |= A_REVERSE;
-    // A wide character is sent once for its two cells; when it cannot be shown,
-    // its right half is a blank.
-    // Outside UTF-8 a character goes out in the locale's codeset when it has
-    // one; else as line drawing, ASCII or "?".
-    const int cells = displayWidth(cell.ch);
-    const auto showable = [this](char32_t ch, int width) {
-        return displayable(ch, width) && (utf8_ || encodable(ch));
-    };
-    const bool shown = showable(cell.ch, cells);
-    if (utf8_ || shown) {
-        wchar_t text[CCHARW_MAX + 1] = {shown ? static_cast<wchar_t>(cell.ch) : L'?'};
-        int length = 1;
-        for (const char32_t mark : cell.marks)
-            if (shown && mark != 0 && showable(mark, 0) && length < CCHARW_MAX)
-                text[length++] = static_cast<wchar_t>(mark);
-        cchar_t wide;
-        setcchar(&wide, text, attrs, static_cast<short>(style.pair), nullptr);
-        mvwadd_wch(stdscr, row, col, &wide);
-    } else {
-        const NarrowGlyph glyph = narrowGlyph(cell.ch);
-        const chtype ch = glyph.line == LineDrawing::None ? static_cast<unsigned char>(glyph.ascii)
-                                                          : lineDrawingChar(glyph.line);
-        mvwaddch(stdscr, row, col, ch | attrs | static_cast<chtype>(COLOR_PAIR(style.pair)));
-    }
-    if (cells == 2 && !shown) drawCell(row, col + 1, Cell{U' ', cell.attr});
+void NcursesTerminal::send() {
+    if (output_.empty()) return;
+    writeAll(output_);
+    output_.clear();
 }
 
-// Every terminal cell outside the screen (all of them when it does not fit).
-// Not with werase(): its blank is pair 0, the menu bar's colours.
-void NcursesTerminal::drawSurroundings(const Placement& placement) {
-    const Rect screenArea{placement.top, placement.left, ScreenRows, ScreenColumns};
-    const Cell blank{U' ', SurroundingAttribute};
-    for (int r = 0; r < LINES; ++r) {
-        for (int c = 0; c < COLS; ++c) {
-            if (!placement.fits || !screenArea.contains(r, c)) drawCell(r, c, blank);
-        }
-    }
-}
-
-void NcursesTerminal::drawNotice(int columns, int rows) {
-    drawSurroundings(Placement{});
-    for (const NoticeLine& line : tooSmallNotice(names_.title, columns, rows)) {
-        const std::u32string text = decodeUtf8(line.text);
-        for (size_t i = 0; i < text.size(); ++i)
-            drawCell(line.row, line.col + static_cast<int>(i), Cell{text[i], SurroundingAttribute});
-    }
-    if (cursorShown_ != false) setCursorShown(false);
-    shown_ = Shown::Notice;
-    frameColumns_ = columns;
-    frameRows_ = rows;
-    wrefresh(stdscr);
-}
-
-// Returns whether the terminal's cursor has to change.
-bool NcursesTerminal::placeCursor(const Screen& screen, const Placement& placement) {
-    const bool shown = screen.cursorVisible() && screen.cursorRow() >= 0 &&
-                       screen.cursorRow() < ScreenRows && screen.cursorCol() >= 0 &&
-                       screen.cursorCol() < ScreenColumns;
-    bool changed = false;
-    if (cursorShown_ != shown) {
-        setCursorShown(shown);
-        changed = true;
-    }
-    if (!shown) return changed;
-    const int row = placement.top + screen.cursorRow();
-    const int col = placement.left + screen.cursorCol();
-    if (row != cursorRow_ || col != cursorCol_) {
-        cursorRow_ = row;
-        cursorCol_ = col;
-        changed = true;
-    }
-    // Drawing moved curses' cursor; the terminal's goes back where it belongs.
-    wmove(stdscr, row, col);
-    return changed;
-}
-
-// A hidden cursor is left wherever the last cell put it (leaveok), which saves
-// moving it after every update.
-void NcursesTerminal::setCursorShown(bool shown) {
-    curs_set(shown ? 1 : 0);
-    leaveok(stdscr, shown ? FALSE : TRUE);
-    cursorShown_ = shown;
-}
-
+// Whatever the terminal shows now, the next frame is sent whole.
 void NcursesTerminal::forgetFrame() {
-    shown_ = Shown::Unknown;
+    haveShownFrame_ = false;
+    writer_.forget();
 }
 
 // ---- Input ---------------------------------------------------------------------
@@ -637,7 +391,7 @@ std::optional<InputEvent> NcursesTerminal::readyEvent() {
 // click beside the centred screen hits nothing, and on a terminal too small for
 // the screen no key or click counts.
 std::optional<InputEvent> NcursesTerminal::onScreen(const InputEvent& event) const {
-    const Placement placement = placeScreen(COLS, LINES);
+    const Placement placement = placeScreen(columns_, rows_);
     // While the terminal is too small the screen cannot be seen, so no key may
     // act on it: the player would answer boxes and menus blind.
     if (!placement.fits) return std::nullopt;
@@ -697,17 +451,24 @@ void NcursesTerminal::readSignals() {
 Resized NcursesTerminal::resize() {
     syncSize();
     if (state_ == TerminalState::Forms) {
-        clearok(curscr, TRUE);  // the terminal may have garbled what it showed
-        forgetFrame();
-        if (haveScreen_) draw(lastScreen_);
+        forgetFrame();  // the terminal may have garbled what it showed
+        if (haveScreen_) draw();
     }
-    return Resized{COLS, LINES};
+    return Resized{columns_, rows_};
 }
 
-void NcursesTerminal::syncSize() {
-    const std::optional<TerminalSize> size = terminalSize();
-    if (size && (size->rows != LINES || size->columns != COLS))
-        resizeterm(size->rows, size->columns);
+// The size always from the terminal itself, never from LINES or COLUMNS, and
+// clamped before anything is made of it; true when it changed.
+bool NcursesTerminal::syncSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return false;
+    }
+    const TerminalSize clamped = clampedSize(size.ws_col, size.ws_row);
+    const bool changed = clamped.columns != columns_ || clamped.rows != rows_;
+    columns_ = clamped.columns;
+    rows_ = clamped.rows;
+    return changed;
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
-// The real terminal. ncursesw is used as a terminal driver only: raw mode, the
-// terminal's capabilities, colour pairs, the alternate screen and the sending of
-// changed cells. Input bytes are read and decoded here (KeyDecoder), never with
-// getch(); widgets, layout and focus are the runtime's.
+// The real terminal, on its terminfo entry: raw mode, the alternate screen and
+// the frames, which the frame writer turns into the bytes of the changed cells
+// and which go out in one write each. Input bytes are read and decoded here
+// (KeyDecoder); widgets, layout and focus are the runtime's.
 //
 // How main() uses it:
 //
@@ -19,7 +19,8 @@
 //     return status;
 //
 // open() comes first, before anything is written to the screen: it sets the
-// locale (LC_ALL from the environment), saves the terminal modes and installs
+// character type of the locale (LC_CTYPE from the environment: nothing else of
+// the locale is used), reads the terminfo entry once, saves the terminal modes and installs
 // the signal handlers and that of std::terminate: every signal whose default
 // action ends the process ends the program or puts the terminal back first, and
 // SIGTSTP hands the terminal back to the shell while the program is stopped.
@@ -30,7 +31,8 @@
 //
 // In parts: the drawing and input are in ncurses_terminal.cpp, the console and
 // the stops in ncurses_console.cpp, the signal handlers and the state they reach
-// in signals.cpp, the terminfo look-up in terminfo.cpp.
+// in signals.cpp, the terminfo look-up in terminfo.cpp, the bytes of a frame in
+// frame_writer.cpp.
 
 #include <termios.h>
 
@@ -43,64 +45,16 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
-#include "platform/terminal/colours.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminfo.h"
-
-struct screen;  // ncurses' SCREEN
 
 namespace platform {
 
 // ---- Pure pieces of the drawing, testable without a terminal ---------------
 
-// Direct and Sixteen give each of the 256 attributes a colour pair of its own,
-// Eight each of the 64 folded ones; None needs no pairs.
-// ncurses ends every update by going back to colour pair 0, which costs a
-// colour change whenever the last cell sent had other colours. So pair 0 is the
-// menu bar's black on light grey, where a clock title changes every second, and
-// a tick sends little more than its digits. Pair 0 gets explicit colours, so the
-// terminal's own default colours are never relied on.
-inline constexpr std::uint8_t PairZeroAttribute = attribute(7, 0);
-
 // The terminal cells around the screen, and the too-small notice.
 inline constexpr std::uint8_t SurroundingAttribute = attribute(0, 7);
-
-// How a cell's attribute byte is shown.
-struct CellStyle {
-    int pair = 0;
-    bool bold = false;
-    bool reverse = false;
-    bool operator==(const CellStyle&) const = default;
-};
-CellStyle cellStyle(std::uint8_t attr, ColourMode mode);
-
-// The colour pairs a mode needs, pair 0 included, as curses colour numbers
-// (RGB values in Direct mode).
-struct PairColours {
-    int pair = 0;
-    int foreground = 0;
-    int background = 0;
-};
-std::vector<PairColours> colourPairs(ColourMode mode);
-
-// What stands in for a code point when the locale cannot show it.
-enum class LineDrawing {
-    None,
-    TopLeft,
-    TopRight,
-    BottomLeft,
-    BottomRight,
-    Horizontal,
-    Vertical,
-    ArrowUp,
-    ArrowDown,
-};
-struct NarrowGlyph {
-    char ascii = '?';                      // when line is None
-    LineDrawing line = LineDrawing::None;  // ncurses' line drawing
-    bool operator==(const NarrowGlyph&) const = default;
-};
-NarrowGlyph narrowGlyph(char32_t ch);
 
 // Where the 80x25 screen sits on a terminal of the given size: centred, or not
 // at all when the terminal is too small.
@@ -141,6 +95,11 @@ struct ProgramNames {
 
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows);
 
+// What a terminal of the given size shows of the screen: the screen centred on
+// blank cells and its cursor, or the notice alone when it does not fit.
+void composeFrame(const Screen& screen, int columns, int rows, std::string_view title,
+                  TerminalFrame& frame);
+
 // ---- The terminal ------------------------------------------------------------
 
 class NcursesTerminal final : public Terminal, public Console {
@@ -171,17 +130,14 @@ class NcursesTerminal final : public Terminal, public Console {
     bool stopRequested() override;
 
   private:
-    explicit NcursesTerminal(const ProgramNames& names) : names_(names) {}
+    NcursesTerminal(const ProgramNames& names, const Capabilities& caps, TerminalStrings strings);
     bool start(std::string& error);
-    void setUpColours();
 
     // Drawing
-    void draw(const Screen& screen);
-    void drawCell(int row, int col, const Cell& cell);
-    void drawNotice(int columns, int rows);
-    void drawSurroundings(const Placement& placement);
-    bool placeCursor(const Screen& screen, const Placement& placement);
-    void setCursorShown(bool shown);
+    void draw();
+    void send();
+    std::string enterSequence() const;
+    std::string leaveSequence() const;
     void forgetFrame();
 
     // Input
@@ -191,7 +147,7 @@ class NcursesTerminal final : public Terminal, public Console {
     void readInput();
     void readSignals();
     Resized resize();
-    void syncSize();
+    bool syncSize();
 
     // The console, and a stop
     void suspendForms();
@@ -204,11 +160,12 @@ class NcursesTerminal final : public Terminal, public Console {
 
     void setState(TerminalState state);
 
-    struct screen* screen_ = nullptr;
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
-    ColourMode colourMode_ = ColourMode::None;
-    bool utf8_ = false;
-    std::string clearSequence_;
+    Capabilities caps_;
+    FrameWriter writer_;
+    termios formsModes_{};         // raw: every key a byte, no echo, output as sent
+    int columns_ = ScreenColumns;  // until the terminal tells its size
+    int rows_ = ScreenRows;
 
     KeyDecoder decoder_;
     std::int64_t pendingSinceMs_ = 0;
@@ -216,20 +173,18 @@ class NcursesTerminal final : public Terminal, public Console {
     bool resizePending_ = false;
     bool endOfInput_ = false;
 
-    // What the terminal shows: the last frame sent, for sending only changes.
     Screen lastScreen_;  // the last screen given to present(), for redraws
     bool haveScreen_ = false;
-    Screen sentFrame_;
-    // What the terminal shows of ours: nothing known (everything is sent
-    // again), the too-small notice, or sentFrame_.
-    enum class Shown { Unknown, Notice, Screen };
-    Shown shown_ = Shown::Unknown;
+    // What the terminal shows, when known, and the frame being made.
+    TerminalFrame shownFrame_;
+    bool haveShownFrame_ = false;
+    TerminalFrame nextFrame_;
+    // Whether the forms' modes (alternate screen, mouse reporting) are on. At
+    // the start they go out with the first frame, in its write, and not at all
+    // when a command takes the terminal before it.
+    bool entered_ = false;
+    std::string output_;
     ProgramNames names_;
-    int frameColumns_ = 0;
-    int frameRows_ = 0;
-    std::optional<bool> cursorShown_;
-    int cursorRow_ = -1;
-    int cursorCol_ = -1;
 
     TerminalState state_ = TerminalState::Forms;
     termios consoleModes_{};  // the tty modes a child process is handed back from

@@ -1,8 +1,6 @@
-// The pure pieces of the ncurses backend: colours, characters, placement.
+// The pure pieces of the terminal backend: colours, characters, placement.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -10,74 +8,6 @@
 
 namespace platform {
 namespace {
-
-// Every attribute gets a pair of its own whose colours are the attribute's.
-void expectAPairForEachAttribute(ColourMode mode) {
-    const auto pairs = colourPairs(mode);
-    ASSERT_EQ(pairs.size(), 256u);
-    std::vector<const PairColours*> byNumber(256, nullptr);
-    for (const PairColours& p : pairs) {
-        ASSERT_GE(p.pair, 0);
-        ASSERT_LT(p.pair, 256);
-        EXPECT_EQ(byNumber[static_cast<size_t>(p.pair)], nullptr) << "pair " << p.pair << " twice";
-        byNumber[static_cast<size_t>(p.pair)] = &p;
-    }
-    for (int a = 0; a < 256; ++a) {
-        const auto attr = static_cast<std::uint8_t>(a);
-        const CellStyle style = cellStyle(attr, mode);
-        EXPECT_FALSE(style.bold) << a;  // bright colours are colours, never bold or blink
-        const PairColours& p = *byNumber[static_cast<size_t>(style.pair)];
-        const CellColours colours = cellColours(attr, mode);
-        EXPECT_EQ(p.foreground, colours.foreground) << "attribute " << a;
-        EXPECT_EQ(p.background, colours.background) << "attribute " << a;
-    }
-    EXPECT_EQ(cellStyle(PairZeroAttribute, mode).pair, 0);
-}
-
-TEST(NcursesColours, SixteenAndDirectColoursGiveEachAttributeItsOwnPair) {
-    for (const ColourMode mode : {ColourMode::Sixteen, ColourMode::Direct}) {
-        SCOPED_TRACE(mode == ColourMode::Direct ? "direct" : "sixteen");
-        expectAPairForEachAttribute(mode);
-    }
-}
-
-TEST(NcursesColours, EightColoursFoldBrightColoursAndBoldTheForeground) {
-    const auto pairs = colourPairs(ColourMode::Eight);
-    ASSERT_EQ(pairs.size(), 64u);
-    std::set<int> numbers;
-    for (const PairColours& p : pairs)
-        numbers.insert(p.pair);
-    EXPECT_EQ(numbers.size(), 64u);
-    EXPECT_EQ(*numbers.rbegin(), 63);
-    EXPECT_EQ(cellStyle(PairZeroAttribute, ColourMode::Eight).pair, 0);
-    for (int a = 0; a < 256; ++a) {
-        const auto attr = static_cast<std::uint8_t>(a);
-        const CellStyle style = cellStyle(attr, ColourMode::Eight);
-        const auto it = std::find_if(pairs.begin(), pairs.end(),
-                                     [&](const PairColours& p) { return p.pair == style.pair; });
-        ASSERT_NE(it, pairs.end()) << a;
-        EXPECT_EQ(it->foreground, paletteColour(foreground(attr) & 7)) << "attribute " << a;
-        EXPECT_EQ(it->background, paletteColour(background(attr) & 7)) << "attribute " << a;
-        EXPECT_EQ(style.bold, foreground(attr) >= 8) << "attribute " << a;
-        EXPECT_FALSE(style.reverse) << a;
-    }
-}
-
-TEST(NcursesColours, WithoutColoursALightBackgroundIsReversed) {
-    struct Case {
-        int bg, fg;
-        CellStyle expected;
-    };
-    const Case cases[] = {
-        {0, 7, {0, false, false}}, {7, 0, {0, false, true}},  {8, 14, {0, true, false}},
-        {1, 15, {0, true, false}}, {15, 0, {0, false, true}}, {3, 0, {0, false, false}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cellStyle(attribute(c.bg, c.fg), ColourMode::None), c.expected)
-            << "bg " << c.bg << " fg " << c.fg;
-    }
-    EXPECT_TRUE(colourPairs(ColourMode::None).empty());
-}
 
 TEST(NcursesGlyphs, NarrowLocaleUsesLineDrawingAndAscii) {
     struct Case {

@@ -1,5 +1,5 @@
 #pragma once
-// What the terminal backend writes to the terminal itself, beside ncurses.
+// What the terminal backend writes to the terminal beside the terminfo strings.
 
 #include <string_view>
 

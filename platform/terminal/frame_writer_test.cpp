@@ -1,0 +1,272 @@
+// The frame writer on its own: frames of cells in, bytes out, and the bytes
+// read back by libvterm, which shows what a terminal makes of them. The
+// terminals are entries of the terminfo database, read as the program reads
+// them.
+#include "platform/terminal/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/ncurses_terminal.h"
+#include "tests/support/vterm_screen.h"
+
+namespace platform {
+namespace {
+
+using testing_support::VtermScreen;
+
+TerminalStrings terminalOf(const char* term, bool utf8) {
+    Capabilities caps;
+    EXPECT_EQ(probeTerminfo(term, caps), Probe::Usable) << term;
+    return terminalStrings(caps, colourModeOf(caps, nullptr), utf8);
+}
+
+// The main window's kind of screen: a menu bar with a clock, a bordered list,
+// a button and labels in several colours, something in the last cell.
+void mainLike(Screen& s) {
+    s.clear(attribute(8, 14));
+    s.fill({0, 0, 1, 80}, U' ', attribute(7, 0));
+    s.text(0, 1, "Game  Errands  Help", attribute(7, 0));
+    s.text(0, 42, "Real Date/Time: 2084/12/01 @ 12:00:00", attribute(7, 0));
+    s.text(2, 2, "Location: United States", attribute(8, 14));
+    s.frame({14, 1, 7, 31}, attribute(0, 9));
+    s.text(15, 2, "Debian", attribute(0, 9));
+    s.frame({13, 33, 3, 11}, attribute(8, 15));
+    s.text(14, 37, "Buy", attribute(8, 15));
+    s.text(22, 1, "Price:", attribute(8, 3));
+    s.put(ScreenRows - 1, ScreenColumns - 1, box::BottomRight, attribute(1, 15));
+}
+
+void setClock(Screen& s, std::string_view time) {
+    s.text(0, 71, time, attribute(7, 0));
+}
+
+// How the terminal of a mode shows colours.
+testing_support::Colours coloursOf(ColourMode mode) {
+    switch (mode) {
+        case ColourMode::Direct:
+            return testing_support::Colours::Rgb;
+        case ColourMode::Sixteen:
+            return testing_support::Colours::Sixteen;
+        case ColourMode::Eight:
+            return testing_support::Colours::Eight;
+        case ColourMode::None:
+            break;
+    }
+    return testing_support::Colours::Mono;
+}
+
+// Every cell of the frame as the terminal shows it, and its cursor; "" when
+// they agree.
+std::string differences(const VtermScreen& vt, const TerminalFrame& frame,
+                        const TerminalStrings& t) {
+    const testing_support::Colours colours = coloursOf(t.mode);
+    std::string out;
+    for (int r = 0; r < frame.rows && out.size() < 400; ++r) {
+        for (int c = 0; c < frame.columns; ++c) {
+            const Cell& cell = frame.at(r, c);
+            const testing_support::Look got = vt.look(r, c, colours);
+            testing_support::Look want = testing_support::expectedLook(cell, colours, t.utf8);
+            // The right half of a wide character: nothing of its own in UTF-8,
+            // where libvterm keeps no colours for it either; else the blank
+            // beside the "?" that stands for it.
+            if (cell.continuation() && t.utf8) {
+                if (!got.text.empty()) out += "a right half holds text; ";
+                continue;
+            }
+            if (cell.continuation()) want.text = std::u32string(1, U' ');
+            if (!(got == want)) {
+                out += "(" + std::to_string(r) + "," + std::to_string(c) + ") shows " +
+                       testing_support::describe(got) + ", wanted " +
+                       testing_support::describe(want) + "; ";
+            }
+        }
+    }
+    if (!t.caps.hideCursor.empty() && vt.cursorVisible() != frame.cursorShown)
+        out += std::string("the cursor is ") + (vt.cursorVisible() ? "shown" : "hidden") + "; ";
+    if (frame.cursorShown &&
+        (vt.cursorRow() != frame.cursorRow || vt.cursorCol() != frame.cursorCol))
+        out += "the cursor is at " + std::to_string(vt.cursorRow()) + "," +
+               std::to_string(vt.cursorCol()) + "; ";
+    if (vt.scrolledLines() != 0) out += "the screen scrolled; ";
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* term;
+    bool utf8;
+    int columns;
+    int rows;
+    // The screens shown one after the other; the last change is the one measured.
+    std::vector<std::function<void(Screen&)>> steps;
+    size_t mostBytes;  // of the last frame
+};
+
+TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
+    const auto withCursor = [](int row, int col) {
+        return [=](Screen& s) {
+            mainLike(s);
+            s.setCursor(row, col);
+        };
+    };
+    const Case cases[] = {
+        {"first frame, 16 colours", "xterm-256color", true, 80, 25, {mainLike}, 4000},
+        {"first frame, 8 colours and bold", "xterm", true, 80, 25, {mainLike}, 4000},
+        {"first frame, no colours", "vt100", true, 80, 25, {mainLike}, 4000},
+        {"first frame, direct colour", "xterm-direct", true, 80, 25, {mainLike}, 6000},
+        // Its last cell would scroll the screen: written beside and pushed in.
+        {"first frame, a terminal that wraps at once", "ansi", true, 80, 25, {mainLike}, 4000},
+        {"the last cell changes there",
+         "ansi",
+         true,
+         80,
+         25,
+         {mainLike,
+          [](Screen& s) { mainLike(s), s.put(24, 79, box::Horizontal, attribute(2, 15)); }},
+         40},
+        {"first frame, line drawing", "xterm-256color", false, 80, 25, {mainLike}, 4000},
+        {"first frame, line drawing by shifts", "linux", false, 80, 25, {mainLike}, 4000},
+        {"first frame, line drawing without colours", "vt100", false, 80, 25, {mainLike}, 4000},
+        // The second tick: the hidden cursor stays after the digits, one back.
+        {"clock ticks",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {mainLike, [](Screen& s) { mainLike(s), setClock(s, "12:00:01"); },
+          [](Screen& s) { mainLike(s), setClock(s, "12:00:02"); }},
+         2},
+        {"clock ticks over a minute",
+         "screen",
+         true,
+         80,
+         25,
+         {[](Screen& s) { mainLike(s), setClock(s, "12:00:58"); },
+          [](Screen& s) { mainLike(s), setClock(s, "12:00:59"); },
+          [](Screen& s) { mainLike(s), setClock(s, "12:01:00"); }},
+         10},
+        {"a bright caption turns dark: bold goes",
+         "xterm",
+         true,
+         80,
+         25,
+         {mainLike, [](Screen& s) { mainLike(s), s.text(2, 2, "Location", attribute(8, 6)); }},
+         40},
+        {"a highlight moves",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {mainLike, [](Screen& s) { mainLike(s), s.text(15, 2, "Debian", attribute(9, 15)); }},
+         40},
+        {"reverse video comes and goes",
+         "vt100",
+         true,
+         80,
+         25,
+         {mainLike,
+          [](Screen& s) {
+              mainLike(s), s.fill({0, 0, 1, 80}, U' ', attribute(0, 7));
+          }},
+         300},
+        {"wide characters and marks",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {mainLike, [](Screen& s) { mainLike(s), s.text(3, 10, "张伟 e\u0301", attribute(1, 15)); },
+          [](Screen& s) {
+              mainLike(s), s.text(3, 10, "张伟 e\u0301", attribute(1, 15));
+              s.text(3, 11, "x", attribute(1, 15));
+          }},
+         16},
+        {"wide characters without UTF-8",
+         "xterm-256color",
+         false,
+         80,
+         25,
+         {mainLike,
+          [](Screen& s) { mainLike(s), s.text(3, 10, "张伟 e\u0301", attribute(1, 15)); }},
+         40},
+        {"the cursor in a field",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {mainLike, withCursor(12, 30)},
+         40},
+        {"the cursor moves and hides",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {withCursor(12, 30), withCursor(12, 33), mainLike},
+         12},
+        {"a larger terminal", "xterm-256color", true, 100, 30, {mainLike}, 6000},
+        {"the cursor on a larger terminal", "xterm", true, 120, 41, {withCursor(3, 5)}, 8000},
+        {"too small: the notice", "xterm-256color", true, 60, 20, {mainLike}, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::setlocale(LC_CTYPE, c.utf8 ? "C.UTF-8" : "C");
+        FrameWriter writer(terminalOf(c.term, c.utf8));
+        VtermScreen vt(c.columns, c.rows);
+        vt.feed(writer.strings().utf8 ? "" : writer.strings().caps.enableLineDrawing);
+        TerminalFrame shown;
+        std::string bytes;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            Screen screen;
+            c.steps[i](screen);
+            TerminalFrame next;
+            composeFrame(screen, c.columns, c.rows, "Korvante", next);
+            bytes.clear();
+            writer.write(i == 0 ? nullptr : &shown, next, bytes);
+            vt.feed(bytes);
+            EXPECT_EQ(differences(vt, next, writer.strings()), "") << "step " << i;
+            shown = next;
+        }
+        EXPECT_LE(bytes.size(), c.mostBytes);
+    }
+}
+
+TEST(FrameWriter, NothingChangedSendsNothing) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    FrameWriter writer(terminalOf("xterm-256color", true));
+    Screen screen;
+    mainLike(screen);
+    screen.setCursor(3, 4);
+    TerminalFrame frame;
+    composeFrame(screen, 80, 25, "Korvante", frame);
+    std::string bytes;
+    writer.write(nullptr, frame, bytes);
+    bytes.clear();
+    writer.write(&frame, frame, bytes);
+    EXPECT_EQ(bytes, "");
+}
+
+// After forget() nothing of the terminal's state is taken for granted: the
+// attributes and the cursor are set again before the first cell.
+TEST(FrameWriter, AfterForgettingEverythingIsSetAgain) {
+    const TerminalStrings strings = terminalOf("xterm-256color", true);
+    FrameWriter writer(strings);
+    Screen screen;
+    mainLike(screen);
+    TerminalFrame frame;
+    composeFrame(screen, 80, 25, "Korvante", frame);
+    std::string first;
+    writer.write(nullptr, frame, first);
+    writer.forget();
+    std::string again;
+    writer.write(nullptr, frame, again);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(again.find(strings.caps.resetAttributes), std::string::npos);
+    EXPECT_NE(again.find(strings.caps.hideCursor), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform
