@@ -32,8 +32,14 @@ while read -r fault key message; do
         e2e_send Enter
     fi
     e2e_wait_for "Press any key to return to system"
-    e2e_expect_at 0 0 "$message in module FMAIN"
-    e2e_expect_at 1 0 "Press any key to return to system"
+    # Without KEEP the intro is missing too: the interpreter says so first.
+    row=0
+    if [ "$fault" = no-keep ]; then
+        e2e_expect_at 0 0 "Bad command or file name"
+        row=1
+    fi
+    e2e_expect_at $row 0 "$message in module FMAIN"
+    e2e_expect_at $((row + 1)) 0 "Press any key to return to system"
     e2e_wait_gone "$activity"
     # The message is on the normal screen, the windows gone.
     [ "$(e2e_pane '#{alternate_on} #{mouse_any_flag}')" = "0 0" ] ||
