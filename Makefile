@@ -5,6 +5,8 @@
 BUILD         := build
 ASAN_BUILD    := build-asan
 RELEASE_BUILD := build-release
+INSTALL_BUILD := build-install
+PREFIX        ?= /usr/local
 GENERATOR     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS          := $(shell nproc 2>/dev/null || echo 2)
 
@@ -17,13 +19,13 @@ BUILD_OPTIONS := $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_WERRO
 # only turns the switch on when it is still off. A switch once on stays on.
 define configure
 	@if [ ! -f $(1)/CMakeCache.txt ]; then \
-	    cmake -S . -B $(1) $(2) -DKORVANTE_TESTS=OFF $(if $(3),-D$(3)=ON); \
+	    cmake -S . -B $(1) $(2) -DBUILD_TESTING=OFF $(if $(3),-D$(3)=ON); \
 	elif [ -n "$(3)" ] && ! grep -qx '$(3):BOOL=ON' $(1)/CMakeCache.txt; then \
 	    cmake -S . -B $(1) -D$(3)=ON; \
 	fi
 endef
 
-.PHONY: all run test test-fast bench fuzz package format clean
+.PHONY: all run test test-fast bench fuzz package install uninstall format clean
 
 all:
 	@bash scripts/install-deps.sh play
@@ -39,19 +41,19 @@ run: all
 # UndefinedBehaviorSanitizer (which leaves out the end-to-end tests in tmux).
 test:
 	@bash scripts/install-deps.sh test
-	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_TESTS)
-	$(call configure,$(ASAN_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVANTE_WERROR=ON -DKORVANTE_SANITIZE=ON,KORVANTE_TESTS)
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),BUILD_TESTING)
+	$(call configure,$(ASAN_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKORVANTE_WERROR=ON -DKORVANTE_SANITIZE=ON,BUILD_TESTING)
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS) -LE e2e
 
 # Only the normal build's tests, for a quick round while working.
 test-fast:
 	@bash scripts/install-deps.sh test
-	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_TESTS)
+	$(call configure,$(BUILD),$(BUILD_OPTIONS),BUILD_TESTING)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # What the program costs: benchmarks, then the probe in a pseudo-terminal, with
 # the medians against their goals (see "Measuring cost" in the README). Not run by CI.
@@ -73,8 +75,22 @@ package:
 	@bash scripts/install-deps.sh package
 	BUILD=$(RELEASE_BUILD) bash scripts/package.sh
 
+# The program as a user installs it: a Release build for PREFIX (/usr/local
+# unless told; /usr puts the program in /usr/games), installed under DESTDIR.
+# uninstall removes what install put there, the directories it made included.
+install:
+	@bash scripts/install-deps.sh play
+	$(call configure,$(INSTALL_BUILD),$(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DKORVANTE_WERROR=ON -DCMAKE_INSTALL_PREFIX='$(PREFIX)')
+	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(INSTALL_BUILD)/CMakeCache.txt || \
+	    cmake -S . -B $(INSTALL_BUILD) -DCMAKE_INSTALL_PREFIX='$(PREFIX)' >/dev/null
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target korvante korvante_docs
+	DESTDIR='$(DESTDIR)' bash scripts/install.sh install $(INSTALL_BUILD)
+
+uninstall:
+	bash scripts/install.sh uninstall $(INSTALL_BUILD)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(INSTALL_BUILD)

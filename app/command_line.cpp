@@ -23,7 +23,10 @@ std::string usage() {
            "a directory of its own, seeded from the installed tree:\n"
            "\n"
            "  mkdir ~/korvante && cp -R " +
-           installedKeepTree() + " ~/korvante/ && cd ~/korvante && korvante\n";
+           installedKeepTree() +
+           " ~/korvante/ && cd ~/korvante && korvante\n"
+           "\n"
+           "korvante-start does this for you in a game directory of its own.\n";
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "dialogs/fjet.h"
 #include "dialogs/fload.h"
 #include "game/names.h"
-#include "game/record.h"
 
 namespace app {
 
@@ -17,13 +16,13 @@ void registerForms(platform::Runtime& rt) {
 namespace {
 
 // A write killed half-way leaves its hidden temporary file beside the file it was
-// to replace; these are the places of the files this program writes.
+// to replace; these are the places of the files this program writes. SAVES is
+// not read before the first frame, whatever its size: its left-overs go when it
+// is first listed, before the load dialog could show anything.
 void removeLeftOverTemporaries(const platform::Files& files) {
-    files.removeLeftOverTemporaries("", game::ActiveGameFile);
-    files.removeLeftOverTemporaries("", game::LastSaveFile);
-    files.removeLeftOverTemporaries(game::SavesDirectory, "*");
-    files.removeLeftOverTemporaries("KEEP", "SOUND.CFG");
-    files.removeLeftOverTemporaries("KEEP\\INITIALS", "SOUND.CFG");
+    files.removeLeftOverTemporaries("");
+    files.removeLeftOverTemporaries("KEEP");
+    files.removeLeftOverTemporaries("KEEP\\INITIALS");
 }
 
 }  // namespace

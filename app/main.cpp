@@ -5,12 +5,15 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/korvante.h"
 #include "platform/clock.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/terminal/ncurses_terminal.h"
@@ -25,6 +28,17 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// The game directory, opened once: a rename of it or of a path above it changes
+// nothing for the running game. Nothing when it cannot be opened.
+std::optional<platform::Files> openGameDirectory() {
+    try {
+        return platform::Files(".");
+    } catch (const platform::RuntimeFailure& f) {
+        std::fprintf(stderr, "korvante: the current directory cannot be opened: %s.\n", f.what());
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,12 +48,20 @@ int main(int argc, char** argv) {
         std::fputs(answer->err.c_str(), stderr);
         return answer->status;
     }
+    const std::optional<platform::Files> gameDirectory = openGameDirectory();
+    if (!gameDirectory) return 255;
     // One game at a time in a directory: a second one would take the first one's
     // game file for a left-over and remove it.
-    const platform::DirectoryLock gameDirectory(".");
-    if (gameDirectory.heldElsewhere()) {
+    const platform::DirectoryLock lock(*gameDirectory);
+    if (lock.heldElsewhere()) {
         std::fputs("Korvante is already running in this directory.\n", stderr);
         return 255;
+    }
+    if (!lock.problem().empty()) {
+        std::fprintf(stderr,
+                     "korvante: this directory cannot be locked (%s); nothing keeps a second "
+                     "game from starting in it.\n",
+                     lock.problem().c_str());
     }
     std::string error;
     std::unique_ptr<platform::NcursesTerminal> terminal =
@@ -50,16 +72,19 @@ int main(int argc, char** argv) {
     }
     try {
         platform::SystemClock clock;
-        platform::Runtime runtime(*terminal, clock, std::filesystem::current_path());
+        platform::Runtime runtime(*terminal, clock, *gameDirectory);
         const int status = app::runKorvante(runtime);
         terminal->restore();
         // The first start of a player who has not seeded the directory.
         if (status == 255 && !runtime.files().directoryExists("KEEP"))
             std::fputs(app::missingKeepTreeLine().c_str(), stderr);
         return status;
+    } catch (const std::bad_alloc&) {
+        terminal->restore();
+        std::fprintf(stderr, "korvante: %s\n", platform::failure::OutOfMemory);
+        return 255;
     } catch (const std::exception& e) {
-        // The runtime reports its own failures; this is whatever got past it,
-        // such as a game directory that cannot be read.
+        // The runtime reports its own failures; this is whatever got past it.
         terminal->restore();
         std::fprintf(stderr, "korvante: stopped by an unexpected error: %s\n",
                      oneLine(e.what()).c_str());

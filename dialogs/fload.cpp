@@ -99,16 +99,18 @@ bool listedFileExists(const platform::Files& files, const std::string& name) {
 }
 
 // The bytes of a saved game that holds a whole record, or nothing when it cannot
-// serve as one: it vanished, is not a regular file, cannot be read or is short.
+// serve as one: it vanished, is not a regular file, cannot be read, is short or
+// larger than a record file can be. Read from the listed entry only.
 std::optional<std::string> loadableSavedGame(const platform::Files& files,
                                              const std::string& name) {
     if (!listedFileExists(files, name)) return std::nullopt;
+    const platform::Files listed = files.exactly();
     const std::string savedFile = game::savedGamePath(name);
     // Caught for the Load error box: a saved game that cannot be read could not
     // be copied either, and the box reports that instead of ending the game.
     try {
-        if (!game::readRecord(files, savedFile)) return std::nullopt;
-        return files.readAll(savedFile);
+        if (!game::readRecord(listed, savedFile)) return std::nullopt;
+        return listed.readUpTo(savedFile, game::RecordFileLimit);
     } catch (const platform::RuntimeFailure&) {
         return std::nullopt;
     }
@@ -179,7 +181,8 @@ void Btn_Load_Click(platform::Runtime& rt) {
     // byte-for-byte copy counts: a copy that failed leaves the earlier active
     // game in place, which must not pass for the one the player chose.
     if (!platform::commandLineFits(game::copyCommand(savedFile, game::ActiveGameFile)) ||
-        !game::copyGameFile(rt, savedFile, game::ActiveGameFile, *savedBytes)) {
+        !game::copyGameFile(rt, savedFile, game::ActiveGameFile, *savedBytes,
+                            game::CopySource::ListedEntry)) {
         showLoadError(rt, name);
         return;
     }
@@ -213,7 +216,7 @@ void Btn_Delete_Click(platform::Runtime& rt) {
     // as a read-only one, is still there, and the test below reports it instead
     // of ending the game.
     try {
-        rt.files().deleteFile(game::savedGamePath(name));
+        rt.files().exactly().deleteFile(game::savedGamePath(name));
     } catch (const platform::RuntimeFailure&) {
     }
     if (listedFileExists(rt.files(), name)) {

@@ -29,6 +29,7 @@ using platform::KeyDecoder;
 using platform::KeyPress;
 using platform::MouseButton;
 using platform::MouseClick;
+using platform::Paste;
 
 bool isText(char32_t ch) {
     if (platform::isControlCharacter(ch)) return false;
@@ -64,14 +65,40 @@ void checkClick(const MouseClick& click) {
                 "mouse button out of range");
 }
 
+void checkPaste(const Paste& paste) {
+    fuzz::check(!paste.text.empty(), "an empty piece of a paste");
+    for (const char32_t ch : paste.text) {
+        fuzz::check(ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF),
+                    "a pasted character that is not a Unicode scalar value");
+    }
+}
+
 void checkEvent(const InputEvent& event) {
     if (const auto* key = std::get_if<KeyPress>(&event)) {
         checkKey(*key);
     } else if (const auto* click = std::get_if<MouseClick>(&event)) {
         checkClick(*click);
+    } else if (const auto* paste = std::get_if<Paste>(&event)) {
+        checkPaste(*paste);
     } else {
-        fuzz::check(false, "the decoder made an event that is not a key or a click");
+        fuzz::check(false, "the decoder made an event that is not a key, a click or a paste");
     }
+}
+
+// A paste comes in one piece for each read it arrived in; joined, the pieces
+// must be what the whole paste decodes to.
+std::vector<InputEvent> withPastesJoined(const std::vector<InputEvent>& events) {
+    std::vector<InputEvent> joined;
+    for (const InputEvent& event : events) {
+        const auto* paste = std::get_if<Paste>(&event);
+        auto* last = joined.empty() ? nullptr : std::get_if<Paste>(&joined.back());
+        if (paste && paste->continued && last) {
+            last->text += paste->text;
+        } else {
+            joined.push_back(event);
+        }
+    }
+    return joined;
 }
 
 void takeEvents(KeyDecoder& decoder, std::vector<InputEvent>& events) {
@@ -135,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (const InputEvent& event : pieces)
         checkEvent(event);
     if (!pauseBetween) {
-        fuzz::check(pieces == decodeWhole(bytes),
+        fuzz::check(withPastesJoined(pieces) == withPastesJoined(decodeWhole(bytes)),
                     "the same bytes decode differently when they arrive in pieces");
     }
     return 0;

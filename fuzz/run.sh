@@ -54,7 +54,7 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 mkdir -p "$build"
 CXX=clang++ cmake -S "$root" -B "$build" "${generator[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_FUZZ=ON -DKORVANTE_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANTE_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_FLAGS="$flags" </dev/null >"$build/configure.log" 2>&1 \
     || { cat "$build/configure.log"; say "configuring $build failed"; exit 1; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" </dev/null \

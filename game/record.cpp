@@ -38,7 +38,7 @@ void writeRecord(const platform::Files& files, const RecordLines& record) {
 }
 
 std::optional<RecordLines> readRecord(const platform::Files& files, std::string_view dosName) {
-    platform::TextReader reader = files.openForReading(dosName);
+    platform::TextReader reader = files.openForReading(dosName, RecordFileLimit);
     RecordLines record;
     int linesRead = 0;
     while (linesRead < RecordLineCount && !reader.endOfFile()) {
@@ -76,7 +76,7 @@ bool gameActive(const platform::Files& files) {
 }
 
 std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
-    platform::TextReader reader = files.openForReading(dosName);
+    platform::TextReader reader = files.openForReading(dosName, OneLineFileLimit);
     std::string item;
     while (!reader.endOfFile())
         item = reader.readItem();
@@ -99,10 +99,14 @@ std::vector<std::string> copyCommand(std::string_view from, std::string_view to)
 }
 
 bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
-                  const std::string& bytes) {
-    rt.runCommand(copyCommand(from, to));
+                  const std::string& bytes, CopySource source) {
+    if (source == CopySource::ListedEntry) {
+        rt.runCommandOnListedNames(copyCommand(from, to));
+    } else {
+        rt.runCommand(copyCommand(from, to));
+    }
     const platform::Files& files = rt.files();
-    return files.fileExists(to) && files.readAll(to) == bytes;
+    return files.fileExists(to) && files.readUpTo(to, bytes.size()) == bytes;
 }
 
 void deleteIfPresent(const platform::Files& files, std::string_view dosName) {

@@ -30,8 +30,12 @@ RecordLines newGameRecord(std::string_view streetName);
 // Writes the record to the active-game file (a failure ends the program).
 void writeRecord(const platform::Files& files, const RecordLines& record);
 
-// The first twelve lines of a file, or nullopt when it has fewer (a failure to
-// open it ends the program; test for the file first).
+// The most a record file may hold: what lies beyond is never read.
+inline constexpr std::size_t RecordFileLimit = 16 << 20;
+
+// The first twelve lines of a file, or nullopt when it has fewer within its
+// first RecordFileLimit bytes (a failure to open it ends the program; test for
+// the file first).
 std::optional<RecordLines> readRecord(const platform::Files& files, std::string_view dosName);
 
 // The ten status labels of the main window with the captions a record gives
@@ -61,8 +65,11 @@ std::vector<std::string> copyCommand(std::string_view from, std::string_view to)
 // Copies a game file with the command interpreter; true when the copy now holds
 // exactly the bytes given, which were read from the source before. A copy that
 // failed may leave an older file in its place, which must not pass for it.
+// A source taken from a listing is taken exactly as listed (see
+// Runtime::runCommandOnListedNames).
+enum class CopySource { OwnFile, ListedEntry };
 bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
-                  const std::string& bytes);
+                  const std::string& bytes, CopySource source = CopySource::OwnFile);
 
 // Deletes a file when it exists (a failure to delete it ends the program).
 void deleteIfPresent(const platform::Files& files, std::string_view dosName);
@@ -71,8 +78,10 @@ void deleteIfPresent(const platform::Files& files, std::string_view dosName);
 void writeOneLine(const platform::Files& files, std::string_view dosName, std::string_view line);
 
 // The last item of a file read item by item to its end (every item replaces the
-// one before); "" for an empty file. Used for the last-save name and the sound
+// one before), or to OneLineFileLimit bytes, as far as a one-line setting is ever
+// looked for; "" for an empty file. Used for the last-save name and the sound
 // setting.
+inline constexpr std::size_t OneLineFileLimit = 1 << 20;
 std::string lastItemOf(const platform::Files& files, std::string_view dosName);
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/save_game.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/record.h"
@@ -24,11 +26,19 @@ std::string defaultSaveName(const platform::Files& files) {
     return std::string(FirstSaveName);
 }
 
+bool holdsControlCharacter(std::string_view name) {
+    const std::u32string characters = platform::decodeUtf8(name);
+    return std::any_of(characters.begin(), characters.end(), platform::isControlCharacter);
+}
+
 // The save name must name a file inside SAVES that the load dialog can list: a
 // separator would reach another directory, "." or ".." would name SAVES itself
 // or the game directory, and any other name starting with "." is a hidden file.
+// A control character (a line end taken in from the last-save file, say) would
+// make a name that no list shows as it is.
 bool namesFileInSaves(std::string_view name) {
-    return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.');
+    return name.find_first_of("\\/") == std::string_view::npos && !name.starts_with('.') &&
+           !holdsControlCharacter(name);
 }
 
 }  // namespace
@@ -59,8 +69,12 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
     makeSavesDirectory(rt);
     // The saved file must hold exactly the game as it stands; a game that is gone
     // meanwhile cannot be saved.
-    if (!gameActive(files) ||
-        !copyGameFile(rt, ActiveGameFile, path, files.readAll(ActiveGameFile))) {
+    if (!gameActive(files)) {
+        showSaveError(rt);
+        return;
+    }
+    const std::optional<std::string> game = files.readUpTo(ActiveGameFile, RecordFileLimit);
+    if (!game || !copyGameFile(rt, ActiveGameFile, path, *game)) {
         showSaveError(rt);
         return;
     }

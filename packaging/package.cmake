@@ -8,7 +8,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvante)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${KORVANTE_MAINTAINER})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package holds what the build was configured to install (scripts/package.sh
+# configures the prefix /usr), so the desktop entry names the program it ships.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trading game for the terminal")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -24,11 +26,8 @@ distros in the year 2084, with a street name, a little money and a large
 debt. It runs in an 80 x 25 character-cell window with a menu bar, buttons,
 lists and dialogs.
 
-Each game lives in a directory of its own, seeded from the KEEP tree in
+korvante-start, or the desktop menu, plays in the player's own game
+directory, seeded the first time from the KEEP tree in
 /usr/share/korvante/KEEP; see korvante(6).")
 
-# Debian puts games in /usr/games; this one goes to /usr/bin beside every other
-# program, and says so to lintian.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME korvante)
 include(CPack)

@@ -123,6 +123,9 @@ struct Design {
     }
 };
 
+// A handler bound to (control, event). Code names the control, menu entry or
+// window by its typed name; a name given as text is still checked against the
+// window by FormDefinition below.
 struct HandlerBinding {
     constexpr HandlerBinding(std::string_view name, EventKind on = EventKind::Click,
                              Handler call = nullptr)

@@ -21,6 +21,7 @@ inline constexpr const char* IllegalCall = "Illegal function call";
 inline constexpr const char* ControlNotFound = "Control not found";
 inline constexpr const char* FormNotFound = "Form not found";
 inline constexpr const char* OutOfMemory = "Out of memory";
+inline constexpr const char* TooManyFiles = "Too many files";
 }  // namespace failure
 
 class RuntimeFailure : public std::runtime_error {

@@ -9,9 +9,11 @@
 // is written replaces a link standing in its place. Every failure throws
 // RuntimeFailure with its classic message.
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,22 +23,39 @@ namespace platform {
 class TextReader;
 class TextWriter;
 
+class HeldDirectory;
+
 class Files {
   public:
-    explicit Files(std::filesystem::path base);
+    // Opens the game directory once; every name is then reached through it, so a
+    // rename of the directory or of a path above it changes nothing for the
+    // running program. Fails with the classic message when it cannot be opened.
+    explicit Files(const std::filesystem::path& base);
 
-    const std::filesystem::path& base() const { return base_; }
+    // The same directory, with the last part of every name taken exactly as
+    // given, never an entry that only matches it ignoring case: for a name taken
+    // from a listing, which must not turn into another file when the listed one
+    // goes away.
+    Files exactly() const;
+
+    // The descriptor of the game directory, for the lock and for commands that
+    // start in it.
+    int descriptor() const;
 
     // The host path of a DOS name, resolved part by part as above.
     std::filesystem::path resolve(std::string_view dosName) const;
+    // The same, relative to the game directory ("." for the directory itself).
+    std::string relative(std::string_view dosName) const;
 
     // A regular file (links followed) whose name does not start with ".".
     bool fileExists(std::string_view dosName) const;
     // As fileExists, for the entry of exactly this name directly in the directory:
-    // false for a name that leads elsewhere once resolved ("\" or ".." in it) and
-    // for one that only matches another entry ignoring case.
+    // false for a name that leads elsewhere ("\", "/" or ".." in it) and for one
+    // that only matches another entry ignoring case.
     bool fileExistsIn(std::string_view dosDirectory, std::string_view name) const;
     bool directoryExists(std::string_view dosName) const;
+    // Anything under the name, a link not followed.
+    bool entryExists(std::string_view dosName) const;
     // True for a file without the owner's write bit.
     bool isReadOnly(std::string_view dosName) const;
 
@@ -45,43 +64,67 @@ class Files {
     // Fails with "Path/File access error" when something is in the way.
     void makeDirectory(std::string_view dosName) const;
 
-    TextReader openForReading(std::string_view dosName) const;
+    // Only a regular file is read ("Path/File access error" for anything else),
+    // and nothing waits: not the opening, not a read.
+    TextReader openForReading(std::string_view dosName, std::size_t limit = SIZE_MAX) const;
     // Creates the file or replaces its content. The content reaches the disk whole
     // when the writer is closed: a failure leaves the old file as it was. A
-    // symbolic link under the name is replaced by the file, never written through.
+    // symbolic link under the name is replaced by the file, never written through;
+    // a device, FIFO or socket under the name is refused ("Path/File access
+    // error"). A replaced file keeps its mode, a new one gets the umask's.
     TextWriter openForWriting(std::string_view dosName) const;
 
     // The whole content of a file, or a failure.
     std::string readAll(std::string_view dosName) const;
+    // The content of a file of at most limit bytes; nothing for a longer one, of
+    // which no more than limit + 1 bytes are read.
+    std::optional<std::string> readUpTo(std::string_view dosName, std::size_t limit) const;
+    // Whether two files hold the same bytes, compared block by block.
+    bool sameContent(std::string_view first, std::string_view second) const;
+    // Hands the content of a file to take, one block after the other, for as long
+    // as take returns true.
+    void readBlocks(std::string_view dosName,
+                    const std::function<bool(std::string_view)>& take) const;
 
     // Copies source over destination atomically: the bytes go to a temporary file
-    // beside the destination, which is then renamed (over a link as over a file).
-    // A failure throws and leaves the destination as it was.
-    void copyFile(std::string_view source, std::string_view destination) const;
+    // beside the destination, which is then renamed (over a link as over a file),
+    // one block after the other for as long as goOn returns true. A new
+    // destination gets the source's permission bits under the umask (and its
+    // owner's write bit); one replaced keeps its own mode, never widened beyond
+    // the source's. A failure or a stop throws and leaves the destination as it
+    // was.
+    // Returns false when goOn stopped it.
+    bool copyFile(std::string_view source, std::string_view destination,
+                  const std::function<bool()>& goOn = nullptr) const;
 
     // The regular, not hidden files of a directory whose names match a DOS
     // wildcard pattern such as "*.SAV" (case ignored), sorted by name; a name
     // holding "\", which no DOS path can name, is left out. A missing directory,
-    // or a file in its place, gives an empty list.
+    // or a file in its place, gives an empty list. The left-over temporaries
+    // found on the way are removed as removeLeftOverTemporaries does.
     std::vector<std::string> listFiles(std::string_view dosDirectory,
                                        std::string_view pattern) const;
 
     // Removes what writes cut short for good (the program killed half-way) left
-    // in a directory: the hidden temporary files that replacing a file creates
-    // beside it, for files whose names match a DOS wildcard pattern. Only
-    // regular files named exactly so go; links and anything else stay, and so
-    // does a file that cannot be removed.
-    void removeLeftOverTemporaries(std::string_view dosDirectory, std::string_view pattern) const;
+    // in a directory of the game directory: the temporary files that replacing a
+    // file creates beside it. Only regular files with exactly their mark that
+    // belong to this user go; links and anything else stay, and so does a file
+    // that cannot be removed. A directory reached through a link that leaves the
+    // game directory is not looked into.
+    void removeLeftOverTemporaries(std::string_view dosDirectory) const;
 
   private:
     std::filesystem::path base_;
+    std::shared_ptr<const HeldDirectory> directory_;
+    bool exact_ = false;
 };
 
 // True when name matches the DOS wildcard pattern ("*" any run, "?" one
 // character), case ignored.
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
-// Sequential text input. Lines end at CR LF, LF or CR.
+// Sequential text input. Lines end at CR LF, LF or CR. Memory follows what is
+// read; a reader given a limit sees the end of the file after that many bytes.
 class TextReader {
   public:
     TextReader(TextReader&&) noexcept;
@@ -92,19 +135,22 @@ class TextReader {
     // The next line without its line end; "Input past end of file" at the end.
     std::string readLine();
     // The next item: leading blanks skipped, then either a text between double
-    // quotes, or the text up to a comma or the line end less trailing blanks. The
-    // comma after an item is consumed. "Input past end of file" at the end.
+    // quotes, which ends at the closing quote or at the line end, or the text up
+    // to a comma or the line end less trailing blanks. The comma after an item is
+    // consumed. "Input past end of file" at the end.
     std::string readItem();
     void close();
 
   private:
     friend class Files;
-    explicit TextReader(std::FILE* file);
+    TextReader(int fd, std::size_t limit);
+    bool refill();
     int peek();
     int get();
-    void append(std::string& text, int c);
-    std::FILE* file_ = nullptr;
-    std::size_t size_ = 0;  // of a regular file when opened, else 0
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t next_ = 0;  // in buffer_
+    std::size_t left_;      // bytes still to be read before the limit
 };
 
 // Sequential text output; every line ends with CR LF.
@@ -121,29 +167,37 @@ class TextWriter {
 
   private:
     friend class Files;
-    explicit TextWriter(std::filesystem::path target);
-    std::filesystem::path target_;
+    TextWriter(std::shared_ptr<const HeldDirectory> directory, std::string target);
+    std::shared_ptr<const HeldDirectory> directory_;
+    std::string target_;
     std::string content_;
     bool open_ = false;
 };
 
-// Holds a directory for one process at a time: an advisory lock on the directory
-// itself, which the kernel drops when the process ends, however it ends.
-// Programs the process starts do not inherit it.
+// Holds a game directory for one process at a time: an advisory lock on a lock
+// file of the program's own in it (hidden, mode 0600, never removed), which the
+// kernel drops when the process ends, however it ends. Programs the process
+// starts do not inherit it. Opening the file needs the directory to be writable,
+// not readable, and no other user can open the file to hold it.
 class DirectoryLock {
   public:
-    explicit DirectoryLock(const std::filesystem::path& directory);
+    explicit DirectoryLock(const Files& directory);
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
     ~DirectoryLock();
 
-    // True when another holder has the directory. One that cannot be locked at
-    // all (not readable, say) is not held elsewhere either.
+    // True when another holder has the directory.
     bool heldElsewhere() const { return heldElsewhere_; }
+    // Why the directory could not be locked at all, "" when it is held.
+    const std::string& problem() const { return problem_; }
 
   private:
     int fd_ = -1;
     bool heldElsewhere_ = false;
+    std::string problem_;
 };
+
+// The name of the lock file in a game directory.
+inline constexpr const char* LockFileName = ".korvante.lock";
 
 }  // namespace platform

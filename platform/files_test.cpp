@@ -1,7 +1,9 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -375,7 +377,9 @@ TEST_F(FilesTest, ReadItemSplitsAtCommasAndLineEnds) {
         {"  \"  padded  \"\r\n", {"  padded  "}},
         {"\"Q\" junk, R", {"Q", "R"}},
         {"\"\"\r\n", {""}},
-        {"\"two\r\nlines\"", {"two\r\nlines"}},
+        // A quote left open ends at the line end, which it never takes in.
+        {"\"two\r\nlines\"", {"two", "lines\""}},
+        {"\"x.sav\r\n", {"x.sav"}},
         {"\"unterminated", {"unterminated"}},
         {std::string("\0\xff\x01,\x80\r\n", 7), {std::string("\0\xff\x01", 3), "\x80"}},
     };
@@ -649,41 +653,83 @@ TEST_F(FilesTest, ListFilesOfAMissingDirectoryIsEmpty) {
 
 // ---- Left-over temporary files ---------------------------------------------------
 
-TEST_F(FilesTest, RemovesOnlyLeftOverTemporariesOfTheNamedFiles) {
+TEST_F(FilesTest, RemovesOnlyLeftOverTemporariesWithTheProgramsMark) {
     put("KORVANTE.TMP", "record");
     put("NOTES.TXT", "the player's");
     const struct {
         const char* name;
         bool removed;
     } cases[] = {
-        {".KORVANTE.TMP.k3x9a0zq", true},  {".korvante.tmp.00000000", true},
-        {".KORVANTE.TMP.K3X9A0ZQ", false},  // the suffix is lower case
-        {".KORVANTE.TMP.k3x9a0z", false},  {".KORVANTE.TMP.k3x9a0zq0", false},
-        {".KORVANTE.TMP.k3x9-0zq", false}, {".KORVANTE.TMPk3x9a0zq", false},
-        {"KORVANTE.TMP.k3x9a0zq", false},  {".LASTSAV.TMP.k3x9a0zq", false},  // not asked for
-        {".NOTES.TXT.k3x9a0zq", false},    {"..k3x9a0zq", false},
+        {".KORVANTE.TMP.korvante-k3x9Aq", true},
+        {".korvante.tmp.korvante-000000", true},
+        {".NOTES.TXT.korvante-abcdef", true},
+        {".KORVANTE.TMP.korvante-k3x9A", false},
+        {".KORVANTE.TMP.korvante-k3x9Aq0", false},
+        {".KORVANTE.TMP.korvante-k3x9-q", false},
+        {".KORVANTE.TMP korvante-k3x9Aq", false},
+        {"KORVANTE.TMP.korvante-k3x9Aq", false},  // not hidden
+        {".korvante-k3x9Aq", false},              // no name before the mark
+        // The player's own hidden files that only look like temporaries.
+        {".KORVANTE.TMP.0a1b2c3d", false},
+        {".MYGAME.SAV.20240115", false},
+        {".notes.markdown", false},
+        {".korvante.tmp.ffffffff", false},
+        {".korvante.lock", false},
     };
     for (const auto& c : cases)
         put(c.name, "x");
-    fs::create_directories(at(".KORVANTE.TMP.dir00000"));
-    link(".KORVANTE.TMP.link0000", "NOTES.TXT");
-    link(".KORVANTE.TMP.dangling", "GONE.TMP");
-    put("SAVES/.MYGAME.SAV.abcdefgh", "x");
-    put("SAVES/." + std::string(200, 'L') + ".abcdefgh", "x");
+    fs::create_directories(at(".KORVANTE.TMP.korvante-dir000"));
+    link(".KORVANTE.TMP.korvante-link00", "NOTES.TXT");
+    link(".KORVANTE.TMP.korvante-gone00", "GONE.TMP");
+    // Another user's, in a directory they may write to.
+    put(".THEIRS.TMP.korvante-abcdef", "x");
+    ASSERT_EQ(::chown(at(".THEIRS.TMP.korvante-abcdef").c_str(), 65534, 65534), 0);
+    put("SAVES/.MYGAME.SAV.korvante-abcdef", "x");
+    put("SAVES/." + std::string(200, 'L') + ".korvante-abcdef", "x");
     put("SAVES/.MYGAME.SAV", "x");
 
-    files.removeLeftOverTemporaries("", "KORVANTE.TMP");
-    files.removeLeftOverTemporaries("saves", "*");
-    files.removeLeftOverTemporaries("NOWHERE", "*");
+    files.removeLeftOverTemporaries("");
+    files.removeLeftOverTemporaries("saves");
+    files.removeLeftOverTemporaries("NOWHERE");
 
     for (const auto& c : cases) {
         EXPECT_EQ(!fs::exists(fs::symlink_status(at(c.name))), c.removed) << c.name;
     }
-    EXPECT_TRUE(fs::is_directory(at(".KORVANTE.TMP.dir00000")));
-    EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.link0000")));
-    EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.dangling")));
+    EXPECT_TRUE(fs::is_directory(at(".KORVANTE.TMP.korvante-dir000")));
+    EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.korvante-link00")));
+    EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.korvante-gone00")));
+    EXPECT_TRUE(fs::exists(at(".THEIRS.TMP.korvante-abcdef")));
     EXPECT_EQ(contentOf("NOTES.TXT"), "the player's");
     EXPECT_EQ(namesIn("SAVES"), std::vector<std::string>{".MYGAME.SAV"});
+}
+
+// Through a link that stays in the game directory the clean-up goes on; through
+// one that leads out of it, neither a clean-up nor a listing removes anything.
+TEST_F(FilesTest, LeftOverTemporariesGoOnlyWhereALinkStaysInTheGameDirectory) {
+    const TemporaryDirectory outside;
+    const fs::path theirs = outside.path() / ".bash_history.korvante-abcdef";
+    std::ofstream(theirs) << "history";
+    put("SHARED/GAMES/.MYGAME.SAV.korvante-abcdef", "x");
+    link("INSIDE", "SHARED/GAMES");
+    link("SAVES", outside.path());
+    link("KEEP", "../" + outside.path().filename().string());
+
+    files.removeLeftOverTemporaries("INSIDE");
+    files.removeLeftOverTemporaries("SAVES");
+    files.removeLeftOverTemporaries("KEEP");
+    EXPECT_TRUE(files.listFiles("SAVES", "*").empty());
+    EXPECT_TRUE(files.listFiles("KEEP", "*").empty());
+
+    EXPECT_TRUE(namesIn("SHARED/GAMES").empty());
+    EXPECT_TRUE(fs::exists(theirs));
+}
+
+TEST_F(FilesTest, ListingADirectoryRemovesItsLeftOverTemporaries) {
+    put("SAVES/MYGAME.SAV", "x");
+    put("SAVES/.MYGAME.SAV.korvante-abcdef", "x");
+    put("SAVES/.MYGAME.SAV.20240115", "x");
+    EXPECT_EQ(files.listFiles("SAVES", "*.SAV"), std::vector<std::string>{"MYGAME.SAV"});
+    EXPECT_EQ(namesIn("SAVES"), (std::vector<std::string>{".MYGAME.SAV.20240115", "MYGAME.SAV"}));
 }
 
 // The temporary file that a write killed before its rename leaves is one that
@@ -709,7 +755,7 @@ TEST_F(FilesTest, RemovesTheTemporaryThatAKilledWriteLeft) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     ASSERT_EQ(namesIn("").size(), 2u) << "the killed write left no temporary file";
 
-    files.removeLeftOverTemporaries("", "KORVANTE.TMP");
+    files.removeLeftOverTemporaries("");
     EXPECT_EQ(namesIn(""), std::vector<std::string>{"KORVANTE.TMP"});
     EXPECT_EQ(contentOf("KORVANTE.TMP"), "old\r\n");
 }
@@ -717,10 +763,11 @@ TEST_F(FilesTest, RemovesTheTemporaryThatAKilledWriteLeft) {
 // ---- One holder of a directory -------------------------------------------------------
 
 TEST_F(FilesTest, ADirectoryIsHeldByOneLockAtATimeAndNotByTheProgramsItStarts) {
-    std::optional<DirectoryLock> first(std::in_place, dir_.path());
+    std::optional<DirectoryLock> first(std::in_place, files);
     EXPECT_FALSE(first->heldElsewhere());
+    EXPECT_EQ(first->problem(), "");
     {
-        const DirectoryLock second(dir_.path());
+        const DirectoryLock second(Files{dir_.path()});
         EXPECT_TRUE(second.heldElsewhere());
     }
     // A program started while the lock is held keeps nothing of it.
@@ -730,13 +777,43 @@ TEST_F(FilesTest, ADirectoryIsHeldByOneLockAtATimeAndNotByTheProgramsItStarts) {
     char* argv[] = {sleepWord, seconds, nullptr};
     ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
     first.reset();
-    const DirectoryLock third(dir_.path());
-    EXPECT_FALSE(third.heldElsewhere());
+    // The kernel lets the parent go on before the child's exec has closed its
+    // descriptors; a child that kept the lock would hold it for its ten seconds.
+    std::optional<DirectoryLock> third(std::in_place, files);
+    for (int wait = 0; wait < 2000 && third->heldElsewhere(); ++wait) {
+        third.reset();
+        ::usleep(1000);
+        third.emplace(files);
+    }
+    EXPECT_FALSE(third->heldElsewhere());
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 
-    const DirectoryLock missing(at("NOWHERE"));
-    EXPECT_FALSE(missing.heldElsewhere());
+    // The lock file is the program's own: private, hidden, left in place.
+    struct stat st {};
+    ASSERT_EQ(::lstat(at(LockFileName).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(files.listFiles("", "*").empty());
+}
+
+// Neither the directory's own lock (which anyone who can read it may take) nor
+// a lock file that is not the player's holds the game directory.
+TEST_F(FilesTest, TheLockIsNotTheDirectorysNorAnotherUsersFile) {
+    const int directory = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    ASSERT_EQ(::flock(directory, LOCK_SH | LOCK_NB), 0);
+    {
+        const DirectoryLock lock(files);
+        EXPECT_FALSE(lock.heldElsewhere());
+        EXPECT_EQ(lock.problem(), "");
+    }
+    ::close(directory);
+
+    ASSERT_EQ(::chown(at(LockFileName).c_str(), 65534, 65534), 0);
+    const DirectoryLock lock(files);
+    EXPECT_FALSE(lock.heldElsewhere());
+    EXPECT_NE(lock.problem(), "");
 }
 
 TEST(MatchesPattern, FollowsDosWildcards) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <new>
 #include <optional>
 
 #include "platform/failure.h"
@@ -113,10 +114,10 @@ bool hasExtension(std::string_view dosName) {
 
 // The batch file that a command word names: "STORY.BAT", or "STORY" when
 // "STORY.BAT" exists.
-std::optional<std::filesystem::path> batchFileOf(const Files& files, const std::string& word) {
-    if (endsWithIgnoringCase(word, ".BAT") && files.fileExists(word)) return files.resolve(word);
+std::optional<std::string> batchFileOf(const Files& files, const std::string& word) {
+    if (endsWithIgnoringCase(word, ".BAT") && files.fileExists(word)) return word;
     if (!word.empty() && !hasExtension(word) && files.fileExists(word + ".BAT")) {
-        return files.resolve(word + ".BAT");
+        return word + ".BAT";
     }
     return std::nullopt;
 }
@@ -128,6 +129,7 @@ std::string promptMessage(const RuntimeFailure& failure) {
     if (message == failure::PathNotFound) return "The system cannot find the path specified.";
     if (message == failure::FileNotFound) return "The system cannot find the file specified.";
     if (message == failure::DiskFull) return "There is not enough space on the disk.";
+    if (message == failure::TooManyFiles) return "Too many open files";
     return std::string(message);
 }
 
@@ -139,18 +141,26 @@ std::string_view withoutTrailingSeparators(std::string_view dosName) {
     return dosName;
 }
 
-bool isExecutableFile(const std::filesystem::path& path) {
+// A path relative to the game directory.
+bool isExecutableFile(int directory, const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return ::fstatat(directory, path.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(directory, path.c_str(), X_OK, 0) == 0;
 }
 
-// The child changes to the game directory before it starts the program, so a
-// relative program path must be relative to that directory.
-std::filesystem::path pathAfterChdir(const std::filesystem::path& program,
-                                     const std::filesystem::path& base) {
-    if (program.is_absolute()) return program;
-    return std::filesystem::path(".") / program.lexically_relative(base);
+// The bytes of text up to its last whole UTF-8 character: a character cut by
+// the end of a block waits for the rest of it.
+std::size_t wholeCharacters(std::string_view text) {
+    std::size_t start = text.size();
+    for (int back = 0; back < 3 && start > 0; ++back) {
+        const auto byte = static_cast<unsigned char>(text[start - 1]);
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return start - 1 + length <= text.size() ? text.size() : start - 1;
+        }
+        --start;
+    }
+    return text.size();
 }
 
 // A NUL cannot reach a child's arguments: it would cut a name short and start a
@@ -195,17 +205,17 @@ class SpawnActions {
     posix_spawn_file_actions_t actions_{};
 };
 
-// Starts the program with its arguments in directory, no shell in between, and
-// waits for it; false when it could not be started.
+// Starts the program with its arguments in the directory of that descriptor, no
+// shell in between, and waits for it; false when it could not be started.
 bool spawnAndWait(const std::string& program, bool searchPath, const std::vector<std::string>& args,
-                  const std::filesystem::path& directory) {
+                  int directory) {
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     SpawnActions actions;
-    if (posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str()) != 0) return false;
+    if (posix_spawn_file_actions_addfchdir_np(actions.get(), directory) != 0) return false;
     SpawnAttributes attributes;
     pid_t pid = 0;
     int started = searchPath ? posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(),
@@ -273,6 +283,8 @@ void CommandInterpreter::run(const std::vector<std::string>& args) {
     stopped_ = false;
     try {
         runLine(args, 0);
+    } catch (const std::bad_alloc&) {
+        say(failure::OutOfMemory);
     } catch (const std::exception& e) {
         // The interpreter reports nothing to the program; what went wrong is
         // for the player to read.
@@ -346,17 +358,17 @@ bool CommandInterpreter::stopping() {
     return stopped_;
 }
 
-void CommandInterpreter::runBatch(const std::filesystem::path& path, int depth) {
+void CommandInterpreter::runBatch(const std::string& dosName, int depth) {
     if (stopping()) return;
     if (depth > MaxBatchDepth || ++batchRuns_ > MaxBatchRuns) {
         // The whole command stops here, with one message.
         say((depth > MaxBatchDepth ? "Batch files nested too deeply - "
                                    : "Too many batch files started - ") +
-            path.filename().string());
+            files_.resolve(dosName).filename().string());
         stopped_ = true;
         return;
     }
-    std::string content = files_.readAll(path.lexically_relative(files_.base()).string());
+    std::string content = files_.readAll(dosName);
     for (std::string_view rawLine : splitLines(content)) {
         if (stopping()) return;
         std::string_view line = stripLeadingBlanks(rawLine);
@@ -396,15 +408,16 @@ void CommandInterpreter::runExternal(const std::vector<std::string>& args) {
         return;
     }
     if (named) {
-        std::filesystem::path path = files_.resolve(word);
-        if (!isExecutableFile(path)) {
+        // The child starts in the game directory, so the path is taken from there.
+        const std::string path = files_.relative(word);
+        if (!isExecutableFile(files_.descriptor(), path)) {
             say(BadCommand);
             return;
         }
-        program = pathAfterChdir(path, files_.base()).string();
+        program = "./" + path;
     }
     console_.beginChild();
-    bool started = spawnAndWait(program, !named, args, files_.base());
+    bool started = spawnAndWait(program, !named, args, files_.descriptor());
     console_.endChild();
     if (!started) say(BadCommand);
 }
@@ -425,7 +438,8 @@ void CommandInterpreter::copy(const std::vector<std::string>& args) {
                       files_.resolve(source).filename().string();
     }
     try {
-        files_.copyFile(source, destination);
+        // A stop between blocks leaves the destination as it was.
+        files_.copyFile(source, destination, [this] { return !stopping(); });
     } catch (const RuntimeFailure& e) {
         say(promptMessage(e));
     }
@@ -437,8 +451,7 @@ void CommandInterpreter::makeDirectory(const std::vector<std::string>& args) {
         return;
     }
     const std::string& name = args[1];
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(files_.resolve(name), error))) {
+    if (files_.entryExists(name)) {
         say("A subdirectory or file " + name + " already exists.");
         return;
     }
@@ -482,7 +495,17 @@ void CommandInterpreter::type(const std::vector<std::string>& args) {
         return;
     }
     try {
-        console_.write(printableText(files_.readAll(name)));
+        // Block by block, so memory stays flat and a stop takes effect within a
+        // block.
+        std::string cut;  // the start of a character cut by the end of a block
+        files_.readBlocks(name, [&](std::string_view block) {
+            std::string text = std::move(cut) + std::string(block);
+            cut = text.substr(wholeCharacters(text));
+            text.resize(text.size() - cut.size());
+            console_.write(printableText(text));
+            return !stopping();
+        });
+        console_.write(printableText(cut));
     } catch (const RuntimeFailure& e) {
         say(promptMessage(e));
     }

@@ -38,7 +38,7 @@ class CommandInterpreter {
     struct Builtin;
     // The built-in command that a command word names; nullptr for any other word.
     static const Builtin* findBuiltin(std::string_view word);
-    void runBatch(const std::filesystem::path& path, int depth);
+    void runBatch(const std::string& dosName, int depth);
     void runLine(const std::vector<std::string>& args, int depth);
     void runExternal(const std::vector<std::string>& args);
     void copy(const std::vector<std::string>& args);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/open_file_limit.h"
 
 namespace platform {
 namespace {
@@ -30,7 +31,10 @@ class FakeConsole final : public Console {
   public:
     void begin() override {}
     void end() override {}
-    void write(std::string_view text) override { output += text; }
+    void write(std::string_view text) override {
+        output += text;
+        if (stopAfterWrites > 0 && --stopAfterWrites == 0) stop = true;
+    }
     void clearScreen() override { ++clears; }
     bool waitKey() override {
         ++keyWaits;
@@ -52,6 +56,7 @@ class FakeConsole final : public Console {
     int children = 0;
     int childrenEnded = 0;
     bool stopWithChild = false;  // Ctrl+C typed while a program runs
+    int stopAfterWrites = 0;     // Ctrl+C typed once so much has been shown
     bool stop = false;
 };
 
@@ -408,6 +413,47 @@ TEST_F(InterpreterTest, TypeShowsAFileMadeSafe) {
     put("NOTE.TXT", "a\x1b[2Jb\tc\r\n\x00z"s);
     EXPECT_EQ(runBatch("@TYPE NOTE.TXT\r\n"), "a?[2Jb\tc\r\n?z");
     EXPECT_EQ(runBatch("@TYPE MISSING.TXT\r\n"), "File not found - MISSING.TXT\n");
+}
+
+// A file with a hole of a tebibyte (made with ftruncate, it costs no disk) is
+// shown block by block, and a stop takes effect after the first block.
+TEST_F(InterpreterTest, TypeStreamsInBlocksAndStopsBetweenThem) {
+    put("BIG.TXT", "start");
+    ASSERT_EQ(::truncate((base_ / "BIG.TXT").c_str(), off_t{1} << 40), 0);
+    console_.stopAfterWrites = 1;
+    const std::string output = runBatch("@TYPE BIG.TXT\r\n@ECHO never\r\n");
+    EXPECT_TRUE(output == "start" + std::string(64 * 1024 - 5, '?')) << output.size() << " bytes";
+
+    // A character cut by the end of a block is shown whole.
+    console_.stop = false;
+    put("CUT.TXT", std::string(64 * 1024 - 1, 'a') + "\xc3\xa9" + "b");
+    EXPECT_TRUE(runBatch("@TYPE CUT.TXT\r\n") == contentOf("CUT.TXT"));
+}
+
+// Stopped between two blocks, a copy leaves the destination as it was and no
+// temporary file; the batch does not go on.
+TEST_F(InterpreterTest, CopyStopsBetweenBlocksLeavingTheDestination) {
+    put("SOURCE.DAT", "start");
+    ASSERT_EQ(::truncate((base_ / "SOURCE.DAT").c_str(), off_t{64} << 20), 0);
+    put("COPY.DAT", "old");
+    const Tree before = tree();
+    console_.stop = true;
+    EXPECT_EQ(runBatch("@COPY SOURCE.DAT COPY.DAT\r\n@ECHO never\r\n"), "");
+    Tree after = tree();
+    after.erase("TEST.BAT");
+    EXPECT_EQ(after, before);
+}
+
+// Each failure path says what failed in its own form: the prompt's words here.
+TEST_F(InterpreterTest, CommandsSayWhenOpenFilesRunOut) {
+    put("A.TXT", "a");
+    // A failure met once before the limit: the undefined-behaviour sanitizer needs
+    // descriptors of its own the first time it checks the failure's type.
+    EXPECT_EQ(run({"COPY", "A.TXT", "NODIR\\B.TXT"}),
+              "The system cannot find the path specified.\n");
+    const testing_support::OpenFileLimit noMoreFiles;
+    EXPECT_EQ(run({"COPY", "A.TXT", "B.TXT"}), "Too many open files\n");
+    EXPECT_EQ(run({"TYPE", "A.TXT"}), "Too many open files\n");
 }
 
 TEST_F(InterpreterTest, CallComesBackAndAPlainBatchNameEndsTheBatch) {

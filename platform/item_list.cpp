@@ -12,10 +12,13 @@ int clampIndex(int index, int count) {
 }
 
 // The upper case of the first character; a character is at most four bytes,
-// so the rest of the text need not be decoded.
+// so the rest of the text need not be decoded, and an ASCII one not at all.
 char32_t initialOf(const std::string& item) {
-    const std::u32string first = decodeUtf8(std::string_view(item).substr(0, 4));
-    return first.empty() ? 0 : upperCaseChar(first[0]);
+    if (item.empty()) return 0;
+    const auto first = static_cast<unsigned char>(item[0]);
+    if (first < 0x80) return first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first;
+    const std::u32string decoded = decodeUtf8(std::string_view(item).substr(0, 4));
+    return decoded.empty() ? 0 : upperCaseChar(decoded[0]);
 }
 
 }  // namespace
@@ -70,9 +73,16 @@ int ItemList::nextWithInitial(char32_t initial) {
     if (!initialsCurrent_) {
         initials_.clear();
         initials_.reserve(items_.size());
-        for (int i = 0; i < count(); ++i)
-            if (const char32_t c = initialOf(items_[i])) initials_.emplace_back(c, i);
-        std::sort(initials_.begin(), initials_.end());
+        // Items in the order of their upper case, as a listing gives them, come
+        // with their initials in order already.
+        bool inOrder = true;
+        for (int i = 0; i < count(); ++i) {
+            const char32_t c = initialOf(items_[i]);
+            if (c == 0) continue;
+            if (!initials_.empty() && c < initials_.back().first) inOrder = false;
+            initials_.emplace_back(c, i);
+        }
+        if (!inOrder) std::sort(initials_.begin(), initials_.end());
         initialsCurrent_ = true;
     }
     const auto first = std::lower_bound(initials_.begin(), initials_.end(), std::pair(initial, 0));

@@ -62,6 +62,25 @@ TEST(ItemList, KeysAndLettersSelect) {
     EXPECT_EQ(empty.movedSelection(key(Key::Down)), -1);
 }
 
+// Items out of the order of their upper case (a list that is not sorted).
+TEST(ItemList, LettersFindItemsOutOfOrder) {
+    const struct {
+        int selected;
+        char32_t letter;
+        int moved;
+    } cases[] = {
+        {-1, U'k', 0}, {0, U'k', 2}, {2, U'K', 0},  {-1, U'a', 1},
+        {1, U'b', 3},  {3, U'b', 4}, {4, U'b', 3}, {3, U'z', -1},
+    };
+    for (const auto& c : cases) {
+        ItemList list(4, false);
+        list.setItems({"kiwi", "apple", "Kale", "banana", "Berry"});
+        if (c.selected >= 0) list.select(c.selected);
+        EXPECT_EQ(list.movedSelection(ch(c.letter)), c.moved)
+            << "from " << c.selected << ", " << static_cast<char>(c.letter);
+    }
+}
+
 TEST(ItemList, LettersFollowItemsAddedAfterALetter) {
     ItemList list(4, false);
     list.add("one");

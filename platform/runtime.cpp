@@ -83,8 +83,8 @@ void compose(Screen& screen, const FormStack& forms,
 // ---- The runtime's state ----------------------------------------------------------
 
 struct Runtime::Impl {
-    Impl(Terminal& term, Clock& time, std::filesystem::path baseDir)
-        : terminal(term), clock(time), files(std::move(baseDir)) {}
+    Impl(Terminal& term, Clock& time, Files gameDirectory)
+        : terminal(term), clock(time), files(std::move(gameDirectory)) {}
 
     Terminal& terminal;
     Clock& clock;
@@ -303,8 +303,11 @@ struct Runtime::Impl {
 
 // ---- Runtime ------------------------------------------------------------------------
 
-Runtime::Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir)
-    : impl_(std::make_unique<Impl>(terminal, clock, std::move(baseDir))) {}
+Runtime::Runtime(Terminal& terminal, Clock& clock, const std::filesystem::path& baseDir)
+    : Runtime(terminal, clock, Files(baseDir)) {}
+
+Runtime::Runtime(Terminal& terminal, Clock& clock, Files gameDirectory)
+    : impl_(std::make_unique<Impl>(terminal, clock, std::move(gameDirectory))) {}
 
 Runtime::~Runtime() = default;
 
@@ -425,11 +428,19 @@ std::string Runtime::inputBox(std::string_view prompt, std::string_view title,
 }
 
 void Runtime::runCommand(const std::vector<std::string>& args) {
+    runCommandWith(impl_->files, args);
+}
+
+void Runtime::runCommandOnListedNames(const std::vector<std::string>& args) {
+    runCommandWith(impl_->files.exactly(), args);
+}
+
+void Runtime::runCommandWith(const Files& files, const std::vector<std::string>& args) {
     Console& console = impl_->terminal.console();
     console.begin();
     {
         const OnExit end([&console] { console.end(); });
-        CommandInterpreter(impl_->files, console).run(args);
+        CommandInterpreter(files, console).run(args);
     }
     impl_->dirty = true;
 }

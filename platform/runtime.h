@@ -27,7 +27,9 @@ namespace platform {
 
 class Runtime {
   public:
-    Runtime(Terminal& terminal, Clock& clock, std::filesystem::path baseDir);
+    Runtime(Terminal& terminal, Clock& clock, const std::filesystem::path& baseDir);
+    // With the game directory already open.
+    Runtime(Terminal& terminal, Clock& clock, Files gameDirectory);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -75,6 +77,10 @@ class Runtime {
     const Files& files() const;
     // Runs a command through the command interpreter and waits, forms suspended.
     void runCommand(const std::vector<std::string>& args);
+    // As runCommand, with the last part of every name taken exactly as given
+    // (Files::exactly): for a name from a listing, which must not turn into
+    // another file that only matches it ignoring case.
+    void runCommandOnListedNames(const std::vector<std::string>& args);
     LocalTime now();
     // Ends the program with status 0: no further events are handled.
     [[noreturn]] void endProgram();
@@ -95,6 +101,7 @@ class Runtime {
     void render();
 
   private:
+    void runCommandWith(const Files& files, const std::vector<std::string>& args);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -208,16 +208,21 @@ void StartTest(Runtime& rt) {
 
 class RuntimeTest : public ::testing::Test {
   protected:
-    RuntimeTest()
-        : dir(std::filesystem::temp_directory_path() /
-              ("korvante-rt-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(dir);
+    RuntimeTest() : dir(freshDirectory()) {
         journal().clear();
         rt.registerForm(TestForm);
         rt.registerForm(SmallForm);
     }
     ~RuntimeTest() override { std::filesystem::remove_all(dir); }
     int run() { return runScripted(rt, "START", &StartTest); }
+
+    // Made before the runtime opens it.
+    static std::filesystem::path freshDirectory() {
+        auto path =
+            std::filesystem::temp_directory_path() / ("korvante-rt-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }
 
     std::filesystem::path dir;
     FakeClock clock;

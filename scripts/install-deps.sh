@@ -9,7 +9,8 @@
 #            for the terminal tests
 #   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm
 #   fuzz     the fuzz targets (`make fuzz`): clang and its libFuzzer runtime
-#   package  the Debian package (`make package`): dpkg-dev, file, groff, lintian, tmux
+#   package  the Debian package (`make package`): dpkg-dev, file, groff, lintian, tmux,
+#            desktop-file-utils
 #
 # With no set, play. Costs nothing when everything is there; as root it runs
 # apt-get, otherwise it prints the exact command to run and stops.
@@ -23,7 +24,7 @@ packages_of() {
         test) echo libgtest-dev tmux libvterm-dev ncurses-term xterm xvfb xdotool screen locales ;;
         bench) echo libbenchmark-dev libvterm-dev ;;
         fuzz) echo clang libclang-rt-14-dev ;;
-        package) echo dpkg-dev file groff-base lintian tmux ;;
+        package) echo dpkg-dev file groff-base lintian tmux desktop-file-utils ;;
         *)
             echo "install-deps: unknown set '$1' (play, test, bench, fuzz, package)" >&2
             exit 2

@@ -426,9 +426,10 @@ e2e_expect_terminal_as_found() {
 }
 
 # e2e_files DIR: every file under DIR with its checksum, one a line, sorted; two
-# listings are equal exactly when the files and their bytes are.
+# listings are equal exactly when the files and their bytes are. The program's
+# empty lock file, which stays once made, is left out.
 e2e_files() {
-    (cd "$1" && find . -type f -exec md5sum {} + | sort -k 2)
+    (cd "$1" && find . -type f ! -path ./.korvante.lock -exec md5sum {} + | sort -k 2)
 }
 
 # e2e_expect_bytes FILE FORMAT [ARG...]: FILE holds exactly the bytes that

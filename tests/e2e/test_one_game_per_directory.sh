@@ -24,7 +24,7 @@ first=$(e2e_pid)
 # write leaves it: a second start must touch neither.
 printf '@ECHO OFF\r\nCOPY KEEP\\INITIALS\\SOUND.CFG INTRO.RAN\r\n' \
     >"$E2E_GAME/KEEP/BATFILES/INTRO.BAT"
-printf 'cut short' >"$E2E_GAME/.KORVANTE.TMP.0a1b2c3d"
+printf 'cut short' >"$E2E_GAME/.KORVANTE.TMP.korvante-0a1b2c"
 files_before=$(e2e_files "$E2E_GAME")
 
 # ---- A second start in the same directory, in a terminal of its own -------------
@@ -65,7 +65,7 @@ e2e_launch
 e2e_wait_for "$activity"
 [ -f "$E2E_GAME/INTRO.RAN" ] || e2e_fail "the start after the kill did not run the intro"
 [ ! -e "$E2E_GAME/KORVANTE.TMP" ] || e2e_fail "the start after the kill kept the left-over game"
-[ ! -e "$E2E_GAME/.KORVANTE.TMP.0a1b2c3d" ] ||
+[ ! -e "$E2E_GAME/.KORVANTE.TMP.korvante-0a1b2c" ] ||
     e2e_fail "the start after the kill kept the left-over temporary file"
 e2e_expect_new_game "$E2E_GAME/SAVES/MYGAME.SAV" "Tux McPenguin"
 e2e_quit

@@ -184,6 +184,26 @@ STORY C-c
 STORY C-\
 EOF
 
+# TYPE shows a file block by block, so a stop takes effect within a block: a file
+# of 320 MB (a hole, which costs no disk) is not read whole first.
+e2e_prepare
+printf '%s\r\n' "@ECHO OFF" "TYPE BIG.TXT" "ECHO typed" \
+    >"$E2E_GAME/KEEP/BATFILES/INTRO.BAT"
+truncate -s 320M "$E2E_GAME/BIG.TXT"
+e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
+e2e_launch
+e2e_wait_for '????????'
+e2e_send C-c
+e2e_wait_for "$activity" 5
+if e2e_tmux capture-pane -p -S - -t "$E2E_SESSION" | grep -q "typed"; then
+    e2e_fail "C-c in TYPE: the rest of the batch file ran"
+fi
+e2e_quit
+e2e_expect_terminal_restored
+e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"
+diff -u "$E2E_DIR/files-before" "$E2E_DIR/files-after" >&2 ||
+    e2e_fail "C-c in TYPE changed the game files (diff above)"
+
 # ---- A write past the file-size limit fails as a write --------------------------
 # SIGXFSZ would end the program at once; the write fails instead and the program
 # ends as after any failure, with no temporary file left behind.

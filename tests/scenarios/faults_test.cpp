@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +30,7 @@
 
 #include "tests/scenarios/harness.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/open_file_limit.h"
 
 namespace {
 
@@ -112,8 +115,17 @@ bool ownerMayWrite(const fs::path& path) {
     return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 
+// A file too large to read whole here (a sparse one) stands for its size and the
+// bytes it starts with.
+constexpr std::uintmax_t LargeFile = 64 << 20;
+
 std::string bytesOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
+    if (fs::file_size(path) > LargeFile) {
+        std::string start(4096, '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        return "<" + std::to_string(fs::file_size(path)) + " bytes> " + start;
+    }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -236,6 +248,50 @@ struct LiftsTheDiskLimit {
     ~LiftsTheDiskLimit() { diskLimit.reset(); }
 };
 
+// The bytes followed by a hole of a tebibyte, made with ftruncate: it costs no
+// disk, and only a reader that reads up to what it needs gets past it.
+void sparseFile(const GameDir& dir, std::string_view relative, std::string_view bytes) {
+    dir.write(relative, bytes);
+    ASSERT_EQ(
+        ::truncate((dir / relative).c_str(), static_cast<off_t>(bytes.size()) + (off_t{1} << 40)),
+        0);
+}
+
+// A device node in place of a file: the null device, or the full one where a
+// write through it would tell.
+void deviceNode(const GameDir& dir, std::string_view relative, unsigned minor = 3) {
+    fs::remove_all(dir / relative);
+    fs::create_directories((dir / relative).parent_path());
+    ASSERT_EQ(::mknod((dir / relative).c_str(), S_IFCHR | 0666, ::makedev(1, minor)), 0);
+}
+
+mode_t modeOf(const GameDir& dir, std::string_view relative) {
+    struct stat st {};
+    if (::stat((dir / relative).c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::function<void(const Session&)> hasMode(std::string relative, mode_t mode) {
+    return [relative, mode](const Session& s) {
+        EXPECT_EQ(modeOf(s.dir, relative), mode) << relative << " 0" << std::oct << mode;
+    };
+}
+
+// Lets the arrangement give a file its mode with the umask the test runs under.
+void withMode(const GameDir& dir, std::string_view relative, mode_t mode) {
+    ASSERT_EQ(::chmod((dir / relative).c_str(), mode), 0);
+}
+
+// No more open files (see OpenFileLimit); set by the keys of a case, lifted at
+// its end.
+using testing_support::OpenFileLimit;
+
+std::optional<OpenFileLimit> openFileLimit;
+
+void runOutOfOpenFiles() {
+    openFileLimit.emplace();
+}
+
 void replaceByDirectory(const GameDir& dir, std::string_view relative) {
     fs::remove_all(dir / relative);
     fs::create_directories(dir / relative);
@@ -351,20 +407,24 @@ void initialSettingCreated(Tree& t) {
     t["KEEP/INITIALS/SOUND.CFG"] = file("ON\r\n");
 }
 
-// What writes killed half-way leave beside the files the program writes, and
-// hidden names that only look alike.
+// What writes killed half-way leave beside the files the program writes (those
+// in SAVES stay until SAVES is listed), and hidden names that only look alike.
 const char* const LeftOverTemporaries[] = {
-    ".KORVANTE.TMP.0a1b2c3d",       ".LASTSAV.TMP.zz00zz00",    "SAVES/.MYGAME.SAV.q1w2e3r4",
-    "SAVES/.NO EXTENSION.00000000", "KEEP/.SOUND.CFG.abcdefgh", "KEEP/INITIALS/.SOUND.CFG.12345678",
+    ".KORVANTE.TMP.korvante-0a1b2c",
+    ".LASTSAV.TMP.korvante-zz00ZZ",
+    "KEEP/.SOUND.CFG.korvante-abcdef",
+    "KEEP/INITIALS/.SOUND.CFG.korvante-123456",
 };
 const char* const LookAlikes[] = {
-    ".KORVANTE.TMP.0A1B2C3D",  // upper case: not a suffix of the program's
-    ".KORVANTE.TMP.0a1b2c3",
+    ".KORVANTE.TMP.0a1b2c3d",  // the mark of an older version
+    ".KORVANTE.TMP.korvante-0a1b2",
     ".KORVANTE.TMP",
-    ".NOTES.TXT.0a1b2c3d",
-    "KEEP/.INTRO.BAT.0a1b2c3d",
-    "KEEP/BATFILES/.STORY.BAT.0a1b2c3d",
-    "SAVES/MYGAME.SAV.0a1b2c3d",
+    ".korvante.tmp.ffffffff",
+    "KEEP/BATFILES/.STORY.BAT.korvante-0a1b2c",  // no file is written there
+    "SAVES/MYGAME.SAV.korvante-0a1b2c",
+    "SAVES/.MYGAME.SAV.20240115",
+    "SAVES/.notes.markdown",
+    "SAVES/.MYGAME.SAV.korvante-q1w2e3",  // not before SAVES is listed
 };
 
 void leftOverTemporaries(const GameDir& d) {
@@ -372,9 +432,24 @@ void leftOverTemporaries(const GameDir& d) {
         d.write(name, "cut short");
     for (const char* name : LookAlikes)
         d.write(name, "the player's");
-    // Named alike, but a link and a directory: never removed.
-    linkOutside(d, ".LASTSAV.TMP.11111111");
-    fs::create_directories(d / "SAVES/.MYGAME.SAV.22222222");
+    // Named alike, but a link, a directory and another user's file: never removed.
+    linkOutside(d, ".LASTSAV.TMP.korvante-111111");
+    fs::create_directories(d / "KEEP/.SOUND.CFG.korvante-222222");
+    d.write(".KORVANTE.TMP.korvante-333333", "another user's");
+    fs::permissions(d / ".KORVANTE.TMP.korvante-333333", fs::perms::owner_read);
+    ASSERT_EQ(::chown((d / ".KORVANTE.TMP.korvante-333333").c_str(), 65534, 65534), 0);
+}
+
+// The player's own files through links out of the game directory, named as
+// temporaries of the program: none is removed.
+void temporariesThroughLinksOut(const GameDir& d) {
+    for (const char* name : {".bash_history.20240101", ".bash_history.korvante-abcdef",
+                             ".SOUND.CFG.20240101", ".SOUND.CFG.korvante-abcdef"}) {
+        std::ofstream(outsideOf(d) / name) << "the player's";
+    }
+    fs::rename(d / "KEEP", d / "KEEP.REAL");
+    fs::create_symlink(outsideOf(d), d / "KEEP");
+    fs::create_symlink(outsideOf(d), d / "SAVES");
 }
 
 TEST(FaultsStartUp, GameFilesAndKeepTreeInEveryStateStartOrEndAsTheRulesSay) {
@@ -469,6 +544,13 @@ TEST(FaultsStartUp, GameFilesAndKeepTreeInEveryStateStartOrEndAsTheRulesSay) {
              for (const char* name : LeftOverTemporaries)
                  t.erase(name);
          }},
+        {"a device node left in place of the game file",
+         [](const GameDir& d) { deviceNode(d, "KORVANTE.TMP"); }, goesOn()},
+        {"an initial sound setting of ON and a sparse tebibyte",
+         [](const GameDir& d) { sparseFile(d, "KEEP/INITIALS/SOUND.CFG", "ON\r\n"); }, goesOn(),
+         nullptr, "", false},
+        {"temporaries through KEEP and SAVES linked out of the game directory",
+         temporariesThroughLinksOut, endsWith(PathNotFound), nullptr, std::string(BadCommand)},
     };
     for (const StartCase& c : cases)
         playStartUp(c);
@@ -543,6 +625,7 @@ void play(const Case& c) {
 
     const int status = s.run();
     diskLimit.reset();
+    openFileLimit.reset();
     expectStatus(s, status, c.outcome);
     if (status == StillRunning) {
         EXPECT_EQ(s.rt.topBox(), nullptr);
@@ -639,6 +722,20 @@ TEST(FaultsNewGame, GameAndLastSaveFilesInEveryStateEndOrGoOnAsTheRulesSay) {
          [](Session& s) { danglingLinkOutside(s.dir, "KORVANTE.TMP"); }, newGame, goesOn(),
          aNewGameWritten},
         {"a full disk", [](Session&) { fillTheDisk(); }, newGame, endsWith(DiskFull)},
+        {"the game file a device node", [](Session& s) { deviceNode(s.dir, "KORVANTE.TMP", 7); },
+         newGame, endsWith(AccessError)},
+        {"no more open files", nullptr,
+         [](Session& s) {
+             s.term.then(runOutOfOpenFiles);
+             newGame(s);
+         },
+         endsWith("Too many files")},
+        {"a private game replaced, which keeps its mode",
+         [](Session& s) {
+             aNewGame(s);
+             withMode(s.dir, "KORVANTE.TMP", 0600);
+         },
+         newGameOverAGame, goesOn(), aNewGameWritten, "", hasMode("KORVANTE.TMP", 0600)},
         {"a read-only last-save file, which New must delete",
          [](Session& s) {
              s.dir.write("LASTSAV.TMP", "A.SAV\r\n");
@@ -743,6 +840,53 @@ TEST(FaultsSave, GameLastSaveAndSavesInEveryStateEndOrGoOnAsTheRulesSay) {
          }),
          saveAs("x.sav"), goesOnWithBox("Save Error", SaveErrorText), nullptr,
          "There is not enough space on the disk."},
+        {"the saved game a device node",
+         aNewGameAnd([](const GameDir& d) { deviceNode(d, "SAVES/MYGAME.SAV", 7); }),
+         saveAs("mygame.sav"), goesOnWithBox("Save Error", SaveErrorText), nullptr,
+         "Access denied"},
+        {"a private game saved",
+         aNewGameAnd([](const GameDir& d) { withMode(d, "KORVANTE.TMP", 0600); }), saveAs("p.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\P.SAV"), savedAs("P.SAV"),
+         "", hasMode("SAVES/P.SAV", 0600)},
+        {"a game saved for the first time", aNewGame, saveAs("n.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\N.SAV"), savedAs("N.SAV"),
+         "",
+         [](const Session& s) {
+             hasMode("SAVES/N.SAV", modeOf(s.dir, "KORVANTE.TMP"))(s);
+             hasMode("LASTSAV.TMP", modeOf(s.dir, "KORVANTE.TMP"))(s);
+         }},
+        {"a saved game and a last-save file replaced, which keep their narrower modes",
+         aNewGameAnd([](const GameDir& d) {
+             d.write("SAVES/MYGAME.SAV", parisBytes());
+             withMode(d, "SAVES/MYGAME.SAV", 0640);
+             d.write("LASTSAV.TMP", "MYGAME.SAV\r\n");
+             withMode(d, "LASTSAV.TMP", 0620);
+         }),
+         saveUnderTheOfferedName,
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\MYGAME.SAV"),
+         savedAs("MYGAME.SAV"), "",
+         [](const Session& s) {
+             hasMode("SAVES/MYGAME.SAV", 0640)(s);
+             hasMode("LASTSAV.TMP", 0620)(s);
+         }},
+        {"a last-save file holding a quote left open",
+         aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", "\"x.sav\r\n"); }),
+         saveUnderTheOfferedName,
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\X.SAV"), savedAs("X.SAV")},
+        {"a last-save name holding a C0 control",
+         aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", "A\x01B.SAV\r\n"); }),
+         saveUnderTheOfferedName, goesOnWithBox("Save Error", SaveErrorText)},
+        {"a last-save name holding a C1 control", aNewGameAnd([](const GameDir& d) {
+             d.write("LASTSAV.TMP",
+                     "A\xc2\x85"
+                     "B.SAV\r\n");
+         }),
+         saveUnderTheOfferedName, goesOnWithBox("Save Error", SaveErrorText)},
+        {"a last-save file of a name and a sparse tebibyte",
+         aNewGameAnd([](const GameDir& d) { sparseFile(d, "LASTSAV.TMP", "A.SAV\r\n"); }),
+         saveAs("over.sav"),
+         goesOnWithBox("Game was saved", "You game was saved as SAVES\\OVER.SAV"),
+         savedAs("OVER.SAV")},
         {"a last-save file of a megabyte line, its name accepted",
          aNewGameAnd([](const GameDir& d) { d.write("LASTSAV.TMP", MegabyteLine); }),
          saveUnderTheOfferedName, goesOnWithBox("Save Error", SaveErrorText)},
@@ -920,6 +1064,41 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
         {"a saved game of a megabyte line", savedGame(MegabyteLine), loadTheFirstFile,
          goesOnWithBox("Load error", LoadErrorText), nullptr, "",
          expectDialogOpenAndMainWindowAsItWas},
+        // Not read before the first frame, SAVES loses its left-overs as it is listed.
+        {"left-over temporaries in SAVES",
+         [](Session& s) {
+             s.dir.write("SAVES/GAME.SAV", parisBytes());
+             s.dir.write("SAVES/.GAME.SAV.korvante-abcdef", "cut short");
+             s.dir.write("SAVES/.GAME.SAV.20240115", "the player's");
+             s.dir.write("SAVES/.THEIRS.SAV.korvante-abcdef", "another user's");
+             ASSERT_EQ(::chown((s.dir / "SAVES/.THEIRS.SAV.korvante-abcdef").c_str(), 65534, 65534),
+                       0);
+         },
+         [](Session& s) { s.term.alt('g').type("l"); }, goesOn(),
+         [](Tree& t) { t.erase("SAVES/.GAME.SAV.korvante-abcdef"); }, "",
+         [](const Session& s) {
+             EXPECT_EQ(s.rt.listItems("Fload", "File_Saves"), std::vector<std::string>{"GAME.SAV"});
+         }},
+        {"a saved game of a record and a sparse tebibyte",
+         [](Session& s) {
+             aNewGame(s);
+             sparseFile(s.dir, "SAVES/GAME.SAV", parisBytes());
+         },
+         loadTheFirstFile, goesOnWithBox("Load error", LoadErrorText), nullptr, "",
+         expectDialogOpenAndMainWindowAsItWas},
+        // Its copy is as private as the key itself.
+        {"a saved game that is a link to a private file outside",
+         [](Session& s) {
+             aNewGame(s);
+             std::ofstream(outsideOf(s.dir) / "PLAYER.TXT") << parisBytes();
+             ::chmod((outsideOf(s.dir) / "PLAYER.TXT").c_str(), 0600);
+             linkOutside(s.dir, "SAVES/GAME.SAV");
+         },
+         loadTheFirstFile, goesOn(), loadedParis, "",
+         [](const Session& s) {
+             expectLoaded(s);
+             hasMode("KORVANTE.TMP", 0600)(s);
+         }},
         // The loaded game is the player's own file: Quit and New can replace it.
         {"a read-only saved game",
          [](Session& s) {
@@ -1373,6 +1552,190 @@ TEST(FaultsSpecialFiles, AFifoInPlaceOfAFileTheProgramWritesNeverHangsIt) {
         }
         expectTree(snapshot(s.dir), expected);
     }
+}
+
+// ---- Races with another process ----------------------------------------------------
+
+namespace races {
+
+constexpr int Tries = 300;
+
+// Repeats a step on a thread of its own between start() and stop(), as another
+// process would while the program acts. The thread is there from the outset, so
+// the step runs from the moment start() returns.
+class Meddler {
+  public:
+    explicit Meddler(std::function<void()> step)
+        : step_(std::move(step)), thread_([this] { loop(); }) {}
+    ~Meddler() {
+        stop();
+        ended_ = true;
+        thread_.join();
+    }
+    Meddler(const Meddler&) = delete;
+    Meddler& operator=(const Meddler&) = delete;
+    void start() { wanted_ = true; }
+    // Returns once the step is over.
+    void stop() {
+        wanted_ = false;
+        while (busy_)
+            std::this_thread::yield();
+    }
+
+  private:
+    void loop() {
+        while (!ended_) {
+            busy_ = wanted_.load();
+            if (busy_) {
+                step_();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        busy_ = false;
+    }
+    std::function<void()> step_;
+    std::atomic<bool> wanted_{false};
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+// Closes whatever box the button led to, then the dialog.
+void closeBoxAndDialog(Session& s) {
+    s.term.key(Key::Esc).alt('c');
+}
+
+}  // namespace races
+
+TEST(FaultsRaces, DeleteRemovesTheListedEntryWhileAnotherProcessRenamesItAwayAndBack) {
+    Session s;
+    const fs::path chosen = s.dir / "SAVES/game.sav";
+    const fs::path away = s.dir / "SAVES/moved away";
+    races::Meddler renamer([&] {
+        ::rename(chosen.c_str(), away.c_str());
+        ::rename(away.c_str(), chosen.c_str());
+    });
+    int othersDeleted = 0;
+    s.term.then([&] { s.dir.write("SAVES/GAME.SAV", parisBytes()); });
+    for (int i = 0; i < races::Tries; ++i) {
+        s.term.then([&] {
+            if (!s.dir.exists("SAVES/game.sav")) s.dir.write("SAVES/game.sav", newGameBytes());
+        });
+        // GAME.SAV, then game.sav: the second entry is chosen.
+        s.term.alt('g').type("l").key(Key::Down).key(Key::Down).alt('d');
+        s.term.then([&] { renamer.start(); }).type("y").then([&] {
+            renamer.stop();
+            if (s.dir.read("SAVES/GAME.SAV") != parisBytes()) {
+                ++othersDeleted;
+                s.dir.write("SAVES/GAME.SAV", parisBytes());
+            }
+        });
+        races::closeBoxAndDialog(s);
+    }
+    EXPECT_EQ(s.run(), StillRunning);
+    EXPECT_TRUE(s.term.failureLines().empty());
+    EXPECT_EQ(othersDeleted, 0) << "GAME.SAV deleted in place of game.sav, of " << races::Tries;
+}
+
+TEST(FaultsRaces, LoadNeverWaitsOnASavedGameSwappedForAFifo) {
+    Session s;
+    const fs::path saved = s.dir / "SAVES/GAME.SAV";
+    const fs::path fifo = s.dir / "a fifo";
+    const fs::path record = s.dir / "a record";
+    const fs::path next = s.dir / "SAVES/next";
+    s.dir.write("a record", parisBytes());
+    fs::create_directory(s.dir / "SAVES");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    races::Meddler swapper([&] {
+        for (const fs::path* source : {&fifo, &record}) {
+            ::link(source->c_str(), next.c_str());
+            ::rename(next.c_str(), saved.c_str());
+        }
+    });
+    std::atomic<int> triesDone{0};
+    for (int i = 0; i < 2 * races::Tries; ++i) {
+        s.term.then([&] {
+            fs::remove(saved);
+            fs::copy_file(record, saved);
+        });
+        s.term.alt('g').type("l").key(Key::Down).alt('l');
+        s.term.then([&] { swapper.start(); }).type("y").then([&] {
+            swapper.stop();
+            ++triesDone;
+        });
+        races::closeBoxAndDialog(s);
+    }
+    std::packaged_task<int()> task([&s] { return s.run(); });
+    std::future<int> result = task.get_future();
+    std::thread runner(std::move(task));
+    bool stuck = false;
+    // A program that makes no progress for seconds waits for a writer of the
+    // FIFO: it is let through, and told. A slow one (a sanitizer's build on a
+    // busy machine) is not stuck.
+    int triesSeen = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const auto now = std::chrono::steady_clock::now();
+        if (triesDone != triesSeen) {
+            triesSeen = triesDone;
+            lastProgress = now;
+        }
+        if (!stuck && now - lastProgress < std::chrono::seconds(5)) continue;
+        stuck = true;
+        swapper.stop();
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    runner.join();
+    EXPECT_FALSE(stuck) << "Load waited for a writer of a FIFO swapped in for the saved game";
+    EXPECT_EQ(result.get(), StillRunning);
+    EXPECT_TRUE(s.term.failureLines().empty());
+}
+
+// ---- The game directory moved while the game runs ---------------------------------
+
+namespace moved {
+
+// Game B's own files, in a new directory under the old name.
+const Tree GameB = {
+    {"KORVANTE.TMP", file(parisBytes())},
+    {"LASTSAV.TMP", file("B.SAV\r\n")},
+};
+
+void makeGameB(const fs::path& directory) {
+    fs::create_directory(directory);
+    for (const auto& [name, entry] : GameB)
+        std::ofstream(directory / name, std::ios::binary) << entry.substr(5);
+}
+
+}  // namespace moved
+
+// New, Save and Quit act on the directory the game was started in, wherever it
+// went since, never on the one that took its name.
+TEST(FaultsMovedDirectory, TheGameFollowsItsDirectoryNotItsName) {
+    Session s;
+    const fs::path name = s.dir.path();
+    const fs::path movedTo = name.string() + "-moved";
+    s.term.then([&] {
+        fs::rename(name, movedTo);
+        moved::makeGameB(name);
+    });
+    newGame(s);
+    saveAs("a.sav")(s);
+    s.term.key(Key::Enter);
+    quit(s);
+    EXPECT_EQ(s.run(), 0);
+    EXPECT_TRUE(s.term.failureLines().empty());
+    EXPECT_EQ(snapshot(name), moved::GameB);
+    const Tree a = snapshot(movedTo);
+    EXPECT_FALSE(a.contains("KORVANTE.TMP"));
+    EXPECT_FALSE(a.contains("LASTSAV.TMP"));
+    ASSERT_TRUE(a.contains("SAVES/A.SAV"));
+    EXPECT_EQ(a.at("SAVES/A.SAV"), file(newGameBytes()));
+    // The game directory goes back under its name, to be removed with the test.
+    fs::remove_all(name);
+    fs::rename(movedTo, name);
 }
 
 }  // namespace

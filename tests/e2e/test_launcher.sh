@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# korvante-start as installed: it seeds the player's game directory from the
+# installed KEEP tree the first time, never touches a KEEP that is there, and
+# starts the program beside it in that directory.
+# Usage: test_launcher.sh <installed korvante-start> <the installed KEEP tree>
+
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+launcher=$E2E_BIN
+
+activity='Use "Game -> New..." to start a new game!'
+
+# e2e_launch runs the launcher from a directory of its own, which is not the game's.
+expect_game_directory() {
+    local cwd
+    cwd=$(readlink "/proc/$(e2e_pid)/cwd")
+    [ "$cwd" = "$1" ] || e2e_fail "the game runs in $cwd, not in $1"
+}
+
+# ---- An empty data directory: seeded from the installed tree, then played --------
+xdg="$E2E_DIR/xdg-empty"
+mkdir -p "$xdg"
+e2e_prepare
+e2e_launch HOME="$E2E_DIR/unused-home" XDG_DATA_HOME="$xdg"
+e2e_wait_for "The street trader of Linux distros"
+expect_game_directory "$xdg/korvante"
+diff -r "$E2E_KEEP" "$xdg/korvante/KEEP" >&2 || e2e_fail "the seeded KEEP differs from the installed one"
+e2e_send Space
+e2e_wait_for "$activity"
+e2e_quit
+leftover=$(find "$xdg/korvante" -maxdepth 1 -name '.KEEP.*')
+[ -z "$leftover" ] || e2e_fail "the seeding left $leftover behind"
+
+# ---- A KEEP of the player's own: left as it is, and the game plays with it ------
+xdg="$E2E_DIR/xdg-own"
+mine="$xdg/korvante/KEEP"
+mkdir -p "$mine/BATFILES" "$mine/INITIALS"
+printf '@ECHO OFF\r\nECHO My own intro\r\nPAUSE\r\n' >"$mine/BATFILES/INTRO.BAT"
+printf 'OFF\r\n' >"$mine/INITIALS/SOUND.CFG"
+saved="$E2E_DIR/own-before"
+cp -R "$mine" "$saved"
+e2e_prepare
+e2e_launch HOME="$E2E_DIR/unused-home" XDG_DATA_HOME="$xdg"
+e2e_wait_for "My own intro"
+expect_game_directory "$xdg/korvante"
+e2e_send Space
+e2e_wait_for "$activity"
+e2e_quit
+diff -r "$saved" "$mine" >&2 || e2e_fail "the launcher changed a KEEP that was there"
+
+# ---- Without a terminal: where it plays, what it leaves alone, what it says ------
+# The program itself cannot start without a terminal; the launcher's part is done
+# by then. Each case: a setup, the environment (env's words), the arguments, the
+# KEEP that must be there afterwards (seeded: a copy of the installed tree; link:
+# the link that was there) and the launcher's own message, if it refuses.
+home="$E2E_DIR/home"
+while IFS='|' read -r name setup env args expect message; do
+    out="$E2E_DIR/case-$name.out"
+    rm -rf "$home" && mkdir -p "$home/cwd"
+    eval "$setup"
+    # shellcheck disable=SC2086  # the case's words
+    (cd "$home/cwd" && env $env "$launcher" $args </dev/null >"$out" 2>&1) || true
+    case "$expect" in
+        seeded:*) diff -r "$E2E_KEEP" "${expect#seeded:}" >&2 || e2e_fail "$name: not seeded at ${expect#seeded:}" ;;
+        link:*) [ -L "${expect#link:}" ] || e2e_fail "$name: the link ${expect#link:} is gone" ;;
+    esac
+    if [ -n "$message" ]; then
+        grep -qF -- "korvante-start: $message" "$out" || e2e_fail "$name: expected '$message', got: $(cat "$out")"
+        [ -z "$(ls -A "$home/cwd")" ] || e2e_fail "$name: the refused start left files behind"
+    fi
+done <<EOF
+home|:|-u XDG_DATA_HOME HOME=$home||seeded:$home/.local/share/korvante/KEEP|
+relative-xdg|:|HOME=$home XDG_DATA_HOME=relative||seeded:$home/.local/share/korvante/KEEP|
+dangling-link|mkdir -p $home/g/korvante; ln -s nowhere $home/g/korvante/KEEP|HOME=$home XDG_DATA_HOME=$home/g||link:$home/g/korvante/KEEP|
+no-home|:|-u HOME -u XDG_DATA_HOME|||HOME is not set
+arguments|:|HOME=$home XDG_DATA_HOME=$home/g|extra||takes no arguments
+EOF
+[ ! -e "$home/g" ] || e2e_fail "arguments: the refused start made a game directory"
+
+echo "PASS: launcher"

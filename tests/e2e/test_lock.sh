@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The lock that keeps one game to a directory is a file of the game's own: no
+# other user who can read the directory can take it, and it works for a player
+# who may write to the directory but not read it (mode 0300). Runs as root, with
+# the user nobody as the other user and as that player; skipped otherwise.
+# Usage: test_lock.sh <korvante binary> <data/KEEP>
+
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null || ! command -v flock >/dev/null; then
+    echo "SKIP: needs root, setpriv and flock to act as another user"
+    exit 0
+fi
+nobody=65534
+as_nobody() {
+    setpriv --reuid=$nobody --regid=$nobody --clear-groups "$@"
+}
+# The other user must reach the game directories.
+chmod 0711 "$E2E_DIR"
+
+activity='Use "Game -> New..." to start a new game!'
+
+# ---- Another user holds a lock on the directory itself ---------------------------
+e2e_prepare
+chmod 0755 "$E2E_GAME"
+setpriv --reuid=$nobody --regid=$nobody --clear-groups flock -s "$E2E_GAME" sleep 60 &
+holder=$!
+deadline=$((SECONDS + E2E_TIMEOUT))
+while flock -n -x "$E2E_GAME" true; do
+    [ $SECONDS -lt $deadline ] || e2e_fail "the other user's lock was not taken"
+    sleep 0.05
+done
+e2e_launch --stderr
+e2e_wait_for "$activity"
+lock="$E2E_GAME/.korvante.lock"
+[ "$(stat -c %a "$lock")" = 600 ] || e2e_fail "the lock file has mode $(stat -c %a "$lock")"
+# Nor can that user take the game's own lock while the game runs.
+if as_nobody flock -n "$lock" true 2>/dev/null; then
+    e2e_fail "another user could hold the game's lock file"
+fi
+kill "$holder" 2>/dev/null || true
+e2e_quit
+[ -f "$lock" ] || e2e_fail "the lock file went with the game"
+
+# ---- A player who may write to the game directory but not read it ---------------
+e2e_prepare
+chown -R $nobody:$nobody "$E2E_GAME"
+chmod 0300 "$E2E_GAME"
+player="$E2E_DIR/as-nobody"
+printf '#!/bin/sh\nexec setpriv --reuid=%s --regid=%s --clear-groups %q\n' \
+    $nobody $nobody "$E2E_BIN" >"$player"
+chmod 0755 "$player"
+E2E_BIN=$player
+e2e_launch
+e2e_wait_for "$activity"
+e2e_menu g n
+e2e_wait_for "New Game"
+e2e_send Enter
+e2e_wait_for "Location: United States"
+
+# A second start of the same player there says so and leaves the first game's file.
+second="$E2E_DIR/second"
+mkdir -p "$second"
+e2e_tmux new-window -d -t "$E2E_SESSION" "cd '$E2E_GAME' && TERM=xterm-256color \
+'$player' 2>'$second/stderr'; echo \$? >'$second/status.part' && \
+mv '$second/status.part' '$second/status'; exec sleep infinity"
+deadline=$((SECONDS + E2E_TIMEOUT))
+until [ -f "$second/status" ]; do
+    [ $SECONDS -lt $deadline ] || e2e_fail "the second start did not end"
+    sleep 0.05
+done
+[ "$(cat "$second/status")" = 255 ] ||
+    e2e_fail "the second start ended with status $(cat "$second/status"), expected 255"
+grep -qx 'Korvante is already running in this directory.' "$second/stderr" ||
+    e2e_fail "the second start said: $(cat "$second/stderr")"
+[ -f "$E2E_GAME/KORVANTE.TMP" ] || e2e_fail "the second start removed the first game's file"
+e2e_expect_at 2 2 "Location: United States"
+e2e_quit
+
+e2e_pass "the lock is the game's own"
