@@ -8,7 +8,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/korvante.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
@@ -39,7 +41,13 @@ std::optional<platform::Files> openGameDirectory() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Answered before anything else, the terminal untouched.
+    if (const auto answer = app::answerCommandLine({argv + 1, argv + argc})) {
+        std::fputs(answer->out.c_str(), stdout);
+        std::fputs(answer->err.c_str(), stderr);
+        return answer->status;
+    }
     const std::optional<platform::Files> gameDirectory = openGameDirectory();
     if (!gameDirectory) return 255;
     // One game at a time in a directory: a second one would take the first one's
@@ -67,6 +75,9 @@ int main() {
         platform::Runtime runtime(*terminal, clock, *gameDirectory);
         const int status = app::runKorvante(runtime);
         terminal->restore();
+        // The first start of a player who has not seeded the directory.
+        if (status == 255 && !runtime.files().directoryExists("KEEP"))
+            std::fputs(app::missingKeepTreeLine().c_str(), stderr);
         return status;
     } catch (const std::bad_alloc&) {
         terminal->restore();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/key_presses.h"
+#include "tests/support/latin1_locale.h"
 
 namespace platform {
 
@@ -294,6 +296,27 @@ TEST(KeyDecoder, ALongPasteComesInBoundedPieces) {
     }
     EXPECT_EQ(joined, text);
     EXPECT_GT(pieces, 1);
+}
+
+// Outside UTF-8, text comes in the locale's codeset: ISO-8859-1 here.
+TEST(KeyDecoder, ReadsTextInTheLocalesCodeset) {
+    const std::string& latin1 = testing_support::Latin1Locale::name();
+    if (latin1.empty()) GTEST_SKIP() << "no ISO-8859-1 locale can be built here";
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, latin1.c_str()), nullptr);
+    const Case cases[] = {
+        {"letters", "\xE9t\xE9 \xC0", {ch(U'é'), ch('t'), ch(U'é'), ch(' '), ch(U'À')}},
+        {"alt letter", "\x1B\xE9\x1Bg", {alt(ch(U'é')), alt(ch('g'))}},
+        {"c1 controls dropped", "\x85\x9Bx", {ch('x')}},
+        {"keys as ever", "\x1B[B\r", {key(Key::Down), key(Key::Enter)}},
+        {"a paste", "\x1B[200~\xE9\r\x1B[201~", {pasted(U"é\r")}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d(TextEncoding::Locale);
+        d.feed(c.bytes);
+        EXPECT_EQ(joinedPastes(drain(d)), c.expected) << c.name;
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(KeyDecoder, DecodesEveryCase) {

@@ -103,6 +103,10 @@ Placement placeScreen(int columns, int rows) {
     return {true, (rows - ScreenRows) / 2, (columns - ScreenColumns) / 2};
 }
 
+TerminalSize clampedSize(int columns, int rows) {
+    return {std::clamp(columns, 0, MaxColumns), std::clamp(rows, 0, MaxRows)};
+}
+
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows) {
     if (columns <= 0 || rows <= 0) return {};
     const std::string text = std::string(title) +
@@ -175,6 +179,10 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
             return nullptr;
         case Probe::Unknown:
             error = prefix + "this terminal (TERM=" + name + ") is not known";
+            return nullptr;
+        case Probe::CannotRead:
+            error = prefix + "cannot read the terminal database (terminfo): " +
+                    std::strerror(caps.readError);
             return nullptr;
         case Probe::CannotPlaceCursor:
             error = prefix + "this terminal (TERM=" + name + ") cannot place the cursor";
@@ -449,16 +457,17 @@ Resized NcursesTerminal::resize() {
     return Resized{columns_, rows_};
 }
 
-// The size always from the terminal itself, never from LINES or COLUMNS; true
-// when it changed.
+// The size always from the terminal itself, never from LINES or COLUMNS, and
+// clamped before anything is made of it; true when it changed.
 bool NcursesTerminal::syncSize() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return false;
     }
-    const bool changed = size.ws_col != columns_ || size.ws_row != rows_;
-    columns_ = size.ws_col;
-    rows_ = size.ws_row;
+    const TerminalSize clamped = clampedSize(size.ws_col, size.ws_row);
+    const bool changed = clamped.columns != columns_ || clamped.rows != rows_;
+    columns_ = clamped.columns;
+    rows_ = clamped.rows;
     return changed;
 }
 

@@ -66,6 +66,18 @@ struct Placement {
 };
 Placement placeScreen(int columns, int rows);
 
+// The largest terminal drawn on: a larger one is taken as this size, so that
+// no size can make curses' buffers huge (or overflow them); the screen is
+// centred in it.
+inline constexpr int MaxColumns = 1000;
+inline constexpr int MaxRows = 400;
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+    bool operator==(const TerminalSize&) const = default;
+};
+TerminalSize clampedSize(int columns, int rows);
+
 // The notice shown instead of the screen on a terminal that is too small,
 // wrapped at blanks and centred.
 struct NoticeLine {

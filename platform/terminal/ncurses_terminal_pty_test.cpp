@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/terminal/ncurses_terminal.h"
+#include "tests/support/latin1_locale.h"
 
 namespace platform {
 namespace {
@@ -213,6 +215,18 @@ TEST(NcursesTerminalPty, RefusesToOpenWithoutAUsableTerminal) {
          "korvante: this terminal (TERM=dumb) cannot place the cursor"},
         {"unknown", [] { setenv("TERM", "no-such-terminal", 1); },
          "korvante: this terminal (TERM=no-such-terminal) is not known"},
+        // No descriptor left to open the terminal's entry with: not an unknown
+        // terminal, but what failed.
+        {"no descriptors",
+         [] {
+             const int lowestFree = ::dup(STDIN_FILENO);
+             ::close(lowestFree);
+             rlimit limit{};
+             getrlimit(RLIMIT_NOFILE, &limit);
+             limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+             setrlimit(RLIMIT_NOFILE, &limit);
+         },
+         "korvante: cannot read the terminal database (terminfo): Too many open files"},
         {"unset", [] { unsetenv("TERM"); },
          "korvante: TERM is not set, so the kind of terminal is not known"},
         // Longer than any terminfo name: unknown, not a missing database, and
@@ -280,6 +294,24 @@ TEST(NcursesTerminalPty, SignalsAndHangUpBecomeEvents) {
         child.report(describe(terminal->waitInput(2000)));
     });
     const std::vector<std::string> expected = {"interrupted 15", "resized 100x30", "interrupted 1"};
+    EXPECT_EQ(s.reports, expected);
+}
+
+// A terminal resized to a size far beyond any screen, while playing and at the
+// start, is drawn on as the largest size there is, the screen centred in it.
+TEST(NcursesTerminalPty, AHugeTerminalIsClamped) {
+    const Session s = runOnPty(32768, 32768, {{"", 80, 25}, {"", 32768, 200}, {"", 65535, 65535}},
+                               [](Child& child) {
+                                   auto terminal = openOrReport(child);
+                                   if (!terminal) return;
+                                   terminal->present(sampleScreen());
+                                   for (int step = 0; step < 3; ++step) {
+                                       child.awaitStep();
+                                       child.report(describe(terminal->waitInput(5000)));
+                                   }
+                               });
+    const std::vector<std::string> expected = {"resized 80x25", "resized 1000x200",
+                                               "resized 1000x400"};
     EXPECT_EQ(s.reports, expected);
 }
 
@@ -354,6 +386,24 @@ TEST(NcursesTerminalPty, OnlyChangedCellsAreSent) {
     EXPECT_EQ(parts[2], "");
 }
 
+// The frames a terminal is sent under a locale, one after each change to the
+// screen.
+std::vector<std::string> framesUnder(const std::string& locale,
+                                     const std::vector<std::function<void(Screen&)>>& changes) {
+    const Session s = runOnPty(80, 25, {}, [&](Child& child) {
+        setenv("LC_ALL", locale.c_str(), 1);
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        Screen screen;
+        for (const auto& change : changes) {
+            change(screen);
+            terminal->present(screen);
+            child.mark();
+        }
+    });
+    return frames(s.output);
+}
+
 TEST(NcursesTerminalPty, AWideCharacterIsSentOnceForItsTwoCells) {
     const struct {
         const char* locale;
@@ -366,24 +416,48 @@ TEST(NcursesTerminalPty, AWideCharacterIsSentOnceForItsTwoCells) {
         {"C", "? ?  e", " x", "\xE5"},
     };
     for (const auto& c : cases) {
-        const Session s = runOnPty(80, 25, {}, [&](Child& child) {
-            setenv("LC_ALL", c.locale, 1);
-            auto terminal = openOrReport(child);
-            if (!terminal) return;
-            Screen screen;
-            screen.text(3, 10, "张伟 e\u0301", attribute(1, 15));
-            terminal->present(screen);
-            child.mark();
-            screen.text(3, 11, "x", attribute(1, 15));
-            terminal->present(screen);
-            child.mark();
-        });
-        const auto parts = frames(s.output);
+        const auto parts = framesUnder(
+            c.locale,
+            {
+                [](Screen& screen) { screen.text(3, 10, "张伟 e\u0301", attribute(1, 15)); },
+                [](Screen& screen) { screen.text(3, 11, "x", attribute(1, 15)); },
+            });
         ASSERT_EQ(parts.size(), 2u) << c.locale;
         EXPECT_NE(parts[0].find(c.firstFrame), std::string::npos) << c.locale;
         EXPECT_NE(parts[1].find(c.secondFrame), std::string::npos) << c.locale;
         EXPECT_EQ(parts[1].find(c.neverSent), std::string::npos) << c.locale;
         EXPECT_LT(parts[1].size(), 64u) << c.locale;
+    }
+}
+
+// Text goes out in the locale's codeset; what it lacks as line drawing or "?".
+TEST(NcursesTerminalPty, TextIsSentInTheLocalesCodeset) {
+    const std::string& latin1 = testing_support::Latin1Locale::name();
+    const struct {
+        std::string locale;
+        std::string sent;
+        std::string neverSent;
+    } cases[] = {
+        {"C.UTF-8", "\xC3\xA9t\xC3\xA9 \xE2\x94\x8C\xD0\x96", ""},
+        {latin1, "\xE9t\xE9 ", "\xE2\x94\x8C"},
+        {"C", "?t? ", "\xE9"},
+    };
+    for (const auto& c : cases) {
+        if (c.locale.empty()) continue;  // no ISO-8859-1 locale can be built here
+        const auto parts = framesUnder(c.locale, {[](Screen& screen) {
+                                           screen.text(3, 10, "été ┌\u0416", attribute(1, 15));
+                                       }});
+        ASSERT_EQ(parts.size(), 1u) << c.locale;
+        EXPECT_NE(parts[0].find(c.sent), std::string::npos) << c.locale;
+        if (!c.neverSent.empty()) {
+            EXPECT_EQ(parts[0].find(c.neverSent), std::string::npos) << c.locale;
+        }
+        // Outside UTF-8 the corner is the terminal's line drawing ("l" in the
+        // alternate character set); Cyrillic Zhe, in neither codeset, a "?".
+        if (c.locale != "C.UTF-8") {
+            EXPECT_NE(parts[0].find("l"), std::string::npos) << c.locale;
+            EXPECT_NE(parts[0].find("?"), std::string::npos) << c.locale;
+        }
     }
 }
 

@@ -52,6 +52,25 @@ TEST(NcursesPlacement, ScreenIsCentredOrDoesNotFit) {
     }
 }
 
+TEST(NcursesPlacement, AHugeTerminalIsTakenAsTheLargestDrawnOn) {
+    struct Case {
+        int columns, rows;
+        TerminalSize expected;
+    };
+    const Case cases[] = {
+        {80, 25, {80, 25}},
+        {MaxColumns, MaxRows, {MaxColumns, MaxRows}},
+        {32768, 25, {MaxColumns, 25}},
+        {80, 32768, {80, MaxRows}},
+        {65535, 65535, {MaxColumns, MaxRows}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clampedSize(c.columns, c.rows), c.expected) << c.columns << "x" << c.rows;
+    // The screen is centred in what is drawn on.
+    EXPECT_EQ(placeScreen(MaxColumns, MaxRows),
+              (Placement{true, (MaxRows - 25) / 2, (MaxColumns - 80) / 2}));
+}
+
 std::string joined(const std::vector<NoticeLine>& lines) {
     std::string text;
     for (const NoticeLine& line : lines)

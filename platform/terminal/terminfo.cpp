@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -289,6 +290,14 @@ Probe probeTerminfo(const char* term, Capabilities& caps) {
     if (std::strlen(term) > NAME_MAX) return Probe::Unknown;
     int status = 0;
     if (setupterm(term, STDOUT_FILENO, &status) != 0) {  // not OK
+        // A terminal that is not found may be one whose entry could not be
+        // opened: then that is what failed.
+        const int probe = ::dup(STDOUT_FILENO);
+        if (probe < 0) {
+            caps.readError = errno;
+            return Probe::CannotRead;
+        }
+        ::close(probe);
         if (status == -1) return Probe::NoDatabase;
         return status == 1 ? Probe::CannotPlaceCursor : Probe::Unknown;  // 1: hard copy
     }

@@ -50,9 +50,11 @@ struct Capabilities {
     std::string enterAlternateScreen;  // smcup
     std::string leaveAlternateScreen;  // rmcup
     std::string clearScreen;           // clear
+    int readError = 0;                 // errno, for CannotRead
 };
 
-enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor };
+// CannotRead: the database could not be read at all (too many open files).
+enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor, CannotRead };
 
 // Looks the terminal up without letting the library print or exit.
 Probe probeTerminfo(const char* term, Capabilities& caps);

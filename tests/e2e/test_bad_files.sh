@@ -14,14 +14,17 @@ activity='Use "Game -> New..." to start a new game!'
 # The key that answers may be one that sends a sequence; none of it may be left
 # over for the shell. The failure comes at start-up (no KEEP\INITIALS) or in the
 # middle of the game, from a box with the cursor shown (New... cannot write
-# KORVANTE.TMP, a directory of that name being in the way).
+# KORVANTE.TMP, a directory of that name being in the way). With no KEEP tree at
+# all, the first thing a player meets after installing, one more line on
+# standard error says where to get one.
 while read -r fault key message; do
     e2e_prepare
     case "$fault" in
         no-initials) rm -r "$E2E_GAME/KEEP/INITIALS" ;;
+        no-keep) rm -r "$E2E_GAME/KEEP" ;;
         game-file-is-directory) mkdir "$E2E_GAME/KORVANTE.TMP" ;;
     esac
-    e2e_launch --leftover
+    e2e_launch --leftover --stderr
     if [ "$fault" = game-file-is-directory ]; then
         e2e_wait_for "$activity"
         e2e_menu g n
@@ -29,8 +32,14 @@ while read -r fault key message; do
         e2e_send Enter
     fi
     e2e_wait_for "Press any key to return to system"
-    e2e_expect_at 0 0 "$message in module FMAIN"
-    e2e_expect_at 1 0 "Press any key to return to system"
+    # Without KEEP the intro is missing too: the interpreter says so first.
+    row=0
+    if [ "$fault" = no-keep ]; then
+        e2e_expect_at 0 0 "Bad command or file name"
+        row=1
+    fi
+    e2e_expect_at $row 0 "$message in module FMAIN"
+    e2e_expect_at $((row + 1)) 0 "Press any key to return to system"
     e2e_wait_gone "$activity"
     # The message is on the normal screen, the windows gone.
     [ "$(e2e_pane '#{alternate_on} #{mouse_any_flag}')" = "0 0" ] ||
@@ -47,7 +56,15 @@ while read -r fault key message; do
     if [ -s "$E2E_LEFTOVER" ]; then
         e2e_fail "$fault: the key $key left input for the shell: $(od -c "$E2E_LEFTOVER")"
     fi
+    expected=""
+    if [ "$fault" = no-keep ]; then
+        installed=$("$E2E_BIN" --help | grep -o 'cp -R [^ ]*' | cut -d' ' -f3)
+        expected="korvante: this directory has no KEEP tree; to play here, copy the installed one: cp -R $installed ."
+    fi
+    [ "$(cat "$E2E_STDERR")" = "$expected" ] ||
+        e2e_fail "$fault: standard error holds '$(cat "$E2E_STDERR")', expected '$expected'"
 done <<'EOF'
+no-keep x Path not found
 no-initials x Path not found
 no-initials Enter Path not found
 no-initials F5 Path not found

@@ -7,7 +7,7 @@
 # Ctrl+C and the like typed at the keyboard are ordinary keys, but in a command
 # they stop the command. A write past the file-size limit is a failure like any
 # other. Without a usable terminal the program says so on one line and ends at
-# once.
+# once; arguments are answered before the terminal is touched.
 # Usage: test_ways_out.sh <korvante binary> <data/KEEP>
 
 source "$(dirname "$0")/lib.sh"
@@ -284,6 +284,33 @@ pipe
 EOF
 # Nothing ran: no intro, and the left-over game file is still there.
 [ -f "$game/KORVANTE.TMP" ] || e2e_fail "without a terminal the program still started up"
+
+# Arguments are answered before anything else, without a terminal: --help and
+# --version on standard output with 0, anything else the usage on standard
+# error with 2; nothing starts up.
+while read -r status stream args; do
+    out=0
+    # shellcheck disable=SC2086  # the arguments are words
+    (cd "$game" && timeout 5 "$E2E_BIN" $args </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err") ||
+        out=$?
+    [ "$out" = "$status" ] || e2e_fail "korvante $args: exit status $out, expected $status"
+    other=err
+    [ "$stream" = out ] || other=out
+    [ ! -s "$E2E_DIR/$other" ] || e2e_fail "korvante $args: wrote to std$other: $(cat "$E2E_DIR/$other")"
+    if [ "$args" = --version ]; then
+        [ "$(cat "$E2E_DIR/out")" = "korvante 1.0.0" ] || e2e_fail "--version: $(cat "$E2E_DIR/out")"
+    else
+        grep -q '^Usage: korvante' "$E2E_DIR/$stream" || e2e_fail "korvante $args: no usage on std$stream"
+        grep -q 'cp -R /.*/KEEP' "$E2E_DIR/$stream" || e2e_fail "korvante $args: no word of the installed KEEP"
+    fi
+done <<'EOF'
+0 out --help
+0 out --version
+2 err foo
+2 err -h
+2 err --help --version
+EOF
+[ -f "$game/KORVANTE.TMP" ] || e2e_fail "with arguments the program still started up"
 
 # In the pane, a terminal that cannot be used.
 while read -r case_name; do

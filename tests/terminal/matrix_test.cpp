@@ -83,6 +83,12 @@ std::vector<std::string> differences(const Vt& vt, const Screen& model, const Ro
             Look expected = testing_support::expectedLook(cell, row.colours, utf8Locale);
             Look actual = vt.look(r, c, row.colours);
             if (r == 0 && c >= 31) actual.text = expected.text;
+            // A blank shows no foreground: its colour and boldness are not seen
+            // (a terminal may erase instead of writing blanks).
+            if (expected.text == U" " && actual.text == U" ") {
+                actual.fg = expected.fg;
+                actual.bold = expected.bold;
+            }
             if (actual == expected) continue;
             if (found.size() < 8) {
                 found.push_back("(" + std::to_string(r) + "," + std::to_string(c) + "): expected " +

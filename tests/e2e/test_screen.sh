@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Inside GNU screen (itself in tmux): Alt keys reach the game, so Alt+G, N and
+# Enter start a game and Alt+G, Q, Y quit. (A lone Esc is held by screen until
+# the next key while the game asks for mouse reports; the README says so.)
+# Usage: test_screen.sh <korvante binary> <data/KEEP>
+
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+command -v screen >/dev/null || e2e_fail "GNU screen is not installed"
+
+activity='Use "Game -> New..." to start a new game!'
+
+# The program as screen's only window, without the player's screenrc.
+real_bin=$E2E_BIN
+E2E_BIN=$E2E_DIR/in-screen
+printf '#!/bin/sh\nexec screen -q -c /dev/null %q\n' "$real_bin" >"$E2E_BIN"
+chmod +x "$E2E_BIN"
+
+e2e_start
+e2e_wait_for "$activity"
+e2e_menu g n
+e2e_wait_for "Tux McPenguin"
+e2e_send Enter
+e2e_wait_for "Credits: \$2000"
+e2e_expect_new_game "$E2E_GAME/KORVANTE.TMP" "Tux McPenguin"
+e2e_menu g q
+e2e_wait_for "Are you sure you want to quit?"
+e2e_send y
+e2e_wait_ended
+[ ! -f "$E2E_GAME/KORVANTE.TMP" ] || e2e_fail "Quit in screen left the game file"
+
+e2e_pass "screen"

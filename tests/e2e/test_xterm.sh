@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Alt keys in the reference terminal: a stock xterm (its own default resources,
+# nothing of the user's) under Xvfb, typed at by xdotool. Alt+G, N, a name and
+# Enter start a game, whose record must be written; Alt+G, Q, Y quit. Skipped
+# (status 77) only when no X server can be started here.
+# Usage: test_xterm.sh <korvante binary> <data/KEEP>
+
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+skip() {
+    echo "SKIP: xterm: $*"
+    exit 77
+}
+for tool in Xvfb xterm xdotool; do
+    command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
+done
+
+x_pids=()
+cleanup_x() {
+    local pid
+    for pid in "${x_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    e2e_cleanup
+}
+trap cleanup_x EXIT
+
+# An X server on a display number of its own choosing; if none can start, the
+# test is skipped rather than failed.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+x_pids+=($!)
+deadline=$((SECONDS + 10))
+until [ -s "$E2E_DIR/display" ]; do
+    kill -0 "${x_pids[0]}" 2>/dev/null || skip "Xvfb could not start: $(tail -1 "$E2E_DIR/xvfb.log")"
+    [ $SECONDS -lt $deadline ] || skip "Xvfb did not start"
+    sleep 0.05
+done
+export DISPLAY=":$(head -1 "$E2E_DIR/display")"
+
+e2e_prepare
+cat >"$E2E_RUN/run.sh" <<WRAPPER
+cd '$E2E_GAME' || exit 1
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+'$E2E_BIN'
+echo \$? >'$E2E_STATUS.part' && mv '$E2E_STATUS.part' '$E2E_STATUS'
+WRAPPER
+# No resources but xterm's own: the settings a new user has.
+XENVIRONMENT=/dev/null XUSERFILESEARCHPATH=/nonexistent \
+    xterm -geometry 80x25 -e bash "$E2E_RUN/run.sh" 2>"$E2E_DIR/xterm.log" &
+x_pids+=($!)
+window=$(timeout 10 xdotool search --sync --onlyvisible --class xterm | head -1) ||
+    e2e_fail "the xterm window did not appear"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# The game is up once the intro has run and its window has loaded; nothing of
+# the xterm's screen can be read, so the keys wait for the files.
+e2e_until 10 "korvante to start in xterm" test -f "$E2E_GAME/KEEP/INITIALS/SOUND.CFG"
+sleep 0.5
+xdotool key alt+g
+sleep 0.3
+xdotool key n
+sleep 0.3
+xdotool type --delay 30 "Xena"
+xdotool key Return
+e2e_until 10 "the record that Alt+G, N, a name and Enter in xterm write" \
+    test -f "$E2E_GAME/KORVANTE.TMP"
+sleep 0.2
+e2e_expect_new_game "$E2E_GAME/KORVANTE.TMP" "Xena"
+xdotool key alt+g
+sleep 0.3
+xdotool key q
+sleep 0.3
+xdotool key y
+e2e_expect_status 0
+
+e2e_pass "xterm"
