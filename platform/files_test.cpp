@@ -616,9 +616,9 @@ TEST_F(FilesTest, AFailedCopyLeavesTheOldDestinationAndNoTemporaryFile) {
 // ---- Listing -----------------------------------------------------------------------
 
 TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
-    for (const char* name :
-         {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav", ".HIDDEN.SAV", "NOTES.TXT",
-          "GAME.SAV.BAK", "SAV", "\\C.sav", "\\..\\..\\X.SAV"}) {
+    for (const char* name : {"C.sav", "b.SAV", "A.SAV", "a.sav", "Élan.sav", "zeta.sav", "aé.sav",
+                             "AÉ.SAV", "Aé.sav", "AZ.sav", "élan.sav", ".HIDDEN.SAV", "NOTES.TXT",
+                             "GAME.SAV.BAK", "SAV", "\\C.sav", "\\..\\..\\X.SAV"}) {
         put(std::string("SAVES/") + name, "x");
     }
     fs::create_directories(at("SAVES/DIR.SAV"));
@@ -626,9 +626,10 @@ TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
     link("SAVES/DANGLING.SAV", "GONE.SAV");
     link("SAVES/DIRLINK.SAV", "DIR.SAV");
 
-    EXPECT_EQ(files.listFiles("saves", "*.SAV"),
-              (std::vector<std::string>{"A.SAV", "a.sav", "b.SAV", "C.sav", "LINK.SAV", "zeta.sav",
-                                        "Élan.sav"}));
+    EXPECT_EQ(
+        files.listFiles("saves", "*.SAV"),
+        (std::vector<std::string>{"A.SAV", "a.sav", "AZ.sav", "AÉ.SAV", "Aé.sav", "aé.sav", "b.SAV",
+                                  "C.sav", "LINK.SAV", "zeta.sav", "Élan.sav", "élan.sav"}));
     EXPECT_EQ(files.listFiles("SAVES", "?.sav"),
               (std::vector<std::string>{"A.SAV", "a.sav", "b.SAV", "C.sav"}));
 }
@@ -825,6 +826,10 @@ TEST(MatchesPattern, FollowsDosWildcards) {
         {"AB.SAV", "?.SAV", false},
         {"É.SAV", "?.sav", true},
         {"élan.sav", "ÉLAN.SAV", true},
+        {"ELAN.SAV", "ÉLAN.SAV", false},
+        {"张.SAV", "?.SAV", true},  // "?" is one character, not one byte
+        {"张.SAV", "??.SAV", false},
+        {"张伟.SAV", "*.sav", true},
         {"X", "*", true},
         {"", "*", true},
         {"", "?", false},

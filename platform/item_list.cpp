@@ -16,7 +16,7 @@ int clampIndex(int index, int count) {
 char32_t initialOf(const std::string& item) {
     if (item.empty()) return 0;
     const auto first = static_cast<unsigned char>(item[0]);
-    if (first < 0x80) return first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first;
+    if (first < 0x80) return upperCaseChar(first);
     const std::u32string decoded = decodeUtf8(std::string_view(item).substr(0, 4));
     return decoded.empty() ? 0 : upperCaseChar(decoded[0]);
 }
