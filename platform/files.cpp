@@ -449,22 +449,6 @@ void removeLeftOvers(int directoryFd, const std::vector<std::string>& names) {
 
 // ---- Wildcards -----------------------------------------------------------------
 
-// Splits text into its characters: a byte with the continuation bytes after it.
-std::vector<std::string_view> characters(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start + 1;
-        while (end < text.size() && end - start < 4 &&
-               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-            ++end;
-        }
-        result.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return result;
-}
-
 bool isRegularEntry(int directoryFd, const dirent& entry) {
     if (entry.d_type == DT_REG) return true;
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
@@ -528,11 +512,6 @@ bool Files::directoryExists(std::string_view dosName) const {
 
 bool Files::entryExists(std::string_view dosName) const {
     return statAt(descriptor(), relative(dosName), false).has_value();
-}
-
-bool Files::isReadOnly(std::string_view dosName) const {
-    const auto st = statAt(descriptor(), relative(dosName), true);
-    return st && isReadOnlyMode(st->st_mode);
 }
 
 void Files::deleteFile(std::string_view dosName) const {
@@ -674,8 +653,8 @@ void Files::removeLeftOverTemporaries(std::string_view dosDirectory) const {
 bool matchesPattern(std::string_view name, std::string_view pattern) {
     const std::string upperName = upperCase(name);
     const std::string upperPattern = upperCase(pattern);
-    const auto text = characters(upperName);
-    const auto wild = characters(upperPattern);
+    const auto text = characterBytes(upperName);
+    const auto wild = characterBytes(upperPattern);
 
     // Greedy matching that goes back to the last "*" and lets it take one more
     // character whenever the rest fails.

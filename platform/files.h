@@ -56,8 +56,6 @@ class Files {
     bool directoryExists(std::string_view dosName) const;
     // Anything under the name, a link not followed.
     bool entryExists(std::string_view dosName) const;
-    // True for a file without the owner's write bit.
-    bool isReadOnly(std::string_view dosName) const;
 
     // Fails with "File not found", "Path not found" or "Path/File access error".
     void deleteFile(std::string_view dosName) const;

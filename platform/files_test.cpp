@@ -234,18 +234,6 @@ TEST_F(FilesTest, FileExistsInTakesOnlyTheEntryOfExactlyThatName) {
     EXPECT_FALSE(files.fileExistsIn("SAVES", "A.SAV"));
 }
 
-TEST_F(FilesTest, ReadOnlyIsTheOwnersWriteBit) {
-    put("RO.TMP", "x");
-    put("RW.TMP", "x");
-    makeReadOnly("RO.TMP");
-    ::chmod(at("RW.TMP").c_str(), 0200);
-    link("LINK.TMP", "RO.TMP");
-    EXPECT_TRUE(files.isReadOnly("RO.TMP"));
-    EXPECT_TRUE(files.isReadOnly("link.tmp"));
-    EXPECT_FALSE(files.isReadOnly("RW.TMP"));
-    EXPECT_FALSE(files.isReadOnly("MISSING.TMP"));
-}
-
 // ---- Deleting and making directories -------------------------------------------------
 
 TEST_F(FilesTest, DeleteFileRemovesTheFileOrFailsLeavingItAlone) {

@@ -55,11 +55,14 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && isWord(text.substr(text.size() - end.size()), end);
 }
 
-std::string joined(const std::vector<std::string>& args, size_t first) {
+// The words joined by blanks; quoted, each word that holds a blank stands in
+// double quotes, so that the line splits into the same words again.
+std::string joinedWords(const std::vector<std::string>& words, bool quoted) {
     std::string line;
-    for (size_t i = first; i < args.size(); ++i) {
-        if (i > first) line += ' ';
-        line += args[i];
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) line += ' ';
+        const bool quote = quoted && words[i].find(' ') != std::string::npos;
+        line += quote ? '"' + words[i] + '"' : words[i];
     }
     return line;
 }
@@ -232,16 +235,7 @@ bool spawnAndWait(const std::string& program, bool searchPath, const std::vector
 }  // namespace
 
 std::string commandLine(const std::vector<std::string>& args) {
-    std::string line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i > 0) line += ' ';
-        if (args[i].find(' ') != std::string::npos) {
-            line += '"' + args[i] + '"';
-        } else {
-            line += args[i];
-        }
-    }
-    return line;
+    return joinedWords(args, true);
 }
 
 bool commandLineFits(const std::vector<std::string>& args) {
@@ -329,7 +323,8 @@ const CommandInterpreter::Builtin* CommandInterpreter::findBuiltin(std::string_v
         // ECHO also runs into its text: "ECHO.", "ECHO.text".
         {"ECHO",
          [](CommandInterpreter& ci, Args args, int) {
-             if (auto text = echoCommand(*afterEchoWord(joined(args, 0)), ci.echo_)) ci.say(*text);
+             if (auto text = echoCommand(*afterEchoWord(joinedWords(args, false)), ci.echo_))
+                 ci.say(*text);
          }},
     };
     for (const Builtin& builtin : Builtins) {
@@ -422,81 +417,73 @@ void CommandInterpreter::runExternal(const std::vector<std::string>& args) {
     if (!started) say(BadCommand);
 }
 
+bool CommandInterpreter::takes(const std::vector<std::string>& args, std::size_t count) {
+    if (args.size() == count + 1) return true;
+    say(SyntaxError);
+    return false;
+}
+
+bool CommandInterpreter::sourceExists(const std::string& dosName) {
+    if (files_.fileExists(dosName)) return true;
+    say("File not found - " + dosName);
+    return false;
+}
+
+void CommandInterpreter::atPrompt(const std::function<void()>& operation,
+                                  std::string_view notFound) {
+    try {
+        operation();
+    } catch (const RuntimeFailure& e) {
+        const bool missing = std::string_view(e.what()) == failure::FileNotFound;
+        say(missing && !notFound.empty() ? std::string(notFound) : promptMessage(e));
+    }
+}
+
 void CommandInterpreter::copy(const std::vector<std::string>& args) {
-    if (args.size() != 3) {
-        say(SyntaxError);
-        return;
-    }
+    if (!takes(args, 2)) return;
     const std::string& source = args[1];
-    if (!files_.fileExists(source)) {
-        say("File not found - " + source);
-        return;
-    }
+    if (!sourceExists(source)) return;
     std::string destination = args[2];
     if (files_.directoryExists(destination)) {
         destination = std::string(withoutTrailingSeparators(destination)) + "\\" +
                       files_.resolve(source).filename().string();
     }
-    try {
-        // A stop between blocks leaves the destination as it was.
-        files_.copyFile(source, destination, [this] { return !stopping(); });
-    } catch (const RuntimeFailure& e) {
-        say(promptMessage(e));
-    }
+    // A stop between blocks leaves the destination as it was.
+    atPrompt([&] { files_.copyFile(source, destination, [this] { return !stopping(); }); });
 }
 
 void CommandInterpreter::makeDirectory(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        say(SyntaxError);
-        return;
-    }
+    if (!takes(args, 1)) return;
     const std::string& name = args[1];
     if (files_.entryExists(name)) {
         say("A subdirectory or file " + name + " already exists.");
         return;
     }
-    try {
-        files_.makeDirectory(name);
-    } catch (const RuntimeFailure& e) {
-        say(promptMessage(e));
-    }
+    atPrompt([&] { files_.makeDirectory(name); });
 }
 
 void CommandInterpreter::del(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        say(SyntaxError);
-        return;
-    }
+    if (!takes(args, 1)) return;
     const std::string& name = args[1];
     if (files_.directoryExists(name)) {
         say("Access denied");
         return;
     }
+    const std::string notFound = "Could Not Find " + name;
     if (!files_.fileExists(name)) {
-        say("Could Not Find " + name);
+        say(notFound);
         return;
     }
-    try {
-        files_.deleteFile(name);
-    } catch (const RuntimeFailure& e) {
-        say(std::string_view(e.what()) == failure::FileNotFound ? "Could Not Find " + name
-                                                                : promptMessage(e));
-    }
+    atPrompt([&] { files_.deleteFile(name); }, notFound);
 }
 
 void CommandInterpreter::type(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
-        say(SyntaxError);
-        return;
-    }
+    if (!takes(args, 1)) return;
     const std::string& name = args[1];
-    if (!files_.fileExists(name)) {
-        say("File not found - " + name);
-        return;
-    }
-    try {
-        // Block by block, so memory stays flat and a stop takes effect within a
-        // block.
+    if (!sourceExists(name)) return;
+    // Block by block, so memory stays flat and a stop takes effect within a
+    // block.
+    atPrompt([&] {
         std::string cut;  // the start of a character cut by the end of a block
         files_.readBlocks(name, [&](std::string_view block) {
             std::string text = std::move(cut) + std::string(block);
@@ -506,9 +493,7 @@ void CommandInterpreter::type(const std::vector<std::string>& args) {
             return !stopping();
         });
         console_.write(printableText(cut));
-    } catch (const RuntimeFailure& e) {
-        say(promptMessage(e));
-    }
+    });
 }
 
 void CommandInterpreter::say(std::string_view line) {

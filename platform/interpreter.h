@@ -9,6 +9,8 @@
 // interpreter says "Bad command or file name". Like the real thing, it reports no
 // result: only the files it leaves behind tell.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,15 @@ class CommandInterpreter {
     void makeDirectory(const std::vector<std::string>& args);
     void del(const std::vector<std::string>& args);
     void type(const std::vector<std::string>& args);
+    // What the built-ins share. A built-in given other than count arguments
+    // says so: false then.
+    bool takes(const std::vector<std::string>& args, std::size_t count);
+    // False, and says so, when the file to read is not there.
+    bool sourceExists(const std::string& dosName);
+    // Runs a built-in's file operation. Its failure ends the command, not the
+    // program: it is said at the prompt, as notFound for a missing file when the
+    // command has words of its own for that.
+    void atPrompt(const std::function<void()>& operation, std::string_view notFound = {});
     void say(std::string_view line);
     bool stopping();
 

@@ -189,6 +189,12 @@ std::u32string decodeUtf8(std::string_view text) {
     return result;
 }
 
+std::vector<std::string_view> characterBytes(std::string_view text) {
+    std::vector<std::string_view> result;
+    forEachCharacter(text, [&](const auto&, std::string_view bytes) { result.push_back(bytes); });
+    return result;
+}
+
 std::string encodeUtf8(std::u32string_view text) {
     std::string result;
     result.reserve(text.size());

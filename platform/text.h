@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -68,6 +69,9 @@ std::string printableText(std::string_view text);
 
 // UTF-8: decodes text into code points; an invalid byte becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
+// The bytes of each character of text, in order; a byte that begins no
+// well-formed character stands alone.
+std::vector<std::string_view> characterBytes(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
 void appendUtf8(std::string& out, char32_t ch);
 

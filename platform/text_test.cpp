@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -193,6 +195,26 @@ TEST(Utf8, DecodesEachInvalidByteAsReplacement) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeUtf8(c.text), c.decoded);
+}
+
+// What matching a name character by character compares: the bytes of each
+// character, and an invalid byte alone, so that two different invalid bytes
+// never pass for the same character.
+TEST(Utf8, CharacterBytesGiveEachCharacterOrInvalidByteApart) {
+    using Parts = std::vector<std::string_view>;
+    const struct {
+        std::string text;
+        Parts parts;
+    } cases[] = {
+        {"", {}},
+        {"A.SAV", {"A", ".", "S", "A", "V"}},
+        {"é€😀", {"é", "€", "😀"}},
+        {"\303A", {"\303", "A"}},
+        {"\x80\x80", {"\x80", "\x80"}},
+        {"\xc0\x80é", {"\xc0", "\x80", "é"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(characterBytes(c.text), c.parts) << c.text;
 }
 
 TEST(Utf8, EncodesCodePointsAndReplacesImpossibleOnes) {
