@@ -669,9 +669,12 @@ TEST_F(FilesTest, RemovesOnlyLeftOverTemporariesWithTheProgramsMark) {
     fs::create_directories(at(".KORVANTE.TMP.korvante-dir000"));
     link(".KORVANTE.TMP.korvante-link00", "NOTES.TXT");
     link(".KORVANTE.TMP.korvante-gone00", "GONE.TMP");
-    // Another user's, in a directory they may write to.
-    put(".THEIRS.TMP.korvante-abcdef", "x");
-    ASSERT_EQ(::chown(at(".THEIRS.TMP.korvante-abcdef").c_str(), 65534, 65534), 0);
+    // Another user's, in a directory they may write to (only root can make one).
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        put(".THEIRS.TMP.korvante-abcdef", "x");
+        ASSERT_EQ(::chown(at(".THEIRS.TMP.korvante-abcdef").c_str(), 65534, 65534), 0);
+    }
     put("SAVES/.MYGAME.SAV.korvante-abcdef", "x");
     put("SAVES/." + std::string(200, 'L') + ".korvante-abcdef", "x");
     put("SAVES/.MYGAME.SAV", "x");
@@ -686,7 +689,7 @@ TEST_F(FilesTest, RemovesOnlyLeftOverTemporariesWithTheProgramsMark) {
     EXPECT_TRUE(fs::is_directory(at(".KORVANTE.TMP.korvante-dir000")));
     EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.korvante-link00")));
     EXPECT_TRUE(fs::is_symlink(at(".KORVANTE.TMP.korvante-gone00")));
-    EXPECT_TRUE(fs::exists(at(".THEIRS.TMP.korvante-abcdef")));
+    EXPECT_EQ(fs::exists(at(".THEIRS.TMP.korvante-abcdef")), root);
     EXPECT_EQ(contentOf("NOTES.TXT"), "the player's");
     EXPECT_EQ(namesIn("SAVES"), std::vector<std::string>{".MYGAME.SAV"});
 }
@@ -798,6 +801,7 @@ TEST_F(FilesTest, TheLockIsNotTheDirectorysNorAnotherUsersFile) {
     }
     ::close(directory);
 
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the lock file away";
     ASSERT_EQ(::chown(at(LockFileName).c_str(), 65534, 65534), 0);
     const DirectoryLock lock(files);
     EXPECT_FALSE(lock.heldElsewhere());

@@ -8,7 +8,7 @@
 # The package is reproducible: every time in it is SOURCE_DATE_EPOCH, the last
 # commit's time unless it is set (the changelog's outside a git tree), and the
 # compiler maps the source directory to ".", so two trees of one commit, wherever
-# they are, give the same bytes.
+# they are and whatever the umask, give the same bytes.
 set -eu
 cd "$(dirname "$0")/.."
 build=${BUILD:-build-release}
@@ -24,6 +24,9 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
         dpkg-parsechangelog -l packaging/changelog -S Timestamp)
 fi
 export SOURCE_DATE_EPOCH
+# The .deb's members carry the modes of the files CPack writes: whatever the
+# caller's umask, they are Debian's 644.
+umask 022
 
 warnings=$(groff -man -ww -z doc/korvante.6 2>&1)
 [ -z "$warnings" ] || { printf '%s\n' "$warnings" >&2; echo "package: doc/korvante.6 is not clean" >&2; exit 1; }

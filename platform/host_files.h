@@ -1,0 +1,124 @@
+#pragma once
+// The host's file system as Files (files.h) reach it: through the held game
+// directory, by descriptor, with the classic message for whatever fails. Shared
+// by the parts of Files and by nothing else: DOS names and look-up (files.cpp),
+// text files (text_files.cpp), atomic replace and the lock (file_replace.cpp),
+// listing (file_listing.cpp).
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The game directory, open for as long as any Files, reader or writer uses it.
+class HeldDirectory {
+  public:
+    explicit HeldDirectory(int fd) : fd_(fd) {}
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+    ~HeldDirectory() { ::close(fd_); }
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+namespace host {
+
+// Files are read and copied in blocks of this size, so memory stays flat.
+constexpr std::size_t BlockSize = 64 * 1024;
+
+// The classic message for a system error met while opening, writing or renaming.
+const char* messageFor(int error);
+[[noreturn]] void failWithErrno(int error);
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+struct DirectoryCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+// ---- Paths relative to the game directory ------------------------------------------
+
+// Every path is relative to the held directory: "." is the directory itself,
+// "SAVES/MYGAME.SAV" a file in it.
+std::string parentOf(const std::string& path);
+std::string joined(const std::string& directory, std::string_view name);
+
+// ---- Looking at entries ------------------------------------------------------
+
+std::optional<struct stat> statAt(int dir, const std::string& path, bool followLinks);
+bool isDirectoryAt(int dir, const std::string& path);
+// The DOS read-only attribute is the owner's write bit; root is held to it too.
+bool isReadOnlyMode(mode_t mode);
+bool isHiddenName(std::string_view name);
+// A device, FIFO or socket: never written, never read as a file.
+bool isSpecialMode(mode_t mode);
+// A name that is missing tells "File not found" when its directory is there and
+// "Path not found" when the directory itself is missing.
+const char* missingMessage(int dir, const std::string& path);
+Directory openListing(int dir, const std::string& path);
+// A directory of the game directory, reached without leaving it: a link along the
+// way that leads out of it (or an old kernel that cannot tell) gives nothing.
+Directory openListingBeneath(int dir, const std::string& path);
+
+// ---- Reading and writing -------------------------------------------------------
+
+// Only a regular file is read ("Path/File access error" for anything else), and
+// nothing waits: not the opening, not a read.
+Descriptor openRegularForReading(int dir, const std::string& path);
+// The source of a copy: a missing one, or anything but a regular file, is not
+// found.
+Descriptor openCopySource(int dir, const std::string& path);
+// Reads up to size bytes, retrying after a signal; 0 at the end.
+std::size_t readSome(int fd, char* buffer, std::size_t size);
+// Reads until the buffer is full or the file ends: the bytes read.
+std::size_t readFull(int fd, char* buffer, std::size_t size);
+void writeAll(int fd, std::string_view bytes);
+
+// ---- Replacing a file as a whole (file_replace.cpp) ------------------------------
+
+// The mode of the new file, given the regular file it replaces (if any).
+using ModeRule = std::function<mode_t(const struct stat* replaced)>;
+// The checks made when a file is opened for writing or copied over: its
+// directory is there; in its place is nothing, a file that may be written or a
+// link. A directory, a read-only file, a device, a FIFO or a socket is refused.
+void checkWritable(int dir, const std::string& path);
+// Gives a file new content as a whole through a temporary file beside it, which
+// then takes its place: a failure leaves the old content as it was, and a link
+// under the name is replaced, never written through.
+void replaceContent(int dir, const std::string& target, const std::function<void(int)>& fill,
+                    const ModeRule& mode);
+// A replaced file keeps its mode; a new one gets the umask's.
+mode_t keptOrNewMode(const struct stat* replaced);
+// The hidden temporary files that replacing a file makes beside it.
+bool isTemporaryName(std::string_view name);
+// Removes those of the names in the directory that are regular files of this user.
+void removeLeftOvers(int directoryFd, const std::vector<std::string>& names);
+
+}  // namespace host
+}  // namespace platform
