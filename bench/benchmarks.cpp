@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "bench/game_dir.h"
@@ -324,8 +325,13 @@ std::string floodText(int length, platform::KeyPress (*keyAt)(int)) {
 
 using Script = void (*)(platform::ScriptedTerminal&);
 
+// A flood comes as keys typed one after another, or as one paste that the
+// terminal brackets (decoded into its pieces before the timing starts).
+enum class Arrives { Typed, Pasted };
+
 void programFlood(benchmark::State& state, const fs::path& dir, Script wayThere,
-                  const std::string& flood, std::string_view window) {
+                  const std::string& flood, std::string_view window,
+                  Arrives arrives = Arrives::Typed) {
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         Headless h(dir);
@@ -336,7 +342,12 @@ void programFlood(benchmark::State& state, const fs::path& dir, Script wayThere,
             reached = h.rt.topBox() ? h.rt.topBox()->title : h.rt.activeForm();
             start = Clock::now();
         });
-        h.term.type(flood).key(platform::Key::Home);
+        if (arrives == Arrives::Pasted) {
+            h.term.bytes("\x1b[200~" + flood + "\x1b[201~");
+        } else {
+            h.term.type(flood);
+        }
+        h.term.key(platform::Key::Home);
         h.run();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (reached != window) throw std::runtime_error("the flood went to " + reached);
@@ -423,6 +434,18 @@ int main(int argc, char** argv) {
         [&](benchmark::State& s) { programFlood(s, fewDir, toTheSavePrompt, paste, "Save Game"); })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, wayThere, window] :
+         {std::tuple{"flood/program/combo_bracketed_paste_100000", &toTheTravelDialog, "Fjet"},
+          std::tuple{"flood/program/input_box_bracketed_paste_100000", &toTheSavePrompt,
+                     "Save Game"}}) {
+        benchmark::RegisterBenchmark(
+            name,
+            [&, wayThere = wayThere, window = window](benchmark::State& s) {
+                programFlood(s, fewDir, wayThere, paste, window, Arrives::Pasted);
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("flood/program/list_letters_20000_in_50000",
                                  [&](benchmark::State& s) {
                                      programFlood(s, hugeDir(), toTheLoadDialogsList, letters,
