@@ -154,14 +154,10 @@ bool isExecutableFile(int directory, const std::string& path) {
 // The bytes of text up to its last whole UTF-8 character: a character cut by
 // the end of a block waits for the rest of it.
 std::size_t wholeCharacters(std::string_view text) {
-    std::size_t start = text.size();
-    for (int back = 0; back < 3 && start > 0; ++back) {
-        const auto byte = static_cast<unsigned char>(text[start - 1]);
-        if ((byte & 0xC0) != 0x80) {
-            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            return start - 1 + length <= text.size() ? text.size() : start - 1;
-        }
-        --start;
+    // A character takes at most four bytes: a cut one starts among the last three.
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const std::size_t start = text.size() - back;
+        if (utf8Step(text.substr(start)).kind == Utf8Step::Kind::Cut) return start;
     }
     return text.size();
 }

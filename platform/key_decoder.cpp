@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace platform {
 namespace {
 
@@ -69,48 +71,21 @@ KeyPress controlKey(unsigned char b) {
     return KeyPress{.key = Key::Ctrl, .ch = ch};
 }
 
-// Bytes in a UTF-8 sequence that starts with lead; 0 if lead cannot start one.
-size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// The second byte is where overlong forms, surrogates and code points past
-// U+10FFFF show up.
-bool validSecondByte(unsigned char lead, unsigned char b) {
-    switch (lead) {
-        case 0xE0:
-            return b >= 0xA0 && b <= 0xBF;
-        case 0xED:
-            return b >= 0x80 && b <= 0x9F;
-        case 0xF0:
-            return b >= 0x90 && b <= 0xBF;
-        case 0xF4:
-            return b >= 0x80 && b <= 0x8F;
-        default:
-            return b >= 0x80 && b <= 0xBF;
-    }
-}
-
 // An invalid sequence loses only the bytes that cannot belong to a character:
 // the byte that broke it starts the next item.
 Item decodeCharacter(std::string_view s, bool final) {
-    const unsigned char lead = byteAt(s, 0);
-    const size_t length = utf8Length(lead);
-    if (length == 0) return drop(1);
-    char32_t cp = lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if (i >= s.size()) return final ? drop(s.size()) : needMore();
-        const unsigned char b = byteAt(s, i);
-        const bool valid = i == 1 ? validSecondByte(lead, b) : (b & 0xC0) == 0x80;
-        if (!valid) return drop(i);
-        cp = (cp << 6) | (b & 0x3Fu);
+    const Utf8Step step = utf8Step(s);
+    switch (step.kind) {
+        case Utf8Step::Kind::Cut:
+            return final ? drop(s.size()) : needMore();
+        case Utf8Step::Kind::Invalid:
+            return drop(step.length);
+        case Utf8Step::Kind::Character:
+            break;
     }
     // C1 controls are not text.
-    if (cp < 0xA0) return drop(length);
-    return emit(length, charOf(cp));
+    if (step.codePoint < 0xA0) return drop(step.length);
+    return emit(step.length, charOf(step.codePoint));
 }
 
 // A character in the locale's codeset, which the C library knows; wchar_t holds

@@ -18,51 +18,46 @@ struct DecodedCharacter {
     std::size_t length;  // bytes taken from the text
 };
 
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
 // The length a lead byte announces, 0 for a byte that cannot start a sequence.
 std::size_t sequenceLength(unsigned char lead) {
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
     return 0;
 }
 
-// The well-formed UTF-8 sequence that starts at pos, or nothing: overlong forms,
-// surrogates and values past U+10FFFF do not count.
-std::optional<DecodedCharacter> decodeAt(std::string_view text, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) return DecodedCharacter{lead, 1};
-
-    const std::size_t length = sequenceLength(lead);
-    if (length == 0) return std::nullopt;
-    // The payload bits of the lead byte, and the least value that needs this length.
-    constexpr unsigned leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    char32_t value = lead & leadMask[length];
-    if (text.size() - pos < length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + i]);
-        if (!isContinuation(byte)) return std::nullopt;
-        value = (value << 6) | (byte & 0x3Fu);
+// The second byte is where overlong forms, surrogates and code points past
+// U+10FFFF show up.
+bool validSecondByte(unsigned char lead, unsigned char b) {
+    switch (lead) {
+        case 0xE0:
+            return b >= 0xA0 && b <= 0xBF;
+        case 0xED:
+            return b >= 0x80 && b <= 0x9F;
+        case 0xF0:
+            return b >= 0x90 && b <= 0xBF;
+        case 0xF4:
+            return b >= 0x80 && b <= 0x8F;
+        default:
+            return b >= 0x80 && b <= 0xBF;
     }
-    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (value < smallest[length] || surrogate || value > 0x10FFFF) return std::nullopt;
-    return DecodedCharacter{value, length};
 }
 
 // Walks text character by character: f gets each well-formed character, or
-// nothing for a byte that does not begin one, and the bytes it covers.
+// nothing for each byte that belongs to none, and the bytes it covers.
 template <typename F>
 void forEachCharacter(std::string_view text, F f) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto decoded = decodeAt(text, pos);
-        const std::size_t length = decoded ? decoded->length : 1;
-        f(decoded, text.substr(pos, length));
-        pos += length;
+        const Utf8Step step = utf8Step(text.substr(pos));
+        if (step.kind == Utf8Step::Kind::Character) {
+            f(std::optional<DecodedCharacter>({step.codePoint, step.length}),
+              text.substr(pos, step.length));
+        } else {
+            for (std::size_t i = 0; i < step.length; ++i)
+                f(std::optional<DecodedCharacter>(), text.substr(pos + i, 1));
+        }
+        pos += step.length;
     }
 }
 
@@ -178,6 +173,23 @@ std::string timeText(const LocalTime& t) {
     const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
     const char* half = t.hour < 12 ? "AM" : "PM";
     return twoDigits(hour12) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + " " + half;
+}
+
+Utf8Step utf8Step(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return {Utf8Step::Kind::Character, lead, 1};
+    const std::size_t length = sequenceLength(lead);
+    if (length == 0) return {Utf8Step::Kind::Invalid, 0, 1};
+    constexpr unsigned leadMask[] = {0, 0, 0x1F, 0x0F, 0x07};  // the lead byte's payload
+    char32_t value = lead & leadMask[length];
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) return {Utf8Step::Kind::Cut, 0, i};
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool valid = i == 1 ? validSecondByte(lead, byte) : (byte & 0xC0) == 0x80;
+        if (!valid) return {Utf8Step::Kind::Invalid, 0, i};
+        value = (value << 6) | (byte & 0x3Fu);
+    }
+    return {Utf8Step::Kind::Character, value, length};
 }
 
 std::u32string decodeUtf8(std::string_view text) {

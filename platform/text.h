@@ -2,6 +2,7 @@
 // Text services: number text, trim, upper case, date and time text, and the UTF-8
 // and display-width helpers that the screen and the controls share.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +67,19 @@ bool isControlCharacter(char32_t ch);
 // characters other than tab and line ends, and bytes that are not UTF-8, become
 // "?", so a file cannot send escape sequences.
 std::string printableText(std::string_view text);
+
+// One step of the walk through UTF-8 text that every part of the program makes:
+// the well-formed character that text (not empty) starts with; or the bytes at
+// its start that cannot belong to one (overlong forms, surrogates and values
+// past U+10FFFF are not characters); or, when text ends inside what could still
+// become a character, the bytes of it that are there.
+struct Utf8Step {
+    enum class Kind { Character, Invalid, Cut };
+    Kind kind;
+    char32_t codePoint = 0;  // of a character
+    std::size_t length = 1;  // bytes, at least 1
+};
+Utf8Step utf8Step(std::string_view text);
 
 // UTF-8: decodes text into code points; an invalid byte becomes U+FFFD.
 std::u32string decodeUtf8(std::string_view text);

@@ -197,6 +197,40 @@ TEST(Utf8, DecodesEachInvalidByteAsReplacement) {
         EXPECT_EQ(decodeUtf8(c.text), c.decoded);
 }
 
+// The one step that decoding text, reading keys and cutting a file into blocks
+// share: a character, the bytes that belong to none, or a character cut short
+// by the end of the text.
+TEST(Utf8, AStepIsACharacterInvalidBytesOrACutCharacter) {
+    using Kind = Utf8Step::Kind;
+    const struct {
+        std::string text;
+        Kind kind;
+        char32_t codePoint;
+        std::size_t length;
+    } cases[] = {
+        {"Ab", Kind::Character, U'A', 1},
+        {"é!", Kind::Character, U'é', 2},
+        {"😀", Kind::Character, U'😀', 4},
+        {"\x80", Kind::Invalid, 0, 1},
+        {"\xc0\x80", Kind::Invalid, 0, 1},          // overlong
+        {"\xed\xa0\x80", Kind::Invalid, 0, 1},      // surrogate
+        {"\xf4\x90\x80\x80", Kind::Invalid, 0, 1},  // past U+10FFFF
+        {"\xe2\x82"
+         "A",
+         Kind::Invalid, 0, 2},  // broken by its third byte
+        {"\xe2\x82", Kind::Cut, 0, 2},
+        {"\xf0\x9f\x98", Kind::Cut, 0, 3},
+    };
+    for (const auto& c : cases) {
+        const Utf8Step step = utf8Step(c.text);
+        EXPECT_EQ(step.kind, c.kind) << c.text;
+        EXPECT_EQ(step.length, c.length) << c.text;
+        if (c.kind == Kind::Character) {
+            EXPECT_EQ(step.codePoint, c.codePoint) << c.text;
+        }
+    }
+}
+
 // What matching a name character by character compares: the bytes of each
 // character, and an invalid byte alone, so that two different invalid bytes
 // never pass for the same character.
