@@ -251,9 +251,12 @@ TEST(NcursesTerminalPty, KeysAreDecodedAndALoneEscWaitsForTheDelay) {
         if (!terminal) return;
         terminal->present(sampleScreen());
         child.awaitStep();
-        child.report(describe(terminal->waitInput(2000)));
-        child.report(describe(terminal->waitInput(2000)));
+        // Timed from before the first read: the lone ESC was read with the
+        // other keys, and its delay runs from that read, not from the wait
+        // that finally hands it out (which a busy machine may start late).
         const auto start = std::chrono::steady_clock::now();
+        child.report(describe(terminal->waitInput(2000)));
+        child.report(describe(terminal->waitInput(2000)));
         child.report(describe(terminal->waitInput(2000)));
         const auto waited = std::chrono::steady_clock::now() - start;
         child.report(waited >= std::chrono::milliseconds(KeyDecoder::EscapeDelayMs - 5)
