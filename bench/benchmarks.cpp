@@ -191,7 +191,7 @@ void fileListRefresh(benchmark::State& state, const fs::path& dir) {
     list.setDirectory(files, "SAVES");
     for (auto _ : state) {
         list.refresh(files);
-        benchmark::DoNotOptimize(list.itemList()->items().data());
+        benchmark::DoNotOptimize(list.itemList()->item(0).data());
     }
     state.counters["items"] = static_cast<double>(list.itemList()->count());
 }

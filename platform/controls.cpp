@@ -132,12 +132,12 @@ void FileListControl::setDirectory(const Files& files, std::string directory) {
 void FileListControl::refresh(const Files& files) {
     const std::string pattern(design().settings.pattern.empty() ? "*.*"
                                                                 : design().settings.pattern);
-    itemList()->setItems(files.listFiles(directory_, pattern));
+    itemList()->setItems(files.listNames(directory_, pattern));
 }
 
 std::string FileListControl::selection() const {
     const ItemList& list = *itemList();
-    return list.selected() >= 0 ? list.items()[list.selected()] : std::string();
+    return list.selected() >= 0 ? std::string(list.item(list.selected())) : std::string();
 }
 
 // ---- Combo box ------------------------------------------------------------------
@@ -207,7 +207,7 @@ bool ComboControl::overlayContains(int row, int col) const {
 
 void ComboControl::choose(int index) {
     list_.select(index);
-    setCaption(list_.items()[index]);
+    setCaption(std::string(list_.item(index)));
     field_.moveToEnd();
 }
 

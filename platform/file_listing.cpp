@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/host_files.h"
 #include "platform/text.h"
+#include "platform/text_list.h"
 
 namespace platform {
 
@@ -27,74 +28,92 @@ bool isAscii(std::string_view text) {
 }
 
 char asciiUpper(char c) {
-    return static_cast<char>(upperCaseChar(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-// Names in the order of their upper case, ties (names differing in case only)
-// by the name. An ASCII name's upper case is its bytes upper-cased as they are
-// compared; only another name gets a key of its own, made once. The names are
+// Texts in the order of their upper case, ties (texts differing in case only)
+// by the text. An ASCII text's upper case is its bytes upper-cased as they are
+// compared; only another text gets a key of its own, made once. The texts are
 // sorted through small records, which hold the first bytes of the key so that
-// most comparisons need not reach the names, and then put in that order where
-// they are.
-void sortByUpperCase(std::vector<std::string>& names) {
-    constexpr std::uint32_t NoKey = UINT32_MAX;
+// most comparisons need not reach the texts, and then only their places move.
+void sortByUpperCase(TextList& names) {
+    constexpr std::uint32_t Keyed = 0x8000'0000;  // in Record::name: the name has a key
+    constexpr std::size_t PrefixSize = 12;        // a DOS name's twelve bytes at most
     struct Record {
-        std::uint64_t prefix;  // the key's first eight bytes, big-endian, zeros after it
+        // The key's first twelve bytes, big-endian, zeros after it.
+        std::uint64_t high;
+        std::uint32_t low;
         std::uint32_t name;
-        std::uint32_t key;  // into keys, NoKey for an ASCII name
     };
-    const auto prefixOf = [](std::string_view key, bool ascii) {
-        std::uint64_t prefix = 0;
-        for (std::size_t at = 0; at < 8; ++at) {
+    const auto recordOf = [](std::string_view key, bool ascii, std::uint32_t name) {
+        Record record{0, 0, name};
+        for (std::size_t at = 0; at < PrefixSize; ++at) {
             const char c = at < key.size() ? key[at] : '\0';
-            prefix = prefix << 8 | static_cast<unsigned char>(ascii ? asciiUpper(c) : c);
+            const auto byte = static_cast<unsigned char>(ascii ? asciiUpper(c) : c);
+            if (at < 8) {
+                record.high = record.high << 8 | byte;
+            } else {
+                record.low = record.low << 8 | byte;
+            }
         }
-        return prefix;
+        return record;
     };
-    std::vector<std::string> keys;
+    TextList keys;
+    std::vector<std::uint32_t> keyed;  // the names with a key, in order: keys[i] is keyed[i]'s
     std::vector<Record> records;
     records.reserve(names.size());
     for (std::uint32_t i = 0; i < names.size(); ++i) {
-        if (isAscii(names[i])) {
-            records.push_back({prefixOf(names[i], true), i, NoKey});
+        const std::string_view name = names[i];
+        if (isAscii(name)) {
+            records.push_back(recordOf(name, true, i));
         } else {
-            keys.push_back(upperCase(names[i]));
-            records.push_back(
-                {prefixOf(keys.back(), false), i, static_cast<std::uint32_t>(keys.size() - 1)});
+            keys.push_back(upperCase(name));
+            keyed.push_back(i);
+            records.push_back(recordOf(keys[keys.size() - 1], false, i | Keyed));
         }
     }
-    const auto keyOf = [&](const Record& r) -> const std::string& {
-        return r.key == NoKey ? names[r.name] : keys[r.key];
+    const auto keyOf = [&](std::uint32_t name) {
+        if ((name & Keyed) == 0) return names[name];
+        const auto at = std::lower_bound(keyed.begin(), keyed.end(), name & ~Keyed);
+        return keys[static_cast<std::size_t>(at - keyed.begin())];
     };
     std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const std::string& x = keyOf(a);
-        const std::string& y = keyOf(b);
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        // The first twelve bytes are equal upper-cased, and with them the
+        // sizes when a key is shorter: no name holds a zero byte.
+        const std::string_view x = keyOf(a.name);
+        const std::string_view y = keyOf(b.name);
+        const bool upperX = (a.name & Keyed) == 0;
+        const bool upperY = (b.name & Keyed) == 0;
         const std::size_t common = std::min(x.size(), y.size());
-        for (std::size_t at = 0; at < common; ++at) {
+        for (std::size_t at = PrefixSize; at < common; ++at) {
             // Equal bytes are equal upper-cased: a key holds no lower-case letter.
             if (x[at] == y[at]) continue;
-            const auto ux = static_cast<unsigned char>(a.key == NoKey ? asciiUpper(x[at]) : x[at]);
-            const auto uy = static_cast<unsigned char>(b.key == NoKey ? asciiUpper(y[at]) : y[at]);
+            const auto ux = static_cast<unsigned char>(upperX ? asciiUpper(x[at]) : x[at]);
+            const auto uy = static_cast<unsigned char>(upperY ? asciiUpper(y[at]) : y[at]);
             if (ux != uy) return ux < uy;
         }
         if (x.size() != y.size()) return x.size() < y.size();
-        return names[a.name] < names[b.name];
+        return names[a.name & ~Keyed] < names[b.name & ~Keyed];
     });
-    // Each name moves once, along the cycles of the order; a record done
+    for (Record& record : records)
+        record.name &= ~Keyed;
+    // Each place moves once, along the cycles of the order; a record done
     // names its own place.
+    std::vector<TextList::Span>& spans = names.spans();
     for (std::uint32_t start = 0; start < records.size(); ++start) {
         if (records[start].name == start) continue;
-        std::string held = std::move(names[start]);
+        const TextList::Span held = spans[start];
         std::uint32_t at = start;
         for (;;) {
             const std::uint32_t from = records[at].name;
             records[at].name = at;
             if (from == start) {
-                names[at] = std::move(held);
+                spans[at] = held;
                 break;
             }
-            names[at] = std::move(names[from]);
+            spans[at] = spans[from];
             at = from;
         }
     }
@@ -106,6 +125,10 @@ using namespace host;
 
 std::vector<std::string> Files::listFiles(std::string_view dosDirectory,
                                           std::string_view pattern) const {
+    return listNames(dosDirectory, pattern).strings();
+}
+
+TextList Files::listNames(std::string_view dosDirectory, std::string_view pattern) const {
     const std::string path = relative(dosDirectory);
     // Left-over temporaries go only where the listing stays in the game directory.
     Directory listing = openListingBeneath(descriptor(), path);
@@ -113,7 +136,7 @@ std::vector<std::string> Files::listFiles(std::string_view dosDirectory,
     if (!listing) listing = openListing(descriptor(), path);
     if (!listing) return {};
     const int directoryFd = ::dirfd(listing.get());
-    std::vector<std::string> names;
+    TextList names;
     std::vector<std::string> leftOver;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
@@ -125,10 +148,11 @@ std::vector<std::string> Files::listFiles(std::string_view dosDirectory,
         // No DOS path can name it: "\" would split it into parts that lead elsewhere.
         if (name.find('\\') != std::string_view::npos) continue;
         if (!isRegularEntry(directoryFd, *entry)) continue;
-        names.emplace_back(name);
+        names.push_back(name);
     }
     removeLeftOvers(directoryFd, leftOver);
     sortByUpperCase(names);
+    names.compact();
     return names;
 }
 

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_list.h"
+
 namespace platform {
 
 class TextReader;
@@ -102,6 +104,8 @@ class Files {
     // found on the way are removed as removeLeftOverTemporaries does.
     std::vector<std::string> listFiles(std::string_view dosDirectory,
                                        std::string_view pattern) const;
+    // The same names in one buffer.
+    TextList listNames(std::string_view dosDirectory, std::string_view pattern) const;
 
     // Removes what writes cut short for good (the program killed half-way) left
     // in a directory of the game directory: the temporary files that replacing a

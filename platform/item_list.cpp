@@ -13,11 +13,11 @@ int clampIndex(int index, int count) {
 
 // The upper case of the first character; a character is at most four bytes,
 // so the rest of the text need not be decoded, and an ASCII one not at all.
-char32_t initialOf(const std::string& item) {
+char32_t initialOf(std::string_view item) {
     if (item.empty()) return 0;
     const auto first = static_cast<unsigned char>(item[0]);
     if (first < 0x80) return upperCaseChar(first);
-    const std::u32string decoded = decodeUtf8(std::string_view(item).substr(0, 4));
+    const std::u32string decoded = decodeUtf8(item.substr(0, 4));
     return decoded.empty() ? 0 : upperCaseChar(decoded[0]);
 }
 
@@ -26,18 +26,26 @@ char32_t initialOf(const std::string& item) {
 void ItemList::add(std::string text) {
     initialsCurrent_ = false;
     if (!sorted_) {
-        items_.push_back(std::move(text));
+        items_.push_back(text);
         return;
     }
-    auto at = std::upper_bound(
-        items_.begin(), items_.end(), text,
-        [](const std::string& a, const std::string& b) { return upperCase(a) < upperCase(b); });
-    const int index = static_cast<int>(at - items_.begin());
-    items_.insert(at, std::move(text));
-    if (selected_ >= index) ++selected_;
+    // The first item whose upper case comes after the new one's.
+    const std::string key = upperCase(text);
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (key < upperCase(item(middle))) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    items_.insert(static_cast<std::size_t>(low), text);
+    if (selected_ >= low) ++selected_;
 }
 
-void ItemList::setItems(std::vector<std::string> items) {
+void ItemList::setItems(TextList items) {
     items_ = std::move(items);
     initialsCurrent_ = false;
     selected_ = -1;
@@ -72,23 +80,42 @@ int ItemList::movedSelection(const KeyPress& key) {
 int ItemList::nextWithInitial(char32_t initial) {
     if (!initialsCurrent_) {
         initials_.clear();
-        initials_.reserve(items_.size());
-        // Items in the order of their upper case, as a listing gives them, come
-        // with their initials in order already.
         bool inOrder = true;
+        bool inRun = false;  // the last item extends the last run
         for (int i = 0; i < count(); ++i) {
-            const char32_t c = initialOf(items_[i]);
-            if (c == 0) continue;
-            if (!initials_.empty() && c < initials_.back().first) inOrder = false;
-            initials_.emplace_back(c, i);
+            const char32_t c = initialOf(item(i));
+            if (c == 0) {
+                inRun = false;
+                continue;
+            }
+            if (inRun && initials_.back().initial == c) {
+                initials_.back().end = i + 1;
+                continue;
+            }
+            if (!initials_.empty() && c < initials_.back().initial) inOrder = false;
+            initials_.push_back({c, i, i + 1});
+            inRun = true;
         }
-        if (!inOrder) std::sort(initials_.begin(), initials_.end());
+        if (!inOrder) {
+            std::sort(initials_.begin(), initials_.end(),
+                      [](const InitialRun& a, const InitialRun& b) {
+                          return a.initial != b.initial ? a.initial < b.initial : a.begin < b.begin;
+                      });
+        }
         initialsCurrent_ = true;
     }
-    const auto first = std::lower_bound(initials_.begin(), initials_.end(), std::pair(initial, 0));
-    if (first == initials_.end() || first->first != initial) return -1;
-    const auto after = std::lower_bound(first, initials_.end(), std::pair(initial, selected_ + 1));
-    return after != initials_.end() && after->first == initial ? after->second : first->second;
+    const auto first =
+        std::lower_bound(initials_.begin(), initials_.end(), initial,
+                         [](const InitialRun& run, char32_t c) { return run.initial < c; });
+    if (first == initials_.end() || first->initial != initial) return -1;
+    const auto last =
+        std::upper_bound(first, initials_.end(), initial,
+                         [](char32_t c, const InitialRun& run) { return c < run.initial; });
+    // The first run of the character that holds an item after the selection.
+    const int from = selected_ + 1;
+    const auto after = std::lower_bound(
+        first, last, from, [](const InitialRun& run, int index) { return run.end <= index; });
+    return after != last ? std::max(after->begin, from) : first->begin;
 }
 
 void ItemList::select(int index) {
@@ -127,7 +154,7 @@ void ItemList::draw(Screen& screen, const Rect& box, std::uint8_t normal,
         const int index = top_ + row;
         const std::uint8_t a = index == selected_ ? highlight : normal;
         screen.fill({area.top + row, area.left, 1, area.width}, U' ', a);
-        if (index < count()) screen.text(area.top + row, area.left, items_[index], a, area.width);
+        if (index < count()) screen.text(area.top + row, area.left, item(index), a, area.width);
     }
     if (top_ > 0) screen.put(box.top + 1, box.right(), box::ArrowUp, normal);
     if (top_ + rows_ < count()) screen.put(box.bottom() - 1, box.right(), box::ArrowDown, normal);

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "platform/text_list.h"
 
 namespace platform {
 
@@ -22,9 +23,11 @@ class ItemList {
 
     void add(std::string text);
     // New items, none selected, shown from the first.
-    void setItems(std::vector<std::string> items);
+    void setItems(const std::vector<std::string>& items) { setItems(TextList(items)); }
+    void setItems(TextList items);
 
-    const std::vector<std::string>& items() const { return items_; }
+    std::string_view item(int index) const { return items_[static_cast<std::size_t>(index)]; }
+    std::vector<std::string> items() const { return items_.strings(); }
     int count() const { return static_cast<int>(items_.size()); }
     int selected() const { return selected_; }  // -1 for none
     int top() const { return top_; }
@@ -51,14 +54,21 @@ class ItemList {
     int nextWithInitial(char32_t initial);
     int pageRows() const { return std::max(rows_ - 1, 1); }
 
-    std::vector<std::string> items_;
+    TextList items_;
     int selected_ = -1;
     int top_ = 0;
     int rows_ = 0;
     bool sorted_ = false;
-    // The upper case of each item's first character with the item's index, in
-    // that order; built again at the first letter after the items change.
-    std::vector<std::pair<char32_t, int>> initials_;
+    // Items next to each other that begin with the same character (the upper
+    // case of their first one), in the order of that character, then of their
+    // place; built again at the first letter after the items change. A sorted
+    // list has one run for each character.
+    struct InitialRun {
+        char32_t initial;
+        int begin;
+        int end;  // after the last item of the run
+    };
+    std::vector<InitialRun> initials_;
     bool initialsCurrent_ = false;
 };
 
