@@ -25,6 +25,10 @@ e2e_launch HOME="$E2E_DIR/unused-home" XDG_DATA_HOME="$xdg"
 e2e_wait_for "The street trader of Linux distros"
 expect_game_directory "$xdg/korvante"
 diff -r "$E2E_KEEP" "$xdg/korvante/KEEP" >&2 || e2e_fail "the seeded KEEP differs from the installed one"
+# The seeded KEEP gets the mode of a directory the player makes, as a copy by hand would.
+mkdir "$E2E_DIR/made-by-hand"
+[ "$(stat -c %a "$xdg/korvante/KEEP")" = "$(stat -c %a "$E2E_DIR/made-by-hand")" ] ||
+    e2e_fail "the seeded KEEP has mode $(stat -c %a "$xdg/korvante/KEEP")"
 e2e_send Space
 e2e_wait_for "$activity"
 e2e_quit
