@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -31,20 +32,73 @@ char asciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+constexpr std::size_t PrefixSize = 12;  // a DOS name's twelve bytes at most
+
+// A text to sort.
+struct Record {
+    // The key's first twelve bytes, big-endian, zeros after it.
+    std::uint64_t high;
+    std::uint32_t low;
+    std::uint32_t name;
+};
+
+unsigned keyByte(const Record& record, std::size_t at) {
+    return at < 8 ? static_cast<unsigned>(record.high >> (56 - 8 * at)) & 0xFF
+                  : (record.low >> (24 - 8 * (at - 8))) & 0xFF;
+}
+
+// Sorts the records by their key bytes from depth on, a byte at a time: the
+// records are spread in place into the ranges of that byte's values, and each
+// range is then sorted by the next byte. A small range, and records whose
+// twelve bytes are all alike, go to less, which orders them as a whole.
+template <typename Less>
+void sortByKeyBytes(Record* first, Record* last, std::size_t depth, const Less& less) {
+    constexpr std::size_t Small = 64;
+    const auto size = static_cast<std::size_t>(last - first);
+    std::array<std::size_t, 256> count{};
+    for (;; ++depth) {  // a byte alike in all the records spreads nothing
+        if (size < Small || depth == PrefixSize) {
+            std::sort(first, last, less);
+            return;
+        }
+        count.fill(0);
+        for (const Record* r = first; r != last; ++r)
+            ++count[keyByte(*r, depth)];
+        if (count[keyByte(*first, depth)] != size) break;
+    }
+    // Each range's next free place and its end. A record goes to its range, the
+    // one it displaces to that one's, until one belongs where the walk began.
+    std::array<std::size_t, 256> next{};
+    std::array<std::size_t, 256> end{};
+    std::size_t sum = 0;
+    for (std::size_t value = 0; value < 256; ++value) {
+        next[value] = sum;
+        sum += count[value];
+        end[value] = sum;
+    }
+    for (std::size_t value = 0; value < 256; ++value) {
+        while (next[value] < end[value]) {
+            Record held = first[next[value]];
+            for (unsigned v = keyByte(held, depth); v != value; v = keyByte(held, depth))
+                std::swap(held, first[next[v]++]);
+            first[next[value]++] = held;
+        }
+    }
+    std::size_t start = 0;
+    for (std::size_t value = 0; value < 256; ++value) {
+        if (end[value] - start > 1)
+            sortByKeyBytes(first + start, first + end[value], depth + 1, less);
+        start = end[value];
+    }
+}
+
 // Texts in the order of their upper case, ties (texts differing in case only)
 // by the text. An ASCII text's upper case is its bytes upper-cased as they are
 // compared; only another text gets a key of its own, made once. The texts are
-// sorted through small records, which hold the first bytes of the key so that
-// most comparisons need not reach the texts, and then only their places move.
+// sorted through small records, which hold the first bytes of the key, by
+// those bytes and then by comparison, and then only their places move.
 void sortByUpperCase(TextList& names) {
     constexpr std::uint32_t Keyed = 0x8000'0000;  // in Record::name: the name has a key
-    constexpr std::size_t PrefixSize = 12;        // a DOS name's twelve bytes at most
-    struct Record {
-        // The key's first twelve bytes, big-endian, zeros after it.
-        std::uint64_t high;
-        std::uint32_t low;
-        std::uint32_t name;
-    };
     const auto recordOf = [](std::string_view key, bool ascii, std::uint32_t name) {
         Record record{0, 0, name};
         for (std::size_t at = 0; at < PrefixSize; ++at) {
@@ -77,7 +131,7 @@ void sortByUpperCase(TextList& names) {
         const auto at = std::lower_bound(keyed.begin(), keyed.end(), name & ~Keyed);
         return keys[static_cast<std::size_t>(at - keyed.begin())];
     };
-    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+    const auto less = [&](const Record& a, const Record& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
         // The first twelve bytes are equal upper-cased, and with them the
@@ -96,7 +150,8 @@ void sortByUpperCase(TextList& names) {
         }
         if (x.size() != y.size()) return x.size() < y.size();
         return names[a.name & ~Keyed] < names[b.name & ~Keyed];
-    });
+    };
+    sortByKeyBytes(records.data(), records.data() + records.size(), 0, less);
     for (Record& record : records)
         record.name &= ~Keyed;
     // Each place moves once, along the cycles of the order; a record done

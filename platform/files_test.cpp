@@ -19,9 +19,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/text.h"
 #include "tests/support/file_size_limit.h"
 
 namespace platform {
@@ -632,6 +634,31 @@ TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
                                   "C.sav", "LINK.SAV", "zeta.sav", "Élan.sav", "élan.sav"}));
     EXPECT_EQ(files.listFiles("SAVES", "?.sav"),
               (std::vector<std::string>{"A.SAV", "a.sav", "b.SAV", "C.sav"}));
+}
+
+// Enough names for the sort to spread them by their bytes: names alike in
+// their first twelve bytes or beyond, in either case, one byte longer than
+// another, and names that need a key of their own.
+TEST_F(FilesTest, ListFilesSortsManyNamesByTheirUpperCaseThenByName) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) {
+        const std::string number = std::to_string(i * 7 % 150);
+        for (const std::string& name :
+             {"SAVE" + number + ".SAV", "save" + number + "a.sav", "LONGNAMEPART" + number,
+              "longnamepart" + number + "x", "Élan" + number, "élan" + number + "É"}) {
+            names.push_back(name);
+        }
+    }
+    for (const char* name : {"ABCDEFGHIJKL", "abcdefghijkl", "ABCDEFGHIJKLM", "abcdefghijk"})
+        names.emplace_back(name);
+    for (const std::string& name : names)
+        put("SAVES/" + name, "x");
+
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
+    });
+    EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
 }
 
 TEST_F(FilesTest, ListFilesOfAMissingDirectoryIsEmpty) {
