@@ -248,6 +248,15 @@ bool wildcardMatches(const Sequence& text, const Sequence& wild, Is is, Same sam
 // only other names are upper-cased and split into their characters.
 bool matchesPattern(std::string_view name, std::string_view pattern) {
     if (isAscii(name) && isAscii(pattern)) {
+        // "*" and then no wildcard, as in "*.SAV": the name's end is that text.
+        const std::string_view tail = pattern.substr(pattern.empty() ? 0 : 1);
+        if (!pattern.empty() && pattern[0] == '*' &&
+            tail.find_first_of("*?") == std::string_view::npos) {
+            return name.size() >= tail.size() &&
+                   std::equal(tail.begin(), tail.end(),
+                              name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                              [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
+        }
         return wildcardMatches(
             name, pattern, [](char c, char wildcard) { return c == wildcard; },
             [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
