@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/key_decoder.h"
 #include "platform/text.h"
+#include "tests/support/joined_pastes.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ using platform::KeyPress;
 using platform::MouseButton;
 using platform::MouseClick;
 using platform::Paste;
+using testing_support::joinedPastes;
 
 bool isText(char32_t ch) {
     if (platform::isControlCharacter(ch)) return false;
@@ -83,22 +85,6 @@ void checkEvent(const InputEvent& event) {
     } else {
         fuzz::check(false, "the decoder made an event that is not a key, a click or a paste");
     }
-}
-
-// A paste comes in one piece for each read it arrived in; joined, the pieces
-// must be what the whole paste decodes to.
-std::vector<InputEvent> withPastesJoined(const std::vector<InputEvent>& events) {
-    std::vector<InputEvent> joined;
-    for (const InputEvent& event : events) {
-        const auto* paste = std::get_if<Paste>(&event);
-        auto* last = joined.empty() ? nullptr : std::get_if<Paste>(&joined.back());
-        if (paste && paste->continued && last) {
-            last->text += paste->text;
-        } else {
-            joined.push_back(event);
-        }
-    }
-    return joined;
 }
 
 void takeEvents(KeyDecoder& decoder, std::vector<InputEvent>& events) {
@@ -162,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (const InputEvent& event : pieces)
         checkEvent(event);
     if (!pauseBetween) {
-        fuzz::check(withPastesJoined(pieces) == withPastesJoined(decodeWhole(bytes)),
+        fuzz::check(joinedPastes(pieces) == joinedPastes(decodeWhole(bytes)),
                     "the same bytes decode differently when they arrive in pieces");
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/joined_pastes.h"
 #include "tests/support/key_presses.h"
 #include "tests/support/latin1_locale.h"
 
@@ -37,6 +38,7 @@ void PrintTo(const MouseClick& m, std::ostream* os) {
 namespace {
 
 using testing_support::ch;
+using testing_support::joinedPastes;
 using testing_support::key;
 KeyPress alt(KeyPress k) {
     k.alt = true;
@@ -218,21 +220,6 @@ const std::vector<Case>& cases() {
 
 Paste pasted(std::u32string text) {
     return Paste{std::move(text), false};
-}
-
-// A paste's pieces depend on how its bytes were fed; joined, they are the paste.
-std::vector<InputEvent> joinedPastes(const std::vector<InputEvent>& events) {
-    std::vector<InputEvent> out;
-    for (const InputEvent& e : events) {
-        const auto* piece = std::get_if<Paste>(&e);
-        auto* last = out.empty() ? nullptr : std::get_if<Paste>(&out.back());
-        if (piece && piece->continued && last) {
-            last->text += piece->text;
-        } else {
-            out.push_back(e);
-        }
-    }
-    return out;
 }
 
 // Bracketed paste: everything between the marks is text, nothing in it a key.
