@@ -464,6 +464,15 @@ e2e_menu() {
     e2e_send "$2"
 }
 
+# e2e_new_game: Game > New... with the offered street name, then waits for the
+# new game's status.
+e2e_new_game() {
+    e2e_menu g n
+    e2e_wait_for "New Game"
+    e2e_send Enter
+    e2e_wait_for "Location: United States"
+}
+
 # e2e_quit: Game > Quit... answered Yes; the program ends with status 0.
 e2e_quit() {
     e2e_menu g q

@@ -10,10 +10,7 @@ activity='Use "Game -> New..." to start a new game!'
 
 e2e_start
 e2e_wait_for "$activity"
-e2e_menu g n
-e2e_wait_for "New Game"
-e2e_send Enter
-e2e_wait_for "Location: United States"
+e2e_new_game
 
 # One name of 64 MB (New has just deleted the last-save file).
 size_kb=$((64 * 1024))

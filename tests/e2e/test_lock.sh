@@ -26,11 +26,8 @@ e2e_prepare
 chmod 0755 "$E2E_GAME"
 setpriv --reuid=$nobody --regid=$nobody --clear-groups flock -s "$E2E_GAME" sleep 60 &
 holder=$!
-deadline=$((SECONDS + E2E_TIMEOUT))
-while flock -n -x "$E2E_GAME" true; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the other user's lock was not taken"
-    sleep 0.05
-done
+lock_held() { ! flock -n -x "$E2E_GAME" true; }
+e2e_until "$E2E_TIMEOUT" "the other user's lock" lock_held
 e2e_launch --stderr
 e2e_wait_for "$activity"
 lock="$E2E_GAME/.korvante.lock"
@@ -54,10 +51,7 @@ chmod 0755 "$player"
 E2E_BIN=$player
 e2e_launch
 e2e_wait_for "$activity"
-e2e_menu g n
-e2e_wait_for "New Game"
-e2e_send Enter
-e2e_wait_for "Location: United States"
+e2e_new_game
 
 # A second start of the same player there says so and leaves the first game's file.
 second="$E2E_DIR/second"
@@ -65,11 +59,7 @@ mkdir -p "$second"
 e2e_tmux new-window -d -t "$E2E_SESSION" "cd '$E2E_GAME' && TERM=xterm-256color \
 '$player' 2>'$second/stderr'; echo \$? >'$second/status.part' && \
 mv '$second/status.part' '$second/status'; exec sleep infinity"
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ -f "$second/status" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the second start did not end"
-    sleep 0.05
-done
+e2e_until "$E2E_TIMEOUT" "the second start's end" test -f "$second/status"
 [ "$(cat "$second/status")" = 255 ] ||
     e2e_fail "the second start ended with status $(cat "$second/status"), expected 255"
 grep -qx 'Korvante is already running in this directory.' "$second/stderr" ||

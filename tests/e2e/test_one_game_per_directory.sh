@@ -14,10 +14,7 @@ activity='Use "Game -> New..." to start a new game!'
 e2e_prepare
 e2e_launch
 e2e_wait_for "$activity"
-e2e_menu g n
-e2e_wait_for "New Game"
-e2e_send Enter
-e2e_wait_for "Location: United States"
+e2e_new_game
 first=$(e2e_pid)
 
 # An intro that leaves a mark when it runs, and a temporary file as a killed
