@@ -16,7 +16,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/tty_terminal.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
                      lock.problem().c_str());
     }
     std::string error;
-    std::unique_ptr<platform::NcursesTerminal> terminal =
-        platform::NcursesTerminal::open({"Korvante", "korvante"}, error);
+    std::unique_ptr<platform::TtyTerminal> terminal =
+        platform::TtyTerminal::open({"Korvante", "korvante"}, error);
     if (!terminal) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 255;

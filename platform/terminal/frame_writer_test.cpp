@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/tty_terminal.h"
 #include "tests/support/vterm_screen.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/tty_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -37,7 +37,7 @@ using tty::ModesOff;
 using tty::ModesOn;
 using tty::writeAll;
 
-NcursesTerminal* openTerminal = nullptr;
+TtyTerminal* openTerminal = nullptr;
 
 void restoreOpenTerminal() {
     if (openTerminal != nullptr) openTerminal->restore();
@@ -149,8 +149,7 @@ void composeFrame(const Screen& screen, int columns, int rows, std::string_view 
 
 // ---- Opening and closing -----------------------------------------------------
 
-std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names,
-                                                       std::string& error) {
+std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::string& error) {
     const std::string prefix = std::string(names.command) + ": ";
     error.clear();
     if (openTerminal != nullptr) {
@@ -191,17 +190,17 @@ std::unique_ptr<NcursesTerminal> NcursesTerminal::open(const ProgramNames& names
             break;
     }
     const ColourMode colours = colourModeOf(caps, std::getenv("NO_COLOR"));
-    std::unique_ptr<NcursesTerminal> terminal(
-        new NcursesTerminal(names, caps, terminalStrings(caps, colours, localeIsUtf8())));
+    std::unique_ptr<TtyTerminal> terminal(
+        new TtyTerminal(names, caps, terminalStrings(caps, colours, localeIsUtf8())));
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
-NcursesTerminal::NcursesTerminal(const ProgramNames& names, const Capabilities& caps,
-                                 TerminalStrings strings)
+TtyTerminal::TtyTerminal(const ProgramNames& names, const Capabilities& caps,
+                         TerminalStrings strings)
     : caps_(caps), writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
 
-bool NcursesTerminal::start(std::string& error) {
+bool TtyTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
     termios found{};
     if (!keepModesAsFound() || tcgetattr(STDIN_FILENO, &found) != 0) {
@@ -223,19 +222,19 @@ bool NcursesTerminal::start(std::string& error) {
     return true;
 }
 
-void NcursesTerminal::setState(TerminalState state) {
+void TtyTerminal::setState(TerminalState state) {
     state_ = state;
     tellTerminalState(state);
 }
 
-NcursesTerminal::~NcursesTerminal() {
+TtyTerminal::~TtyTerminal() {
     restore();
     removeSignalHandlers();
     if (openTerminal == this) openTerminal = nullptr;
     if (signalPipe_ >= 0) ::close(signalPipe_);
 }
 
-void NcursesTerminal::restore() {
+void TtyTerminal::restore() {
     if (state_ == TerminalState::Restored) return;
     const bool formsShown = state_ == TerminalState::Forms;
     setState(TerminalState::Restored);
@@ -246,7 +245,7 @@ void NcursesTerminal::restore() {
     putBackModesAsFound();
 }
 
-void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
+void TtyTerminal::reportFailure(const std::vector<std::string>& lines) {
     restore();
     for (const std::string& line : lines)
         writeAll(line + "\n");
@@ -257,7 +256,7 @@ void NcursesTerminal::reportFailure(const std::vector<std::string>& lines) {
 
 // The alternate screen, the line-drawing set where it is used, mouse reporting.
 // The cursor and the attributes are the frame writer's.
-std::string NcursesTerminal::enterSequence() const {
+std::string TtyTerminal::enterSequence() const {
     std::string bytes = caps_.enterAlternateScreen;
     if (!writer_.strings().utf8) bytes += caps_.enableLineDrawing;
     bytes += ModesOn;
@@ -266,7 +265,7 @@ std::string NcursesTerminal::enterSequence() const {
 
 // Mouse reporting off, plain attributes, the cursor shown, the normal screen;
 // on a terminal without one, the cursor on the last row for the shell.
-std::string NcursesTerminal::leaveSequence() const {
+std::string TtyTerminal::leaveSequence() const {
     std::string bytes(ModesOff);
     bytes += caps_.resetAttributes.empty() ? "\x1b[m" : caps_.resetAttributes;
     const std::string& exit = caps_.exitLineDrawing;
@@ -282,7 +281,7 @@ std::string NcursesTerminal::leaveSequence() const {
 
 // ---- Drawing -------------------------------------------------------------------
 
-void NcursesTerminal::present(const Screen& screen) {
+void TtyTerminal::present(const Screen& screen) {
     lastScreen_ = screen;
     haveScreen_ = true;
     if (state_ != TerminalState::Forms) return;
@@ -290,7 +289,7 @@ void NcursesTerminal::present(const Screen& screen) {
 }
 
 // The frame goes out in one write, the modes with it after a start or a return.
-void NcursesTerminal::draw() {
+void TtyTerminal::draw() {
     if (!entered_) {
         output_ += enterSequence();
         entered_ = true;
@@ -302,21 +301,21 @@ void NcursesTerminal::draw() {
     send();
 }
 
-void NcursesTerminal::send() {
+void TtyTerminal::send() {
     if (output_.empty()) return;
     writeAll(output_);
     output_.clear();
 }
 
 // Whatever the terminal shows now, the next frame is sent whole.
-void NcursesTerminal::forgetFrame() {
+void TtyTerminal::forgetFrame() {
     haveShownFrame_ = false;
     writer_.forget();
 }
 
 // ---- Input ---------------------------------------------------------------------
 
-std::optional<InputEvent> NcursesTerminal::waitInput(int timeoutMs) {
+std::optional<InputEvent> TtyTerminal::waitInput(int timeoutMs) {
     const std::int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
     bool polled = false;
     for (;;) {
@@ -340,7 +339,7 @@ std::optional<InputEvent> NcursesTerminal::waitInput(int timeoutMs) {
 
 // Sleeps until input or a signal arrives, or timeoutMs (-1: no limit) has
 // passed, and takes in the signals; true when standard input can be read.
-bool NcursesTerminal::pollInput(int timeoutMs) {
+bool TtyTerminal::pollInput(int timeoutMs) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
     if (poll(fds, 2, timeoutMs) < 0) {
         if (errno != EINTR) endOfInput_ = true;
@@ -356,7 +355,7 @@ bool NcursesTerminal::pollInput(int timeoutMs) {
 }
 
 // Something for waitInput() to hand over at once, or bytes not yet read.
-bool NcursesTerminal::inputPending() {
+bool TtyTerminal::inputPending() {
     if (pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent()) return true;
     const bool readable = pollInput(0);  // takes in a signal that has come meanwhile
     return readable || pendingSignal_ || resizePending_ || endOfInput_;
@@ -364,7 +363,7 @@ bool NcursesTerminal::inputPending() {
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
 // end of input (the terminal hung up), in that order.
-std::optional<InputEvent> NcursesTerminal::readyEvent() {
+std::optional<InputEvent> TtyTerminal::readyEvent() {
     if (pendingSignal_) {
         const int signo = *pendingSignal_;
         pendingSignal_.reset();
@@ -390,7 +389,7 @@ std::optional<InputEvent> NcursesTerminal::readyEvent() {
 // Mouse positions come in terminal cells; the runtime wants screen cells. A
 // click beside the centred screen hits nothing, and on a terminal too small for
 // the screen no key or click counts.
-std::optional<InputEvent> NcursesTerminal::onScreen(const InputEvent& event) const {
+std::optional<InputEvent> TtyTerminal::onScreen(const InputEvent& event) const {
     const Placement placement = placeScreen(columns_, rows_);
     // While the terminal is too small the screen cannot be seen, so no key may
     // act on it: the player would answer boxes and menus blind.
@@ -407,7 +406,7 @@ std::optional<InputEvent> NcursesTerminal::onScreen(const InputEvent& event) con
     return moved;
 }
 
-void NcursesTerminal::readInput() {
+void TtyTerminal::readInput() {
     char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) {
@@ -418,7 +417,7 @@ void NcursesTerminal::readInput() {
     }
 }
 
-void NcursesTerminal::readSignals() {
+void TtyTerminal::readSignals() {
     unsigned char numbers[64];
     ssize_t n;
     bool stop = false;
@@ -448,7 +447,7 @@ void NcursesTerminal::readSignals() {
     }
 }
 
-Resized NcursesTerminal::resize() {
+Resized TtyTerminal::resize() {
     syncSize();
     if (state_ == TerminalState::Forms) {
         forgetFrame();  // the terminal may have garbled what it showed
@@ -459,7 +458,7 @@ Resized NcursesTerminal::resize() {
 
 // The size always from the terminal itself, never from LINES or COLUMNS, and
 // clamped before anything is made of it; true when it changed.
-bool NcursesTerminal::syncSize() {
+bool TtyTerminal::syncSize() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return false;

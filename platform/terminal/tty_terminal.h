@@ -7,7 +7,7 @@
 // How main() uses it:
 //
 //     std::string error;
-//     auto terminal = platform::NcursesTerminal::open({"Korvante", "korvante"}, error);
+//     auto terminal = platform::TtyTerminal::open({"Korvante", "korvante"}, error);
 //     if (!terminal) {
 //         std::fprintf(stderr, "%s\n", error.c_str());  // one line, e.g. "korvante:
 //         return 255;                                    // standard input is not a terminal"
@@ -29,8 +29,8 @@
 // The runtime owns the rest: it calls restore() and reportFailure() after a
 // failure, and Console::begin()/end() around each command.
 //
-// In parts: the drawing and input are in ncurses_terminal.cpp, the console and
-// the stops in ncurses_console.cpp, the signal handlers and the state they reach
+// In parts: the drawing and input are in tty_terminal.cpp, the console and
+// the stops in tty_console.cpp, the signal handlers and the state they reach
 // in signals.cpp, the terminfo look-up in terminfo.cpp, the bytes of a frame in
 // frame_writer.cpp.
 
@@ -102,14 +102,14 @@ void composeFrame(const Screen& screen, int columns, int rows, std::string_view 
 
 // ---- The terminal ------------------------------------------------------------
 
-class NcursesTerminal final : public Terminal, public Console {
+class TtyTerminal final : public Terminal, public Console {
   public:
     // nullptr with one line in error when there is no usable terminal: standard
     // input or output not a terminal, TERM unset or unknown, no cursor addressing.
-    static std::unique_ptr<NcursesTerminal> open(const ProgramNames& names, std::string& error);
-    ~NcursesTerminal() override;
-    NcursesTerminal(const NcursesTerminal&) = delete;
-    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+    static std::unique_ptr<TtyTerminal> open(const ProgramNames& names, std::string& error);
+    ~TtyTerminal() override;
+    TtyTerminal(const TtyTerminal&) = delete;
+    TtyTerminal& operator=(const TtyTerminal&) = delete;
 
     // ---- Terminal -----------------------------------------------------------
     std::optional<InputEvent> waitInput(int timeoutMs) override;
@@ -130,7 +130,7 @@ class NcursesTerminal final : public Terminal, public Console {
     bool stopRequested() override;
 
   private:
-    NcursesTerminal(const ProgramNames& names, const Capabilities& caps, TerminalStrings strings);
+    TtyTerminal(const ProgramNames& names, const Capabilities& caps, TerminalStrings strings);
     bool start(std::string& error);
 
     // Drawing

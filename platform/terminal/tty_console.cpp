@@ -1,6 +1,6 @@
 // The command console, and the other times the terminal is handed over: to a
 // command while it runs, to the shell while the program is stopped.
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/tty_terminal.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -19,25 +19,25 @@ using tty::writeAll;
 
 // The forms are suspended only when a command first uses the terminal, so a
 // command that shows nothing (COPY, DEL) does not flash the screen.
-void NcursesTerminal::begin() {
+void TtyTerminal::begin() {
     forgetCommandStop();
 }
 
-void NcursesTerminal::end() {
+void TtyTerminal::end() {
     if (state_ == TerminalState::Console) returnToForms();
 }
 
-void NcursesTerminal::suspendForms() {
+void TtyTerminal::suspendForms() {
     if (state_ == TerminalState::Forms) leaveForms(TerminalState::Console);
 }
 
-bool NcursesTerminal::stopRequested() {
+bool TtyTerminal::stopRequested() {
     return commandStopRequested();
 }
 
 // Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
 // a shell or a command expects it. A frame not yet sent is dropped.
-void NcursesTerminal::leaveForms(TerminalState next) {
+void TtyTerminal::leaveForms(TerminalState next) {
     output_.clear();
     if (entered_) writeAll(leaveSequence());
     entered_ = false;
@@ -46,7 +46,7 @@ void NcursesTerminal::leaveForms(TerminalState next) {
 }
 
 // The forms' modes again; the whole screen goes out with the next frame.
-void NcursesTerminal::returnToForms() {
+void TtyTerminal::returnToForms() {
     setState(TerminalState::Forms);
     tcsetattr(STDIN_FILENO, TCSADRAIN, &formsModes_);
     writeAll(enterSequence());
@@ -57,7 +57,7 @@ void NcursesTerminal::returnToForms() {
 
 // SIGTSTP: the terminal goes back to the shell for as long as the process is
 // stopped, and the forms come back whole.
-void NcursesTerminal::stopAsAsked() {
+void TtyTerminal::stopAsAsked() {
     if (state_ != TerminalState::Forms) {
         stopWithShellModes();
         return;
@@ -70,7 +70,7 @@ void NcursesTerminal::stopAsAsked() {
 
 // SIGCONT after a stop the program did not see: whatever the terminal shows
 // now, the whole screen is sent again.
-void NcursesTerminal::redrawWhole() {
+void TtyTerminal::redrawWhole() {
     if (state_ != TerminalState::Forms) return;
     forgetFrame();
     if (syncSize()) {
@@ -80,27 +80,27 @@ void NcursesTerminal::redrawWhole() {
     }
 }
 
-void NcursesTerminal::write(std::string_view text) {
+void TtyTerminal::write(std::string_view text) {
     suspendForms();
     writeAll(text);
 }
 
-void NcursesTerminal::clearScreen() {
+void TtyTerminal::clearScreen() {
     suspendForms();
     writeAll(caps_.clearScreen.empty() ? "\x1b[H\x1b[2J" : caps_.clearScreen);
 }
 
-bool NcursesTerminal::waitKey() {
+bool TtyTerminal::waitKey() {
     suspendForms();
     return waitForKey();
 }
 
-void NcursesTerminal::beginChild() {
+void TtyTerminal::beginChild() {
     suspendForms();
     haveConsoleModes_ = tcgetattr(STDIN_FILENO, &consoleModes_) == 0;
 }
 
-void NcursesTerminal::endChild() {
+void TtyTerminal::endChild() {
     // A child that ended without putting the tty back must not leave it raw.
     if (haveConsoleModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &consoleModes_);
     haveConsoleModes_ = false;
@@ -108,7 +108,7 @@ void NcursesTerminal::endChild() {
 
 // One key, without echo and without waiting for Enter. False at the end of
 // input or when a signal came first; the signal stays for the next waitInput().
-bool NcursesTerminal::waitForKey() {
+bool TtyTerminal::waitForKey() {
     if (pendingSignal_ || endOfInput_) return false;
     termios before{};
     if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
@@ -128,7 +128,7 @@ bool NcursesTerminal::waitForKey() {
 
 // Reads a key and whatever else has already arrived, so that the rest of an
 // escape sequence does not count as another key.
-bool NcursesTerminal::readKey() {
+bool TtyTerminal::readKey() {
     char buffer[256];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/tty_terminal.h"
 
 namespace platform {
 namespace {
 
-TEST(NcursesGlyphs, NarrowLocaleUsesLineDrawingAndAscii) {
+TEST(TtyGlyphs, NarrowLocaleUsesLineDrawingAndAscii) {
     struct Case {
         char32_t ch;
         NarrowGlyph expected;
@@ -37,7 +37,7 @@ TEST(NcursesGlyphs, NarrowLocaleUsesLineDrawingAndAscii) {
     }
 }
 
-TEST(NcursesPlacement, ScreenIsCentredOrDoesNotFit) {
+TEST(TtyPlacement, ScreenIsCentredOrDoesNotFit) {
     struct Case {
         int columns, rows;
         Placement expected;
@@ -52,7 +52,7 @@ TEST(NcursesPlacement, ScreenIsCentredOrDoesNotFit) {
     }
 }
 
-TEST(NcursesPlacement, AHugeTerminalIsTakenAsTheLargestDrawnOn) {
+TEST(TtyPlacement, AHugeTerminalIsTakenAsTheLargestDrawnOn) {
     struct Case {
         int columns, rows;
         TerminalSize expected;
@@ -78,14 +78,14 @@ std::string joined(const std::vector<NoticeLine>& lines) {
     return text;
 }
 
-TEST(NcursesPlacement, TooSmallNoticeOnOneCentredLine) {
+TEST(TtyPlacement, TooSmallNoticeOnOneCentredLine) {
     const std::string text = "Korvante needs a terminal of at least 80 x 25 (this one is 79 x 24).";
     const auto lines = tooSmallNotice("Korvante", 79, 24);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], (NoticeLine{11, (79 - static_cast<int>(text.size())) / 2, text}));
 }
 
-TEST(NcursesPlacement, TooSmallNoticeWrapsAtBlanksOnANarrowTerminal) {
+TEST(TtyPlacement, TooSmallNoticeWrapsAtBlanksOnANarrowTerminal) {
     const auto lines = tooSmallNotice("Korvante", 30, 10);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(joined(lines),
@@ -98,7 +98,7 @@ TEST(NcursesPlacement, TooSmallNoticeWrapsAtBlanksOnANarrowTerminal) {
     }
 }
 
-TEST(NcursesPlacement, TooSmallNoticeIsCutToTheTerminal) {
+TEST(TtyPlacement, TooSmallNoticeIsCutToTheTerminal) {
     const auto tiny = tooSmallNotice("Korvante", 6, 2);
     ASSERT_EQ(tiny.size(), 2u);
     EXPECT_EQ(tiny[0].text, "Korvan");  // a word wider than the terminal is cut
@@ -108,7 +108,7 @@ TEST(NcursesPlacement, TooSmallNoticeIsCutToTheTerminal) {
     EXPECT_TRUE(tooSmallNotice("Korvante", 10, 0).empty());
 }
 
-TEST(NcursesTerminfo, PaddingIsRemoved) {
+TEST(TtyTerminfo, PaddingIsRemoved) {
     struct Case {
         const char* in;
         const char* out;

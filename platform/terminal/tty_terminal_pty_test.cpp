@@ -1,4 +1,4 @@
-// The real backend on a pseudo-terminal. A child process opens NcursesTerminal
+// The real backend on a pseudo-terminal. A child process opens TtyTerminal
 // on a fresh pty; the test plays the terminal at the other end: it types the
 // scripted input when the child asks for it and collects what the child sends.
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/tty_terminal.h"
 #include "tests/support/latin1_locale.h"
 
 namespace platform {
@@ -179,9 +179,9 @@ std::string describe(const std::optional<InputEvent>& event) {
     return "interrupted " + std::to_string(std::get<Interrupted>(*event).signal);
 }
 
-std::unique_ptr<NcursesTerminal> openOrReport(Child& child) {
+std::unique_ptr<TtyTerminal> openOrReport(Child& child) {
     std::string error;
-    auto terminal = NcursesTerminal::open({"Korvante", "korvante"}, error);
+    auto terminal = TtyTerminal::open({"Korvante", "korvante"}, error);
     if (!terminal) child.report(error);
     return terminal;
 }
@@ -198,7 +198,7 @@ Screen sampleScreen() {
     return screen;
 }
 
-TEST(NcursesTerminalPty, RefusesToOpenWithoutAUsableTerminal) {
+TEST(TtyTerminalPty, RefusesToOpenWithoutAUsableTerminal) {
     struct Case {
         const char* name;
         std::function<void()> setUp;
@@ -245,7 +245,7 @@ TEST(NcursesTerminalPty, RefusesToOpenWithoutAUsableTerminal) {
     }
 }
 
-TEST(NcursesTerminalPty, KeysAreDecodedAndALoneEscWaitsForTheDelay) {
+TEST(TtyTerminalPty, KeysAreDecodedAndALoneEscWaitsForTheDelay) {
     const Session s = runOnPty(80, 25, {{"a\x1b[B\x1b"}}, [](Child& child) {
         auto terminal = openOrReport(child);
         if (!terminal) return;
@@ -269,7 +269,7 @@ TEST(NcursesTerminalPty, KeysAreDecodedAndALoneEscWaitsForTheDelay) {
     EXPECT_EQ(s.reports, expected);
 }
 
-TEST(NcursesTerminalPty, ClicksAreInScreenCellsOnALargerTerminal) {
+TEST(TtyTerminalPty, ClicksAreInScreenCellsOnALargerTerminal) {
     // 100x30: the screen starts at terminal row 2, column 10.
     const Session s = runOnPty(
         100, 30, {{"\x1b[<0;1;1M\x1b[<0;11;3M\x1b[<2;90;27M\x1b[<0;91;27Mz"}}, [](Child& child) {
@@ -284,7 +284,7 @@ TEST(NcursesTerminalPty, ClicksAreInScreenCellsOnALargerTerminal) {
     EXPECT_EQ(s.reports, expected);
 }
 
-TEST(NcursesTerminalPty, SignalsAndHangUpBecomeEvents) {
+TEST(TtyTerminalPty, SignalsAndHangUpBecomeEvents) {
     const Session s = runOnPty(80, 25, {{"", 100, 30}, {"", 0, 0, true}}, [](Child& child) {
         auto terminal = openOrReport(child);
         if (!terminal) return;
@@ -302,7 +302,7 @@ TEST(NcursesTerminalPty, SignalsAndHangUpBecomeEvents) {
 
 // A terminal resized to a size far beyond any screen, while playing and at the
 // start, is drawn on as the largest size there is, the screen centred in it.
-TEST(NcursesTerminalPty, AHugeTerminalIsClamped) {
+TEST(TtyTerminalPty, AHugeTerminalIsClamped) {
     const Session s = runOnPty(32768, 32768, {{"", 80, 25}, {"", 32768, 200}, {"", 65535, 65535}},
                                [](Child& child) {
                                    auto terminal = openOrReport(child);
@@ -318,7 +318,7 @@ TEST(NcursesTerminalPty, AHugeTerminalIsClamped) {
     EXPECT_EQ(s.reports, expected);
 }
 
-TEST(NcursesTerminalPty, RestoreLeavesTheTerminalAsItWasFound) {
+TEST(TtyTerminalPty, RestoreLeavesTheTerminalAsItWasFound) {
     const Session s = runOnPty(80, 25, {}, [](Child& child) {
         termios before{};
         tcgetattr(STDIN_FILENO, &before);
@@ -368,7 +368,7 @@ std::vector<std::string> frames(const std::string& output) {
     return parts;
 }
 
-TEST(NcursesTerminalPty, OnlyChangedCellsAreSent) {
+TEST(TtyTerminalPty, OnlyChangedCellsAreSent) {
     const Session s = runOnPty(80, 25, {}, [](Child& child) {
         auto terminal = openOrReport(child);
         if (!terminal) return;
@@ -407,7 +407,7 @@ std::vector<std::string> framesUnder(const std::string& locale,
     return frames(s.output);
 }
 
-TEST(NcursesTerminalPty, AWideCharacterIsSentOnceForItsTwoCells) {
+TEST(TtyTerminalPty, AWideCharacterIsSentOnceForItsTwoCells) {
     const struct {
         const char* locale;
         std::string firstFrame;   // what the first frame holds
@@ -434,7 +434,7 @@ TEST(NcursesTerminalPty, AWideCharacterIsSentOnceForItsTwoCells) {
 }
 
 // Text goes out in the locale's codeset; what it lacks as line drawing or "?".
-TEST(NcursesTerminalPty, TextIsSentInTheLocalesCodeset) {
+TEST(TtyTerminalPty, TextIsSentInTheLocalesCodeset) {
     const std::string& latin1 = testing_support::Latin1Locale::name();
     const struct {
         std::string locale;
@@ -464,7 +464,7 @@ TEST(NcursesTerminalPty, TextIsSentInTheLocalesCodeset) {
     }
 }
 
-TEST(NcursesTerminalPty, ConsoleSuspendsTheFormsAndBringsThemBack) {
+TEST(TtyTerminalPty, ConsoleSuspendsTheFormsAndBringsThemBack) {
     const Session s = runOnPty(80, 25, {{"\x1b[A"}, {"z"}}, [](Child& child) {
         auto terminal = openOrReport(child);
         if (!terminal) return;
