@@ -1,5 +1,5 @@
 #pragma once
-// The terminal under the forms: the real one (ncurses, platform/terminal/) or a
+// The terminal under the forms: the real one (on its terminfo entry, platform/terminal/) or a
 // scripted one in tests. The runtime never reads the terminal any other way.
 
 #include <optional>
