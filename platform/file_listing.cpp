@@ -1,10 +1,16 @@
 // Listing a directory's files by a DOS wildcard pattern.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/files.h"
@@ -16,21 +22,130 @@ namespace platform {
 
 namespace {
 
-bool isRegularEntry(int directoryFd, const dirent& entry) {
-    if (entry.d_type == DT_REG) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-    struct stat st {};
-    return ::fstatat(directoryFd, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+// An entry of a directory as the kernel gives it.
+struct Entry {
+    const char* name;  // ends with a zero byte
+    unsigned char type;
+};
+
+// Calls visit with each entry of the open directory, read from the kernel a
+// block of entries at a time; a failed read ends the listing there.
+template <typename Visit>
+void forEachEntry(int directoryFd, Visit visit) {
+    constexpr std::size_t BlockSize = 64 * 1024;
+    const auto block = std::make_unique<std::uint64_t[]>(BlockSize / 8);  // entries are 8-aligned
+    const auto* bytes = reinterpret_cast<const char*>(block.get());
+    for (;;) {
+        const ssize_t got = ::getdents64(directoryFd, block.get(), BlockSize);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const char* record = bytes + at;
+            unsigned short size = 0;
+            std::memcpy(&size, record + offsetof(dirent64, d_reclen), sizeof size);
+            unsigned char type = 0;
+            std::memcpy(&type, record + offsetof(dirent64, d_type), sizeof type);
+            if (size == 0) return;  // never from a sound kernel; it would never end
+            visit(Entry{record + offsetof(dirent64, d_name), type});
+            at += size;
+        }
+    }
 }
 
+bool isRegularEntry(int directoryFd, const Entry& entry) {
+    if (entry.type == DT_REG) return true;
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::fstatat(directoryFd, entry.name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// Every byte is looked at, without stopping at the first that is not ASCII:
+// the loop then goes a block of bytes at a time.
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char any = 0;
+    for (const char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 char asciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
+
+// Greedy matching that goes back to the last "*" and lets it take one more
+// character whenever the rest fails. text and wild are sequences of characters
+// (bytes, or the UTF-8 bytes of one character each); is(element, c) tells a
+// wildcard, same(w, t) a pattern character that matches a text character.
+template <typename Sequence, typename Is, typename Same>
+bool wildcardMatches(const Sequence& text, const Sequence& wild, Is is, Same same) {
+    std::size_t t = 0;
+    std::size_t w = 0;
+    std::optional<std::size_t> star;
+    std::size_t starText = 0;
+    while (t < text.size()) {
+        if (w < wild.size() && is(wild[w], '*')) {
+            star = w++;
+            starText = t;
+        } else if (w < wild.size() && (is(wild[w], '?') || same(wild[w], text[t]))) {
+            ++w;
+            ++t;
+        } else if (star) {
+            w = *star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (w < wild.size() && is(wild[w], '*'))
+        ++w;
+    return w == wild.size();
+}
+
+// A DOS wildcard pattern, looked at once for all the names it is matched
+// against. An ASCII name against an ASCII pattern, the usual case, goes byte by
+// byte; only other names are upper-cased and split into their characters.
+class NamePattern {
+  public:
+    explicit NamePattern(std::string_view pattern)
+        : pattern_(pattern),
+          ascii_(isAscii(pattern)),
+          upperPattern_(upperCase(pattern)),
+          upperCharacters_(characterBytes(upperPattern_)) {
+        // "*" and then no wildcard, as in "*.SAV": the name's end is that text.
+        bySuffix_ = ascii_ && !pattern.empty() && pattern[0] == '*' &&
+                    pattern.find_first_of("*?", 1) == std::string_view::npos;
+        if (bySuffix_) suffix_ = std::string_view(upperPattern_).substr(1);
+    }
+    NamePattern(const NamePattern&) = delete;  // the views look into upperPattern_
+    NamePattern& operator=(const NamePattern&) = delete;
+
+    bool matches(std::string_view name) const {
+        if (ascii_ && isAscii(name)) {
+            if (bySuffix_) {
+                return name.size() >= suffix_.size() &&
+                       std::equal(suffix_.begin(), suffix_.end(),
+                                  name.end() - static_cast<std::ptrdiff_t>(suffix_.size()),
+                                  [](char w, char t) { return w == asciiUpper(t); });
+            }
+            return wildcardMatches(
+                name, pattern_, [](char c, char wildcard) { return c == wildcard; },
+                [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
+        }
+        const std::string upperName = upperCase(name);
+        return wildcardMatches(
+            characterBytes(upperName), upperCharacters_,
+            [](std::string_view c, char wildcard) { return c.size() == 1 && c[0] == wildcard; },
+            [](std::string_view w, std::string_view t) { return w == t; });
+    }
+
+  private:
+    std::string_view pattern_;
+    bool ascii_;
+    std::string upperPattern_;
+    std::vector<std::string_view> upperCharacters_;
+    bool bySuffix_ = false;
+    std::string_view suffix_;  // upper case
+};
 
 constexpr std::size_t PrefixSize = 12;  // a DOS name's twelve bytes at most
 
@@ -41,6 +156,44 @@ struct Record {
     std::uint32_t low;
     std::uint32_t name;
 };
+
+// Eight ASCII bytes with their lower-case letters made upper case, all at once:
+// a byte's top bit, free in ASCII, tells whether it is at least 'a' and whether
+// it is past 'z', and no sum carries into the next byte.
+std::uint64_t asciiUpperBytes(std::uint64_t bytes) {
+    constexpr std::uint64_t Each = 0x0101'0101'0101'0101;
+    const std::uint64_t fromA = bytes + Each * (0x80 - 'a');
+    const std::uint64_t pastZ = bytes + Each * (0x80 - 'z' - 1);
+    const std::uint64_t lower = fromA & ~pastZ & Each * 0x80;
+    return bytes - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+template <typename Word>
+Word bigEndian(Word word) {
+    if constexpr (std::endian::native == std::endian::big) {
+        return word;
+    } else if constexpr (sizeof(Word) == 8) {
+        return __builtin_bswap64(word);
+    } else {
+        return __builtin_bswap32(word);
+    }
+}
+
+// The record of a key: its first twelve bytes, ASCII ones upper-cased when
+// upperAscii, as two numbers that compare as the bytes do.
+Record recordOf(std::string_view key, bool upperAscii, std::uint32_t name) {
+    std::array<char, PrefixSize> bytes{};
+    std::copy_n(key.begin(), std::min(key.size(), PrefixSize), bytes.begin());
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    std::memcpy(&high, bytes.data(), sizeof high);
+    std::memcpy(&low, bytes.data() + sizeof high, sizeof low);
+    if (upperAscii) {
+        high = asciiUpperBytes(high);
+        low = static_cast<std::uint32_t>(asciiUpperBytes(low));
+    }
+    return {bigEndian(high), bigEndian(low), name};
+}
 
 unsigned keyByte(const Record& record, std::size_t at) {
     return at < 8 ? static_cast<unsigned>(record.high >> (56 - 8 * at)) & 0xFF
@@ -99,19 +252,6 @@ void sortByKeyBytes(Record* first, Record* last, std::size_t depth, const Less& 
 // those bytes and then by comparison, and then only their places move.
 void sortByUpperCase(TextList& names) {
     constexpr std::uint32_t Keyed = 0x8000'0000;  // in Record::name: the name has a key
-    const auto recordOf = [](std::string_view key, bool ascii, std::uint32_t name) {
-        Record record{0, 0, name};
-        for (std::size_t at = 0; at < PrefixSize; ++at) {
-            const char c = at < key.size() ? key[at] : '\0';
-            const auto byte = static_cast<unsigned char>(ascii ? asciiUpper(c) : c);
-            if (at < 8) {
-                record.high = record.high << 8 | byte;
-            } else {
-                record.low = record.low << 8 | byte;
-            }
-        }
-        return record;
-    };
     TextList keys;
     std::vector<std::uint32_t> keyed;  // the names with a key, in order: keys[i] is keyed[i]'s
     std::vector<Record> records;
@@ -152,25 +292,16 @@ void sortByUpperCase(TextList& names) {
         return names[a.name & ~Keyed] < names[b.name & ~Keyed];
     };
     sortByKeyBytes(records.data(), records.data() + records.size(), 0, less);
-    for (Record& record : records)
-        record.name &= ~Keyed;
-    // Each place moves once, along the cycles of the order; a record done
-    // names its own place.
-    std::vector<TextList::Span>& spans = names.spans();
-    for (std::uint32_t start = 0; start < records.size(); ++start) {
-        if (records[start].name == start) continue;
-        const TextList::Span held = spans[start];
-        std::uint32_t at = start;
-        for (;;) {
-            const std::uint32_t from = records[at].name;
-            records[at].name = at;
-            if (from == start) {
-                spans[at] = held;
-                break;
-            }
-            spans[at] = spans[from];
-            at = from;
-        }
+    // The places in their new order, gathered through the records: each one is
+    // read apart from the others, then all are written back in order.
+    FlatBuffer<TextList::Span>& spans = names.spans();
+    for (Record& record : records) {
+        const TextList::Span span = spans[record.name & ~Keyed];
+        record.high = std::uint64_t{span.start} << 32 | span.size;
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        spans[i] = {static_cast<std::uint32_t>(records[i].high >> 32),
+                    static_cast<std::uint32_t>(records[i].high)};
     }
 }
 
@@ -186,87 +317,34 @@ std::vector<std::string> Files::listFiles(std::string_view dosDirectory,
 TextList Files::listNames(std::string_view dosDirectory, std::string_view pattern) const {
     const std::string path = relative(dosDirectory);
     // Left-over temporaries go only where the listing stays in the game directory.
-    Directory listing = openListingBeneath(descriptor(), path);
-    const bool clean = listing != nullptr;
-    if (!listing) listing = openListing(descriptor(), path);
-    if (!listing) return {};
-    const int directoryFd = ::dirfd(listing.get());
+    Descriptor beneath = openDirectoryBeneath(descriptor(), path);
+    const bool clean = beneath.get() >= 0;
+    const Descriptor listing = clean ? std::move(beneath) : openDirectory(descriptor(), path);
+    if (listing.get() < 0) return {};
+    const int directoryFd = listing.get();
+    const NamePattern wanted(pattern);
     TextList names;
     std::vector<std::string> leftOver;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name = entry->d_name;
+    forEachEntry(directoryFd, [&](const Entry& entry) {
+        const std::string_view name = entry.name;
         if (isHiddenName(name)) {
             if (clean && isTemporaryName(name)) leftOver.emplace_back(name);
-            continue;
+            return;
         }
-        if (!matchesPattern(name, pattern)) continue;
+        if (!wanted.matches(name)) return;
         // No DOS path can name it: "\" would split it into parts that lead elsewhere.
-        if (name.find('\\') != std::string_view::npos) continue;
-        if (!isRegularEntry(directoryFd, *entry)) continue;
+        if (name.find('\\') != std::string_view::npos) return;
+        if (!isRegularEntry(directoryFd, entry)) return;
         names.push_back(name);
-    }
+    });
     removeLeftOvers(directoryFd, leftOver);
     sortByUpperCase(names);
     names.compact();
     return names;
 }
 
-namespace {
-
-// Greedy matching that goes back to the last "*" and lets it take one more
-// character whenever the rest fails. text and wild are sequences of characters
-// (bytes, or the UTF-8 bytes of one character each); is(element, c) tells a
-// wildcard, same(w, t) a pattern character that matches a text character.
-template <typename Sequence, typename Is, typename Same>
-bool wildcardMatches(const Sequence& text, const Sequence& wild, Is is, Same same) {
-    std::size_t t = 0;
-    std::size_t w = 0;
-    std::optional<std::size_t> star;
-    std::size_t starText = 0;
-    while (t < text.size()) {
-        if (w < wild.size() && is(wild[w], '*')) {
-            star = w++;
-            starText = t;
-        } else if (w < wild.size() && (is(wild[w], '?') || same(wild[w], text[t]))) {
-            ++w;
-            ++t;
-        } else if (star) {
-            w = *star + 1;
-            t = ++starText;
-        } else {
-            return false;
-        }
-    }
-    while (w < wild.size() && is(wild[w], '*'))
-        ++w;
-    return w == wild.size();
-}
-
-}  // namespace
-
-// An ASCII name against an ASCII pattern, the usual case, goes byte by byte;
-// only other names are upper-cased and split into their characters.
 bool matchesPattern(std::string_view name, std::string_view pattern) {
-    if (isAscii(name) && isAscii(pattern)) {
-        // "*" and then no wildcard, as in "*.SAV": the name's end is that text.
-        const std::string_view tail = pattern.substr(pattern.empty() ? 0 : 1);
-        if (!pattern.empty() && pattern[0] == '*' &&
-            tail.find_first_of("*?") == std::string_view::npos) {
-            return name.size() >= tail.size() &&
-                   std::equal(tail.begin(), tail.end(),
-                              name.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                              [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
-        }
-        return wildcardMatches(
-            name, pattern, [](char c, char wildcard) { return c == wildcard; },
-            [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
-    }
-    const std::string upperName = upperCase(name);
-    const std::string upperPattern = upperCase(pattern);
-    return wildcardMatches(
-        characterBytes(upperName), characterBytes(upperPattern),
-        [](std::string_view c, char wildcard) { return c.size() == 1 && c[0] == wildcard; },
-        [](std::string_view w, std::string_view t) { return w == t; });
+    return NamePattern(pattern).matches(name);
 }
 
 }  // namespace platform

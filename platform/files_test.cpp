@@ -636,20 +636,22 @@ TEST_F(FilesTest, ListFilesShowsVisibleRegularMatchingFilesSorted) {
               (std::vector<std::string>{"A.SAV", "a.sav", "b.SAV", "C.sav"}));
 }
 
-// Enough names for the sort to spread them by their bytes: names alike in
-// their first twelve bytes or beyond, in either case, one byte longer than
-// another, and names that need a key of their own.
+// Enough names for the sort to spread them by their bytes, and more than the
+// kernel gives in one block of entries: names alike in their first twelve bytes
+// or beyond, in either case, one byte longer than another, names that need a key
+// of their own, and the signs on either side of the letters.
 TEST_F(FilesTest, ListFilesSortsManyNamesByTheirUpperCaseThenByName) {
     std::vector<std::string> names;
-    for (int i = 0; i < 150; ++i) {
-        const std::string number = std::to_string(i * 7 % 150);
+    for (int i = 0; i < 500; ++i) {
+        const std::string number = std::to_string(i * 7 % 500);
         for (const std::string& name :
              {"SAVE" + number + ".SAV", "save" + number + "a.sav", "LONGNAMEPART" + number,
               "longnamepart" + number + "x", "Élan" + number, "élan" + number + "É"}) {
             names.push_back(name);
         }
     }
-    for (const char* name : {"ABCDEFGHIJKL", "abcdefghijkl", "ABCDEFGHIJKLM", "abcdefghijk"})
+    for (const char* name : {"ABCDEFGHIJKL", "abcdefghijkl", "ABCDEFGHIJKLM", "abcdefghijk",
+                             "@save", "[SAVE", "`save", "{SAVE", "a@[`{z", "A~_Z", "z{", "Z["})
         names.emplace_back(name);
     for (const std::string& name : names)
         put("SAVES/" + name, "x");

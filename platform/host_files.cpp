@@ -99,18 +99,26 @@ Directory listingOf(Descriptor fd) {
     return Directory(dir);
 }
 
-Directory openListing(int dir, const std::string& path) {
-    return listingOf(Descriptor(::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+Descriptor openDirectory(int dir, const std::string& path) {
+    return Descriptor(::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // A directory of the game directory, reached without leaving it: a link along the
 // way that leads out of it (or an old kernel that cannot tell) gives nothing.
-Directory openListingBeneath(int dir, const std::string& path) {
+Descriptor openDirectoryBeneath(int dir, const std::string& path) {
     open_how how{};
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
-    return listingOf(Descriptor(static_cast<int>(fd)));
+    return Descriptor(static_cast<int>(fd));
+}
+
+Directory openListing(int dir, const std::string& path) {
+    return listingOf(openDirectory(dir, path));
+}
+
+Directory openListingBeneath(int dir, const std::string& path) {
+    return listingOf(openDirectoryBeneath(dir, path));
 }
 
 // ---- Reading -------------------------------------------------------------------

@@ -85,6 +85,9 @@ Directory openListing(int dir, const std::string& path);
 // A directory of the game directory, reached without leaving it: a link along the
 // way that leads out of it (or an old kernel that cannot tell) gives nothing.
 Directory openListingBeneath(int dir, const std::string& path);
+// The same two as descriptors, for reading the entries straight from the kernel.
+Descriptor openDirectory(int dir, const std::string& path);
+Descriptor openDirectoryBeneath(int dir, const std::string& path);
 
 // ---- Reading and writing -------------------------------------------------------
 

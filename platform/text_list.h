@@ -1,13 +1,16 @@
 #pragma once
 // A list of texts kept back to back in one buffer, each one reached through its
 // place in it: a long list of short texts (a directory's names) costs their
-// bytes and eight more for each, with no allocation of its own.
+// bytes and eight more for each, with no allocation of its own, and grows
+// without copying what it holds.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/flat_buffer.h"
 
 namespace platform {
 
@@ -29,7 +32,7 @@ class TextList {
     bool empty() const { return spans_.empty(); }
     std::string_view operator[](std::size_t index) const {
         const Span span = spans_[index];
-        return std::string_view(bytes_).substr(span.start, span.size);
+        return {bytes_.data() + span.start, span.size};
     }
 
     void push_back(std::string_view text) { insert(spans_.size(), text); }
@@ -37,8 +40,8 @@ class TextList {
     void insert(std::size_t index, std::string_view text) {
         const Span span{static_cast<std::uint32_t>(bytes_.size()),
                         static_cast<std::uint32_t>(text.size())};
-        bytes_ += text;
-        spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(index), span);
+        bytes_.append(text.data(), text.size());
+        spans_.insert(index, span);
     }
 
     std::vector<std::string> strings() const {
@@ -50,23 +53,23 @@ class TextList {
     }
 
     // The order of the texts, for a sort that moves only their places.
-    std::vector<Span>& spans() { return spans_; }
+    FlatBuffer<Span>& spans() { return spans_; }
     // Lays the bytes out again in the order of the texts, which is then the
     // order they are read in.
     void compact() {
-        std::string bytes;
+        FlatBuffer<char> bytes;
         bytes.reserve(bytes_.size());
         for (Span& span : spans_) {
             const auto start = static_cast<std::uint32_t>(bytes.size());
-            bytes.append(bytes_, span.start, span.size);
+            bytes.append(bytes_.data() + span.start, span.size);
             span.start = start;
         }
         bytes_ = std::move(bytes);
     }
 
   private:
-    std::string bytes_;
-    std::vector<Span> spans_;
+    FlatBuffer<char> bytes_;
+    FlatBuffer<Span> spans_;
 };
 
 }  // namespace platform
