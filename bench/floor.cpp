@@ -1,17 +1,23 @@
 // korvante_floor: what a terminal program cannot go below, for the probe to
-// measure the program against in the same run. Linked statically and using no
-// more of the C library than the system calls, it does only what it must: raw
+// measure the program against in the same run. Linked statically and using
+// little more of the C library than the system calls, it does only what it must: raw
 // mode, one write of a whole screen (the main window's texts, a colour change
 // a row), then for every read of input one write of the given number of bytes.
-// It ends at end of input or on "q".
+// It ends at end of input or on "q". With --list it reads a directory once,
+// as a program that has just started does, and writes the nanoseconds that took
+// and the number of names.
 //
 //     korvante_floor ANSWER_BYTES
+//     korvante_floor --list DIRECTORY
 
+#include <dirent.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -64,7 +70,27 @@ void screen() {
 
 }  // namespace
 
+long long nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+int list(const char* directory) {
+    const long long start = nowNs();
+    DIR* dir = opendir(directory);
+    if (dir == nullptr) return 1;
+    long names = 0;
+    while (readdir(dir) != nullptr)
+        ++names;
+    closedir(dir);
+    const long long took = nowNs() - start;
+    std::printf("%lld %ld\n", took, names);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return list(argv[2]);
     const long asked = argc > 1 ? std::atol(argv[1]) : 555;
     const size_t answerBytes = asked > 0 && asked < 60000 ? static_cast<size_t>(asked) : 555;
     termios modes{};

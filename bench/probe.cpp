@@ -7,13 +7,14 @@
 // figures come from what arrives on the pty master and from /proc; nothing is
 // assumed.
 //
-//     korvante_probe [--json-only] [--bytes] [--screens] [path/to/korvante]
+//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] [path/to/korvante]
 //     korvante_probe --summarize FILE     (medians of the JSON lines in FILE)
 //
 // Prints one line of JSON with every figure, then a table against the goals.
 // --bytes adds the exact bytes (escaped) of the first and of a typical clock
 // tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
-// terminal read it after start-up and in the load dialog.
+// terminal read it after start-up and in the load dialog; --large-listing
+// measures only the load dialog over 100,000 saves and its floor.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -868,7 +869,8 @@ void measureFloorKey(const std::string& floor, Run& run) {
     if (!s.waitForExit(2000)) s.terminate();
 }
 
-// Reading the directory alone, names counted: the floor of a listing.
+// Reading the directory alone, names counted, a few times over in the probe,
+// which by then has the kernel's caches for it warm.
 double readdirMs(const fs::path& dir, long& names) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
@@ -885,28 +887,83 @@ double readdirMs(const fs::path& dir, long& names) {
     return median(times);
 }
 
+// The floor of a listing: the directory read once by a program that has just
+// started, as the program's listing is (korvante_floor --list), names counted.
+double freshReaddirMs(const std::string& floor, const fs::path& dir, long& names) {
+    names = 0;
+    int out[2];
+    if (pipe(out) != 0) return std::nan("");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(floor.c_str(), floor.c_str(), "--list", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[128];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    long long ns = 0;
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lld %ld", &ns, &names) != 2) {
+        return std::nan("");
+    }
+    return static_cast<double>(ns) / 1e6;
+}
+
 // The load dialog over a large SAVES against reading SAVES alone, the first
-// letter typed in its list, and the memory it takes.
-void measureLargeListing(const std::string& binary, Run& run) {
+// letter typed in its list, and the memory it takes. The directory read and
+// the program take turns, a few rounds, so that both meet the machine in the
+// same state; each figure is the median of its rounds, the memory the largest.
+void measureLargeListing(const std::string& binary, const std::string& floor, Run& run) {
     constexpr int Saves = 100000;
+    constexpr int Rounds = 5;
     const std::string prefix = "saves100000_";
     GameDir dir(Saves, "korvante-probe");
-    long names = 0;
-    run.figures.set("readdir100000_ms", readdirMs(dir.path() / "SAVES", names));
-    if (names < Saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
-    Session s(binary, dir.path());
-    if (!measureStartUp(s, run, prefix)) return;
-    s.settleAfterTick();
-    s.answer("\x1bg");
-    const Answer open = s.answer("l");
-    recordAnswer(run.figures, "load100000", open);
-    if (!s.vt().shows(LoadDialogText))
-        run.errors.push_back("load100000: the file list was not drawn");
-    s.settle();
-    const Answer letter = s.answer("s");
-    recordAnswer(run.figures, "load100000_letter", letter);
-    recordMemory(s, run, "_100000");
-    quit(s, run, prefix);
+    // The new files' write-back would otherwise fall into what is measured.
+    sync();
+    std::vector<double> floors;
+    std::vector<double> warmFloors;
+    std::vector<double> opens;
+    std::vector<double> letters;
+    std::vector<double> firstFrames;
+    double peakRssKb = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        long names = 0;
+        warmFloors.push_back(readdirMs(dir.path() / "SAVES", names));
+        floors.push_back(freshReaddirMs(floor, dir.path() / "SAVES", names));
+        if (names < Saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
+        Session s(binary, dir.path());
+        if (!measureStartUp(s, run, prefix)) return;
+        firstFrames.push_back(run.figures.get(prefix + "first_frame_ms").value_or(std::nan("")));
+        s.settleAfterTick();
+        s.answer("\x1bg");
+        const Answer open = s.answer("l");
+        recordAnswer(run.figures, "load100000", open);
+        opens.push_back(open.lastMs);
+        if (!s.vt().shows(LoadDialogText))
+            run.errors.push_back("load100000: the file list was not drawn");
+        s.settle();
+        const Answer letter = s.answer("s");
+        recordAnswer(run.figures, "load100000_letter", letter);
+        letters.push_back(letter.lastMs);
+        recordMemory(s, run, "_100000");
+        peakRssKb = std::max(peakRssKb, run.figures.get("peak_rss_kb_100000").value_or(0));
+        quit(s, run, prefix);
+    }
+    run.figures.set("readdir100000_ms", median(floors));
+    run.figures.set("readdir100000_warm_ms", median(warmFloors));
+    run.figures.set("load100000_last_ms", median(opens));
+    run.figures.set("load100000_letter_last_ms", median(letters));
+    run.figures.set(prefix + "first_frame_ms", median(firstFrames));
+    run.figures.set("peak_rss_kb_100000", peakRssKb);
 }
 
 Run probe(const std::string& binary, const std::string& floor) {
@@ -936,7 +993,7 @@ Run probe(const std::string& binary, const std::string& floor) {
         quit(s, run, "saves10000_");
     }
     measureFloorKey(floor, run);
-    measureLargeListing(binary, run);
+    measureLargeListing(binary, floor, run);
     return run;
 }
 
@@ -1025,9 +1082,12 @@ std::vector<Row> tableRows(const Figures& f) {
              "<= x" + fixed(limit, 1, ""), atMost(ratio, limit)});
     };
     overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.8);
-    rows.push_back({"first frame, 100,000 saves - none",
-                    fixed(v("saves100000_first_frame_ms") - v("start_ms"), 2, " ms"), "<= 2 ms",
-                    atMost(v("saves100000_first_frame_ms") - v("start_ms"), 2)});
+    // Both first frames measured the same way, in a session; less is better.
+    const double savesCost = v("saves100000_first_frame_ms") - v("first_frame_ms");
+    rows.push_back(
+        {"first frame, 100,000 saves - none",
+         (savesCost < 0 ? "-" + fixed(-savesCost, 2, " ms") : fixed(savesCost, 2, " ms")),
+         "<= 2 ms", std::isnan(savesCost) ? false : savesCost <= 2});
     rows.push_back({"writes: first frame / Alt+G",
                     fixed(v("first_frame_writes"), 0, "") + " / " + fixed(v("altg_writes"), 0, ""),
                     "<= 3 / <= 1",
@@ -1036,6 +1096,8 @@ std::vector<Row> tableRows(const Figures& f) {
     overFloor("Alt+G answered / raw floor", v("altg_last_ms"), v("floor_key_ms"), 2);
     overFloor("load dialog, 100,000 saves / readdir", v("load100000_last_ms"),
               v("readdir100000_ms"), 1.5);
+    rows.push_back({"readdir, 100,000 saves, warm in the probe",
+                    fixed(v("readdir100000_warm_ms"), 2, " ms"), "-", std::nullopt});
     rows.push_back({"first letter jump, 100,000 saves", answer("load100000_letter"), "<= 3 ms",
                     atMost(v("load100000_letter_last_ms"), 3)});
     rows.push_back({"peak RSS, 100,000 saves", fixed(v("peak_rss_kb_100000") / 1024, 2, " MB"),
@@ -1132,6 +1194,7 @@ int main(int argc, char** argv) {
     bool jsonOnly = false;
     bool showBytes = false;
     bool showScreens = false;
+    bool largeListingOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--json-only") {
@@ -1140,12 +1203,16 @@ int main(int argc, char** argv) {
             showBytes = true;
         } else if (arg == "--screens") {
             showScreens = true;
+        } else if (arg == "--large-listing") {
+            largeListingOnly = true;
         } else if (arg == "--summarize" && i + 1 < argc) {
             return summarize(argv[i + 1]);
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr,
-                         "usage: korvante_probe [--json-only] [--bytes] [--screens] [KORVANTE]\n"
-                         "       korvante_probe --summarize FILE\n");
+            std::fprintf(
+                stderr,
+                "usage: korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] "
+                "[KORVANTE]\n"
+                "       korvante_probe --summarize FILE\n");
             return 2;
         } else {
             binary = arg;
@@ -1160,7 +1227,11 @@ int main(int argc, char** argv) {
 
     Run run;
     try {
-        run = probe(binary, fs::absolute(KORVANTE_FLOOR).string());
+        if (largeListingOnly) {
+            measureLargeListing(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
+        } else {
+            run = probe(binary, fs::absolute(KORVANTE_FLOOR).string());
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korvante_probe: %s\n", e.what());
         return 1;
