@@ -5,12 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <climits>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "platform/files.h"
@@ -22,41 +18,11 @@ namespace platform {
 
 namespace {
 
-// An entry of a directory as the kernel gives it.
-struct Entry {
-    const char* name;  // ends with a zero byte
-    unsigned char type;
-};
-
-// Calls visit with each entry of the open directory, read from the kernel a
-// block of entries at a time; a failed read ends the listing there.
-template <typename Visit>
-void forEachEntry(int directoryFd, Visit visit) {
-    constexpr std::size_t BlockSize = 64 * 1024;
-    const auto block = std::make_unique<std::uint64_t[]>(BlockSize / 8);  // entries are 8-aligned
-    const auto* bytes = reinterpret_cast<const char*>(block.get());
-    for (;;) {
-        const ssize_t got = ::getdents64(directoryFd, block.get(), BlockSize);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
-            const char* record = bytes + at;
-            unsigned short size = 0;
-            std::memcpy(&size, record + offsetof(dirent64, d_reclen), sizeof size);
-            unsigned char type = 0;
-            std::memcpy(&type, record + offsetof(dirent64, d_type), sizeof type);
-            if (size == 0) return;  // never from a sound kernel; it would never end
-            visit(Entry{record + offsetof(dirent64, d_name), type});
-            at += size;
-        }
-    }
-}
-
-bool isRegularEntry(int directoryFd, const Entry& entry) {
+bool isRegularEntry(int directoryFd, const host::DirectoryEntry& entry) {
     if (entry.type == DT_REG) return true;
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
-    struct stat st {};
-    return ::fstatat(directoryFd, entry.name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    const auto st = host::statAt(directoryFd, entry.name, true);
+    return st && S_ISREG(st->st_mode);
 }
 
 // Every byte is looked at, without stopping at the first that is not ASCII:
@@ -325,7 +291,7 @@ TextList Files::listNames(std::string_view dosDirectory, std::string_view patter
     const NamePattern wanted(pattern);
     TextList names;
     std::vector<std::string> leftOver;
-    forEachEntry(directoryFd, [&](const Entry& entry) {
+    forEachEntry(directoryFd, [&](const DirectoryEntry& entry) {
         const std::string_view name = entry.name;
         if (isHiddenName(name)) {
             if (clean && isTemporaryName(name)) leftOver.emplace_back(name);

@@ -172,12 +172,12 @@ ModeRule copyModeOf(mode_t source) {
 
 // ---- Left-over temporaries ----------------------------------------------------------
 
-// The temporaries in a listing that a killed write of this user left.
-std::vector<std::string> leftOverTemporaries(DIR* listing) {
+// The temporaries in a directory that a killed write of this user left.
+std::vector<std::string> leftOverTemporaries(int directoryFd) {
     std::vector<std::string> found;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (isTemporaryName(entry->d_name)) found.emplace_back(entry->d_name);
-    }
+    forEachEntry(directoryFd, [&](const DirectoryEntry& entry) {
+        if (isTemporaryName(entry.name)) found.emplace_back(entry.name);
+    });
     return found;
 }
 
@@ -217,9 +217,9 @@ bool Files::copyFile(std::string_view source, std::string_view destination,
 }
 
 void Files::removeLeftOverTemporaries(std::string_view dosDirectory) const {
-    const Directory listing = openListingBeneath(descriptor(), relative(dosDirectory));
-    if (!listing) return;
-    removeLeftOvers(::dirfd(listing.get()), leftOverTemporaries(listing.get()));
+    const Descriptor listing = openDirectoryBeneath(descriptor(), relative(dosDirectory));
+    if (listing.get() < 0) return;
+    removeLeftOvers(listing.get(), leftOverTemporaries(listing.get()));
 }
 
 // ---- DirectoryLock -------------------------------------------------------------

@@ -31,17 +31,17 @@ std::vector<std::string_view> nameParts(std::string_view dosName) {
 }
 
 // The entry of a directory that matches a name ignoring case; of several, the
-// first by byte order, so the answer does not depend on the order of readdir.
+// first by byte order, so the answer does not depend on the order of the entries.
 std::optional<std::string> entryIgnoringCase(int dir, const std::string& directory,
                                              std::string_view part) {
-    const Directory listing = openListing(dir, directory);
-    if (!listing) return std::nullopt;
+    const Descriptor listing = openDirectory(dir, directory);
+    if (listing.get() < 0) return std::nullopt;
     const std::string wanted = upperCase(part);
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name = entry->d_name;
+    forEachEntry(listing.get(), [&](const DirectoryEntry& entry) {
+        const std::string_view name = entry.name;
         if (upperCase(name) == wanted && (!found || name < *found)) found = std::string(name);
-    }
+    });
     return found;
 }
 

@@ -92,13 +92,6 @@ const char* missingMessage(int dir, const std::string& path) {
     return isDirectoryAt(dir, parentOf(path)) ? failure::FileNotFound : failure::PathNotFound;
 }
 
-Directory listingOf(Descriptor fd) {
-    if (fd.get() < 0) return nullptr;
-    DIR* dir = ::fdopendir(fd.get());
-    if (dir != nullptr) fd.release();
-    return Directory(dir);
-}
-
 Descriptor openDirectory(int dir, const std::string& path) {
     return Descriptor(::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
@@ -111,14 +104,6 @@ Descriptor openDirectoryBeneath(int dir, const std::string& path) {
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
     return Descriptor(static_cast<int>(fd));
-}
-
-Directory openListing(int dir, const std::string& path) {
-    return listingOf(openDirectory(dir, path));
-}
-
-Directory openListingBeneath(int dir, const std::string& path) {
-    return listingOf(openDirectoryBeneath(dir, path));
 }
 
 // ---- Reading -------------------------------------------------------------------

@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,11 +60,6 @@ class Descriptor {
     int fd_;
 };
 
-struct DirectoryCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
-
 // ---- Paths relative to the game directory ------------------------------------------
 
 // Every path is relative to the held directory: "." is the directory itself,
@@ -81,13 +79,40 @@ bool isSpecialMode(mode_t mode);
 // A name that is missing tells "File not found" when its directory is there and
 // "Path not found" when the directory itself is missing.
 const char* missingMessage(int dir, const std::string& path);
-Directory openListing(int dir, const std::string& path);
+// A directory opened for reading its entries; -1 in the descriptor when it cannot be.
+Descriptor openDirectory(int dir, const std::string& path);
 // A directory of the game directory, reached without leaving it: a link along the
 // way that leads out of it (or an old kernel that cannot tell) gives nothing.
-Directory openListingBeneath(int dir, const std::string& path);
-// The same two as descriptors, for reading the entries straight from the kernel.
-Descriptor openDirectory(int dir, const std::string& path);
 Descriptor openDirectoryBeneath(int dir, const std::string& path);
+
+// An entry of a directory as the kernel gives it.
+struct DirectoryEntry {
+    const char* name;    // ends with a zero byte
+    unsigned char type;  // DT_REG, DT_LNK, DT_UNKNOWN...
+};
+
+// Calls visit with each entry of the open directory, read from the kernel a
+// block of entries at a time; a failed read ends the listing there.
+template <typename Visit>
+void forEachEntry(int directoryFd, Visit visit) {
+    const auto block = std::make_unique<std::uint64_t[]>(BlockSize / 8);  // entries are 8-aligned
+    const auto* bytes = reinterpret_cast<const char*>(block.get());
+    for (;;) {
+        const ssize_t got = ::getdents64(directoryFd, block.get(), BlockSize);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const char* record = bytes + at;
+            unsigned short size = 0;
+            std::memcpy(&size, record + offsetof(dirent64, d_reclen), sizeof size);
+            unsigned char type = 0;
+            std::memcpy(&type, record + offsetof(dirent64, d_type), sizeof type);
+            if (size == 0) return;  // never from a sound kernel; it would never end
+            visit(DirectoryEntry{record + offsetof(dirent64, d_name), type});
+            at += size;
+        }
+    }
+}
 
 // ---- Reading and writing -------------------------------------------------------
 
