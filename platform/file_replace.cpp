@@ -17,17 +17,17 @@ namespace platform {
 
 namespace host {
 
+namespace {
+
 // Thrown out of a copy that was stopped, so that it leaves nothing behind.
 struct StoppedCopy {};
 
 // Copies block by block while goOn allows; false when it stopped the copy.
 bool copyBlocks(int from, int to, const std::function<bool()>& goOn) {
-    std::vector<char> buffer(BlockSize);
-    while (const std::size_t got = readSome(from, buffer.data(), buffer.size())) {
-        writeAll(to, std::string_view(buffer.data(), got));
-        if (goOn && !goOn()) return false;
-    }
-    return true;
+    return readBlocks(from, [&](std::string_view block) {
+        writeAll(to, block);
+        return !goOn || goOn();
+    });
 }
 
 mode_t currentUmask() {
@@ -63,6 +63,8 @@ std::string randomTag() {
     return tag;
 }
 
+}  // namespace
+
 bool isTemporaryName(std::string_view name) {
     constexpr std::size_t Tail = TemporaryMark.size() + TemporaryTagLength;
     if (name.size() < 2 + Tail || name.front() != '.') return false;
@@ -71,6 +73,8 @@ bool isTemporaryName(std::string_view name) {
            name.substr(name.size() - Tail, TemporaryMark.size()) == TemporaryMark &&
            name.size() - Tail - 1 <= TemporaryStemLength;
 }
+
+namespace {
 
 // A new file beside the one it will replace, hidden by its leading dot so that
 // no file list shows it, and private until it takes its final mode. Removed
@@ -123,18 +127,21 @@ class TemporaryFile {
     bool renamed_ = false;
 };
 
+}  // namespace
+
 // The checks made when a file is opened for writing or copied over: its
 // directory is there; in its place is nothing, a file that may be written or a
 // link (through which the file tests see that file). A directory, a read-only
 // file, a device, a FIFO or a socket is refused.
-void checkWritable(int dir, const std::string& path) {
+std::optional<struct stat> checkWritable(int dir, const std::string& path) {
     if (!isDirectoryAt(dir, parentOf(path))) fail(failure::PathNotFound);
-    const auto seen = statAt(dir, path, true);
+    const auto own = statAt(dir, path, false);
+    const auto seen = own && S_ISLNK(own->st_mode) ? statAt(dir, path, true) : own;
     if (seen && (S_ISDIR(seen->st_mode) || isReadOnlyMode(seen->st_mode))) {
         fail(failure::AccessError);
     }
-    const auto own = statAt(dir, path, false);
     if (own && isSpecialMode(own->st_mode)) fail(failure::AccessError);
+    return own;
 }
 
 // Gives a file new content as a whole: the bytes go to a temporary file beside
@@ -144,8 +151,7 @@ void checkWritable(int dir, const std::string& path) {
 // Links to directories along the path are followed as ever.
 void replaceContent(int dir, const std::string& target, const std::function<void(int)>& fill,
                     const ModeRule& mode) {
-    checkWritable(dir, target);
-    const auto own = statAt(dir, target, false);
+    const auto own = checkWritable(dir, target);
     const bool replacesFile = own && S_ISREG(own->st_mode);
     TemporaryFile temporary(dir, target);
     if (replacesFile) temporary.takeOwnerOf(*own);
@@ -158,6 +164,8 @@ void replaceContent(int dir, const std::string& target, const std::function<void
 mode_t keptOrNewMode(const struct stat* replaced) {
     return replaced ? replaced->st_mode & 07777 : newFileMode();
 }
+
+namespace {
 
 // As cp: the source's permission bits under the umask, never more than a
 // replaced file had, and always the owner's write bit, for the copy is the
@@ -182,12 +190,13 @@ std::vector<std::string> leftOverTemporaries(int directoryFd) {
 }
 
 void removeIfLeftOver(int directoryFd, const std::string& name) {
-    struct stat st {};
-    if (::fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+    const auto st = statAt(directoryFd, name, false);
+    if (st && S_ISREG(st->st_mode) && st->st_uid == ::geteuid()) {
         ::unlinkat(directoryFd, name.c_str(), 0);
     }
 }
+
+}  // namespace
 
 void removeLeftOvers(int directoryFd, const std::vector<std::string>& names) {
     for (const std::string& name : names)
@@ -200,9 +209,8 @@ using namespace host;
 
 bool Files::copyFile(std::string_view source, std::string_view destination,
                      const std::function<bool()>& goOn) const {
-    const Descriptor in = openCopySource(descriptor(), relative(source));
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) failWithErrno(errno);
+    const Descriptor in = openCopySource(descriptor(), relative(source), &st);
     try {
         replaceContent(
             descriptor(), relative(destination),

@@ -79,8 +79,6 @@ class Files {
     // The content of a file of at most limit bytes; nothing for a longer one, of
     // which no more than limit + 1 bytes are read.
     std::optional<std::string> readUpTo(std::string_view dosName, std::size_t limit) const;
-    // Whether two files hold the same bytes, compared block by block.
-    bool sameContent(std::string_view first, std::string_view second) const;
     // Hands the content of a file to take, one block after the other, for as long
     // as take returns true.
     void readBlocks(std::string_view dosName,

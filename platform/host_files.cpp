@@ -5,11 +5,15 @@
 #include <sys/syscall.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/failure.h"
 
 namespace platform::host {
 
+namespace {
+
+// The classic message for a system error.
 const char* messageFor(int error) {
     switch (error) {
         case ENOSPC:
@@ -38,6 +42,8 @@ const char* messageFor(int error) {
             return failure::DeviceError;
     }
 }
+
+}  // namespace
 
 [[noreturn]] void failWithErrno(int error) {
     fail(messageFor(error));
@@ -113,33 +119,39 @@ Descriptor openDirectoryBeneath(int dir, const std::string& path) {
 // non-blocking, so even a file that never has data, such as the kernel's log,
 // fails a read instead of hanging the program. -1 (errno set) when it cannot be
 // opened.
+namespace {
+
 Descriptor openWithoutWaiting(int dir, const std::string& path) {
     return Descriptor(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 }
 
-bool isRegularFile(const Descriptor& fd) {
+// What the descriptor is, kept in seen when asked for.
+bool isRegularFile(const Descriptor& fd, struct stat* seen) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) failWithErrno(errno);
+    if (seen != nullptr) *seen = st;
     return S_ISREG(st.st_mode);
 }
 
-Descriptor openRegularForReading(int dir, const std::string& path) {
+}  // namespace
+
+Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
     Descriptor fd = openWithoutWaiting(dir, path);
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) fail(missingMessage(dir, path));
         failWithErrno(error);
     }
-    if (!isRegularFile(fd)) fail(failure::AccessError);
+    if (!isRegularFile(fd, seen)) fail(failure::AccessError);
     return fd;
 }
 
 // The source of a copy: a missing one, or anything but a regular file, is not
 // found.
-Descriptor openCopySource(int dir, const std::string& path) {
+Descriptor openCopySource(int dir, const std::string& path, struct stat* seen) {
     Descriptor fd = openWithoutWaiting(dir, path);
     if (fd.get() < 0 && errno != ENOENT && errno != ENOTDIR) failWithErrno(errno);
-    if (fd.get() < 0 || !isRegularFile(fd)) fail(failure::FileNotFound);
+    if (fd.get() < 0 || !isRegularFile(fd, seen)) fail(failure::FileNotFound);
     return fd;
 }
 
@@ -152,15 +164,12 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
-// Reads until the buffer is full or the file ends: the bytes read.
-std::size_t readFull(int fd, char* buffer, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const std::size_t got = readSome(fd, buffer + total, size - total);
-        if (got == 0) break;
-        total += got;
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take) {
+    std::vector<char> buffer(BlockSize);
+    while (const std::size_t got = readSome(fd, buffer.data(), buffer.size())) {
+        if (!take(std::string_view(buffer.data(), got))) return false;
     }
-    return total;
+    return true;
 }
 
 // ---- Writing -------------------------------------------------------------------

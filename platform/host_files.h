@@ -41,8 +41,8 @@ namespace host {
 // Files are read and copied in blocks of this size, so memory stays flat.
 constexpr std::size_t BlockSize = 64 * 1024;
 
-// The classic message for a system error met while opening, writing or renaming.
-const char* messageFor(int error);
+// Fails with the classic message for a system error met while opening, writing
+// or renaming.
 [[noreturn]] void failWithErrno(int error);
 
 class Descriptor {
@@ -117,15 +117,17 @@ void forEachEntry(int directoryFd, Visit visit) {
 // ---- Reading and writing -------------------------------------------------------
 
 // Only a regular file is read ("Path/File access error" for anything else), and
-// nothing waits: not the opening, not a read.
-Descriptor openRegularForReading(int dir, const std::string& path);
+// nothing waits: not the opening, not a read. What the file is goes to seen
+// when it is given.
+Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen = nullptr);
 // The source of a copy: a missing one, or anything but a regular file, is not
 // found.
-Descriptor openCopySource(int dir, const std::string& path);
+Descriptor openCopySource(int dir, const std::string& path, struct stat* seen = nullptr);
 // Reads up to size bytes, retrying after a signal; 0 at the end.
 std::size_t readSome(int fd, char* buffer, std::size_t size);
-// Reads until the buffer is full or the file ends: the bytes read.
-std::size_t readFull(int fd, char* buffer, std::size_t size);
+// Hands the rest of the file to take a block at a time, for as long as take
+// returns true; false when take stopped it.
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take);
 void writeAll(int fd, std::string_view bytes);
 
 // ---- Replacing a file as a whole (file_replace.cpp) ------------------------------
@@ -135,7 +137,8 @@ using ModeRule = std::function<mode_t(const struct stat* replaced)>;
 // The checks made when a file is opened for writing or copied over: its
 // directory is there; in its place is nothing, a file that may be written or a
 // link. A directory, a read-only file, a device, a FIFO or a socket is refused.
-void checkWritable(int dir, const std::string& path);
+// Returns what is under the name itself, links not followed, when anything is.
+std::optional<struct stat> checkWritable(int dir, const std::string& path);
 // Gives a file new content as a whole through a temporary file beside it, which
 // then takes its place: a failure leaves the old content as it was, and a link
 // under the name is replaced, never written through.

@@ -267,7 +267,7 @@ CommandInterpreter::CommandInterpreter(const Files& files, Console& console)
     : files_(files), console_(console) {}
 
 void CommandInterpreter::run(const std::vector<std::string>& args) {
-    if (!commandLineFits(args)) throw RuntimeFailure(failure::IllegalCall);
+    if (!commandLineFits(args)) fail(failure::IllegalCall);
     echo_ = true;
     batchRuns_ = 0;
     stopped_ = false;

@@ -34,41 +34,23 @@ std::string Files::readAll(std::string_view dosName) const {
 }
 
 std::optional<std::string> Files::readUpTo(std::string_view dosName, std::size_t limit) const {
-    const Descriptor fd = openRegularForReading(descriptor(), relative(dosName));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) failWithErrno(errno);
+    const Descriptor fd = openRegularForReading(descriptor(), relative(dosName), &st);
     if (static_cast<std::size_t>(st.st_size) > limit) return std::nullopt;
     std::string content;
-    char buffer[BlockSize];
-    while (const std::size_t got = readSome(fd.get(), buffer, sizeof buffer)) {
-        if (got > limit - content.size()) return std::nullopt;
-        content.append(buffer, got);
-    }
+    const bool fits = host::readBlocks(fd.get(), [&](std::string_view block) {
+        if (block.size() > limit - content.size()) return false;
+        content.append(block);
+        return true;
+    });
+    if (!fits) return std::nullopt;
     return content;
-}
-
-bool Files::sameContent(std::string_view first, std::string_view second) const {
-    const Descriptor a = openRegularForReading(descriptor(), relative(first));
-    const Descriptor b = openRegularForReading(descriptor(), relative(second));
-    std::vector<char> blockA(BlockSize);
-    std::vector<char> blockB(BlockSize);
-    for (;;) {
-        const std::size_t gotA = readFull(a.get(), blockA.data(), BlockSize);
-        const std::size_t gotB = readFull(b.get(), blockB.data(), BlockSize);
-        if (gotA != gotB || !std::equal(blockA.begin(), blockA.begin() + gotA, blockB.begin())) {
-            return false;
-        }
-        if (gotA < BlockSize) return true;
-    }
 }
 
 void Files::readBlocks(std::string_view dosName,
                        const std::function<bool(std::string_view)>& take) const {
     const Descriptor fd = openRegularForReading(descriptor(), relative(dosName));
-    std::vector<char> buffer(BlockSize);
-    while (const std::size_t got = readSome(fd.get(), buffer.data(), buffer.size())) {
-        if (!take(std::string_view(buffer.data(), got))) return;
-    }
+    host::readBlocks(fd.get(), take);
 }
 
 // ---- TextReader ----------------------------------------------------------------
