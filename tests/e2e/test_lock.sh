@@ -24,8 +24,17 @@ activity='Use "Game -> New..." to start a new game!'
 # ---- Another user holds a lock on the directory itself ---------------------------
 e2e_prepare
 chmod 0755 "$E2E_GAME"
-setpriv --reuid=$nobody --regid=$nobody --clear-groups flock -s "$E2E_GAME" sleep 60 &
+# The job is the shell that runs the helper; its one child, flock become sleep
+# (-F), holds the lock. Stopped at once, and at the test's end whatever happens.
+as_nobody flock -F -s "$E2E_GAME" sleep 60 &
 holder=$!
+stop_holder() {
+    [ -n "$holder" ] || return 0
+    pkill -P "$holder" 2>/dev/null || kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    holder=""
+}
+trap 'stop_holder; e2e_cleanup' EXIT
 lock_held() { ! flock -n -x "$E2E_GAME" true; }
 e2e_until "$E2E_TIMEOUT" "the other user's lock" lock_held
 e2e_launch --stderr
@@ -36,7 +45,7 @@ lock="$E2E_GAME/.korvante.lock"
 if as_nobody flock -n "$lock" true 2>/dev/null; then
     e2e_fail "another user could hold the game's lock file"
 fi
-kill "$holder" 2>/dev/null || true
+stop_holder
 e2e_quit
 [ -f "$lock" ] || e2e_fail "the lock file went with the game"
 
