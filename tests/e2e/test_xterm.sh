@@ -37,6 +37,8 @@ done
 export DISPLAY=":$(head -1 "$E2E_DIR/display")"
 
 e2e_prepare
+# The main window's load writes it: its coming back says the game is up.
+rm "$E2E_GAME/KEEP/INITIALS/SOUND.CFG"
 cat >"$E2E_RUN/run.sh" <<WRAPPER
 cd '$E2E_GAME' || exit 1
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
