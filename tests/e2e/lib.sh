@@ -181,6 +181,21 @@ e2e_start() {
     e2e_launch
 }
 
+# e2e_second_start: korvante started again in E2E_GAME while the run goes on, in
+# a new window of its tmux server (a terminal of its own); waits for its end,
+# which must be status 255, and leaves its standard error in E2E_SECOND_STDERR.
+e2e_second_start() {
+    local second="$E2E_RUN/second"
+    mkdir -p "$second"
+    E2E_SECOND_STDERR="$second/stderr"
+    e2e_tmux new-window -d -t "$E2E_SESSION" "cd '$E2E_GAME' && TERM=xterm-256color \
+'$E2E_BIN' 2>'$second/stderr'; echo \$? >'$second/status.part' && \
+mv '$second/status.part' '$second/status'; exec sleep infinity"
+    e2e_until "$E2E_TIMEOUT" "the second start's end" test -f "$second/status"
+    [ "$(cat "$second/status")" = 255 ] ||
+        e2e_fail "the second start ended with status $(cat "$second/status"), expected 255"
+}
+
 # e2e_send KEY...: tmux key names (Escape, Enter, Tab, Space, M-g) or literal text.
 e2e_send() {
     e2e_tmux send-keys -t "$E2E_SESSION" "$@"

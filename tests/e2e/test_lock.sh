@@ -63,16 +63,9 @@ e2e_wait_for "$activity"
 e2e_new_game
 
 # A second start of the same player there says so and leaves the first game's file.
-second="$E2E_DIR/second"
-mkdir -p "$second"
-e2e_tmux new-window -d -t "$E2E_SESSION" "cd '$E2E_GAME' && TERM=xterm-256color \
-'$player' 2>'$second/stderr'; echo \$? >'$second/status.part' && \
-mv '$second/status.part' '$second/status'; exec sleep infinity"
-e2e_until "$E2E_TIMEOUT" "the second start's end" test -f "$second/status"
-[ "$(cat "$second/status")" = 255 ] ||
-    e2e_fail "the second start ended with status $(cat "$second/status"), expected 255"
-grep -qx 'Korvante is already running in this directory.' "$second/stderr" ||
-    e2e_fail "the second start said: $(cat "$second/stderr")"
+e2e_second_start
+grep -qx 'Korvante is already running in this directory.' "$E2E_SECOND_STDERR" ||
+    e2e_fail "the second start said: $(cat "$E2E_SECOND_STDERR")"
 [ -f "$E2E_GAME/KORVANTE.TMP" ] || e2e_fail "the second start removed the first game's file"
 e2e_expect_at 2 2 "Location: United States"
 e2e_quit

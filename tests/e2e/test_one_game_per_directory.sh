@@ -25,16 +25,9 @@ printf 'cut short' >"$E2E_GAME/.KORVANTE.TMP.korvante-0a1b2c"
 files_before=$(e2e_files "$E2E_GAME")
 
 # ---- A second start in the same directory, in a terminal of its own -------------
-second="$E2E_DIR/second"
-mkdir -p "$second"
-e2e_tmux new-window -d -t "$E2E_SESSION" "cd '$E2E_GAME' && TERM=xterm-256color \
-'$E2E_BIN' 2>'$second/stderr'; echo \$? >'$second/status.part' && \
-mv '$second/status.part' '$second/status'; exec sleep infinity"
-e2e_until "$E2E_TIMEOUT" "the second start's end" test -f "$second/status"
-[ "$(cat "$second/status")" = 255 ] ||
-    e2e_fail "the second start ended with status $(cat "$second/status"), expected 255"
-cmp -s "$second/stderr" <(printf 'Korvante is already running in this directory.\n') || {
-    od -c "$second/stderr" >&2
+e2e_second_start
+cmp -s "$E2E_SECOND_STDERR" <(printf 'Korvante is already running in this directory.\n') || {
+    od -c "$E2E_SECOND_STDERR" >&2
     e2e_fail "the second start did not print exactly its one line on standard error"
 }
 [ "$(e2e_files "$E2E_GAME")" = "$files_before" ] ||
