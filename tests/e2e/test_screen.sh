@@ -18,10 +18,7 @@ chmod +x "$E2E_BIN"
 
 e2e_start
 e2e_wait_for "$activity"
-e2e_menu g n
-e2e_wait_for "Tux McPenguin"
-e2e_send Enter
-e2e_wait_for "Credits: \$2000"
+e2e_new_game
 e2e_expect_new_game "$E2E_GAME/KORVANTE.TMP" "Tux McPenguin"
 e2e_menu g q
 e2e_wait_for "Are you sure you want to quit?"

@@ -24,17 +24,10 @@ prepare_with_save() {
     printf 'BOB.SAV\r\n' >"$E2E_GAME/LASTSAV.TMP"
 }
 
-new_game() {
-    e2e_menu g n
-    e2e_wait_for "New Game"
-    e2e_send Enter
-    e2e_wait_for "Credits: \$2000"
-}
-
 # reach STATE: brings the program to STATE, waiting until the screen shows it.
 reach() {
     case "$1" in
-        main-window) new_game ;;
+        main-window) e2e_new_game ;;
         message-box)
             e2e_alt b
             e2e_wait_for "No active game detected."
@@ -44,12 +37,12 @@ reach() {
             e2e_wait_for 'Please enter your "street" name:'
             ;;
         save-prompt)
-            new_game
+            e2e_new_game
             e2e_menu g s
             e2e_wait_for "Save game as:"
             ;;
         quit-box)
-            new_game
+            e2e_new_game
             e2e_menu g q
             e2e_wait_for "Are you sure you want to quit?"
             ;;
