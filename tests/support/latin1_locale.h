@@ -4,12 +4,14 @@
 // name, or "" where it cannot be built.
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
-#include <system_error>
+
+#include "tests/support/temporary_directory.h"
 
 namespace testing_support {
 
@@ -22,23 +24,22 @@ class Latin1Locale {
 
   private:
     Latin1Locale() {
-        char pattern[] = "/tmp/korvante-locale-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) return;
-        dir_ = pattern;
+        try {
+            dir_.emplace("korvante-locale");
+        } catch (const std::runtime_error&) {
+            return;
+        }
+        const std::string dir = dir_->path().string();
         const std::string name = "fr_FR.ISO-8859-1";
         const std::string command =
-            "localedef -c -i fr_FR -f ISO-8859-1 '" + dir_ + "/" + name + "' >/dev/null 2>&1";
+            "localedef -c -i fr_FR -f ISO-8859-1 '" + dir + "/" + name + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) < 0) return;
-        if (!std::filesystem::exists(dir_ + "/" + name + "/LC_CTYPE")) return;
-        setenv("LOCPATH", (dir_ + ":/usr/lib/locale").c_str(), 1);
+        if (!std::filesystem::exists(dir + "/" + name + "/LC_CTYPE")) return;
+        setenv("LOCPATH", (dir + ":/usr/lib/locale").c_str(), 1);
         name_ = name;
     }
-    ~Latin1Locale() {
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-    }
 
-    std::string dir_;
+    std::optional<TemporaryDirectory> dir_;
     std::string name_;
 };
 
