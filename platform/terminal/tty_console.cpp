@@ -87,7 +87,7 @@ void TtyTerminal::write(std::string_view text) {
 
 void TtyTerminal::clearScreen() {
     suspendForms();
-    writeAll(caps_.clearScreen.empty() ? "\x1b[H\x1b[2J" : caps_.clearScreen);
+    writeAll(caps().clearScreen.empty() ? "\x1b[H\x1b[2J" : caps().clearScreen);
 }
 
 bool TtyTerminal::waitKey() {

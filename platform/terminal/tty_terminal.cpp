@@ -191,14 +191,13 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
     }
     const ColourMode colours = colourModeOf(caps, std::getenv("NO_COLOR"));
     std::unique_ptr<TtyTerminal> terminal(
-        new TtyTerminal(names, caps, terminalStrings(caps, colours, localeIsUtf8())));
+        new TtyTerminal(names, terminalStrings(caps, colours, localeIsUtf8())));
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
-TtyTerminal::TtyTerminal(const ProgramNames& names, const Capabilities& caps,
-                         TerminalStrings strings)
-    : caps_(caps), writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
+TtyTerminal::TtyTerminal(const ProgramNames& names, TerminalStrings strings)
+    : writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
 
 bool TtyTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
@@ -257,8 +256,8 @@ void TtyTerminal::reportFailure(const std::vector<std::string>& lines) {
 // The alternate screen, the line-drawing set where it is used, mouse reporting.
 // The cursor and the attributes are the frame writer's.
 std::string TtyTerminal::enterSequence() const {
-    std::string bytes = caps_.enterAlternateScreen;
-    if (!writer_.strings().utf8) bytes += caps_.enableLineDrawing;
+    std::string bytes = caps().enterAlternateScreen;
+    if (!writer_.strings().utf8) bytes += caps().enableLineDrawing;
     bytes += ModesOn;
     return bytes;
 }
@@ -267,14 +266,14 @@ std::string TtyTerminal::enterSequence() const {
 // on a terminal without one, the cursor on the last row for the shell.
 std::string TtyTerminal::leaveSequence() const {
     std::string bytes(ModesOff);
-    bytes += caps_.resetAttributes.empty() ? "\x1b[m" : caps_.resetAttributes;
-    const std::string& exit = caps_.exitLineDrawing;
-    if (caps_.resetAttributes.find(exit) == std::string::npos) bytes += exit;
-    bytes += caps_.showCursor;
-    if (caps_.leaveAlternateScreen.empty()) {
-        expandParameters(caps_.cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
+    bytes += caps().resetAttributes.empty() ? "\x1b[m" : caps().resetAttributes;
+    const std::string& exit = caps().exitLineDrawing;
+    if (caps().resetAttributes.find(exit) == std::string::npos) bytes += exit;
+    bytes += caps().showCursor;
+    if (caps().leaveAlternateScreen.empty()) {
+        expandParameters(caps().cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
     } else {
-        bytes += caps_.leaveAlternateScreen;
+        bytes += caps().leaveAlternateScreen;
     }
     return bytes;
 }

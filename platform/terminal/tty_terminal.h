@@ -130,8 +130,10 @@ class TtyTerminal final : public Terminal, public Console {
     bool stopRequested() override;
 
   private:
-    TtyTerminal(const ProgramNames& names, const Capabilities& caps, TerminalStrings strings);
+    TtyTerminal(const ProgramNames& names, TerminalStrings strings);
     bool start(std::string& error);
+    // The terminal's entry, as the frame writer keeps it.
+    const Capabilities& caps() const { return writer_.strings().caps; }
 
     // Drawing
     void draw();
@@ -161,7 +163,6 @@ class TtyTerminal final : public Terminal, public Console {
     void setState(TerminalState state);
 
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
-    Capabilities caps_;
     FrameWriter writer_;
     termios formsModes_{};         // raw: every key a byte, no echo, output as sent
     int columns_ = ScreenColumns;  // until the terminal tells its size
