@@ -353,11 +353,12 @@ bool TtyTerminal::pollInput(int timeoutMs) {
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-// Something for waitInput() to hand over at once, or bytes not yet read.
+// Something for waitInput() to hand over at once. What has arrived is read
+// here, so that waitInput() finds it decoded and does not poll for it again.
 bool TtyTerminal::inputPending() {
     if (pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent()) return true;
-    const bool readable = pollInput(0);  // takes in a signal that has come meanwhile
-    return readable || pendingSignal_ || resizePending_ || endOfInput_;
+    if (pollInput(0)) readInput();  // also takes in a signal that has come meanwhile
+    return pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent();
 }
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
