@@ -235,11 +235,16 @@ TtyTerminal::~TtyTerminal() {
 
 void TtyTerminal::restore() {
     if (state_ == TerminalState::Restored) return;
-    const bool formsShown = state_ == TerminalState::Forms;
     setState(TerminalState::Restored);
     forgetCrashReset();
+    putTerminalBack();
+}
+
+// Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
+// a shell or a command expects it. A frame not yet sent is dropped.
+void TtyTerminal::putTerminalBack() {
     output_.clear();
-    if (formsShown && entered_) writeAll(leaveSequence());
+    if (entered_) writeAll(leaveSequence());
     entered_ = false;
     putBackModesAsFound();
 }

@@ -160,6 +160,7 @@ class TtyTerminal final : public Terminal, public Console {
     bool waitForKey();
     bool readKey();
 
+    void putTerminalBack();
     void setState(TerminalState state);
 
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
