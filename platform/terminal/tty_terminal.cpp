@@ -404,10 +404,8 @@ std::optional<InputEvent> TtyTerminal::onScreen(const InputEvent& event) const {
     MouseClick moved = *click;
     moved.row -= placement.top;
     moved.col -= placement.left;
-    if (!placement.fits || moved.row < 0 || moved.row >= ScreenRows || moved.col < 0 ||
-        moved.col >= ScreenColumns) {
+    if (moved.row < 0 || moved.row >= ScreenRows || moved.col < 0 || moved.col >= ScreenColumns)
         return std::nullopt;
-    }
     return moved;
 }
 
