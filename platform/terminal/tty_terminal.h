@@ -6,6 +6,7 @@
 //
 // How main() uses it:
 //
+//     platform::Files gameDirectory(".");  // the current directory, opened once
 //     std::string error;
 //     auto terminal = platform::TtyTerminal::open({"Korvante", "korvante"}, error);
 //     if (!terminal) {
@@ -13,7 +14,7 @@
 //         return 255;                                    // standard input is not a terminal"
 //     }
 //     platform::SystemClock clock;
-//     platform::Runtime runtime(*terminal, clock, std::filesystem::current_path());
+//     platform::Runtime runtime(*terminal, clock, gameDirectory);
 //     const int status = app::runKorvante(runtime);
 //     terminal->restore();  // also done by the destructor; safe to repeat
 //     return status;
@@ -67,8 +68,8 @@ struct Placement {
 Placement placeScreen(int columns, int rows);
 
 // The largest terminal drawn on: a larger one is taken as this size, so that
-// no size can make curses' buffers huge (or overflow them); the screen is
-// centred in it.
+// no size can make the terminal frames huge (or overflow the count of their
+// cells); the screen is centred in it.
 inline constexpr int MaxColumns = 1000;
 inline constexpr int MaxRows = 400;
 struct TerminalSize {
