@@ -469,6 +469,9 @@ bool TtyTerminal::syncSize() {
     const bool changed = clamped.columns != columns_ || clamped.rows != rows_;
     columns_ = clamped.columns;
     rows_ = clamped.rows;
+    // On a terminal without an alternate screen, what a crash writes puts the
+    // cursor on the last row, which has moved.
+    if (changed && state_ != TerminalState::Restored) keepCrashReset(leaveSequence());
     return changed;
 }
 
