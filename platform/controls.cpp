@@ -212,9 +212,8 @@ void ComboControl::choose(int index) {
 }
 
 // The field's text is the caption: set as it is, the field keeps its own state.
-void ComboControl::edit(const KeyPress& key) {
-    if (field_.onKey(key) == EditResult::TextChanged)
-        Control::setCaption(encodeUtf8(field_.text()));
+void ComboControl::followField(EditResult result) {
+    if (result == EditResult::TextChanged) Control::setCaption(encodeUtf8(field_.text()));
 }
 
 Reaction ComboControl::onKey(const KeyPress& key) {
@@ -237,13 +236,12 @@ Reaction ComboControl::onKey(const KeyPress& key) {
         return Reaction::Handled;
     }
     if (!isEditKey(key.key)) return Reaction::Ignored;
-    edit(key);
+    followField(field_.onKey(key));
     return Reaction::Handled;
 }
 
 void ComboControl::onPaste(const Paste& piece) {
-    if (field_.paste(piece) == EditResult::TextChanged)
-        Control::setCaption(encodeUtf8(field_.text()));
+    followField(field_.paste(piece));
 }
 
 Reaction ComboControl::onClick(const MouseClick& click) {

@@ -140,7 +140,8 @@ class ComboControl final : public Control {
   private:
     Rect listRect() const;
     void choose(int index);
-    void edit(const KeyPress& key);
+    // The caption follows the field when a key or a paste changed its text.
+    void followField(EditResult result);
 
     ItemList list_;
     LineEdit field_;
