@@ -59,7 +59,8 @@ void LabelControl::draw(Screen& screen, const DrawState&) const {
     if (!design().settings.visible) return;
     const auto& d = design();
     const Rect area = drawBackground(screen);
-    drawCaption(screen, area, caption(), d.settings.align, attr(), accessKeyAttr(d.bg, d.fg));
+    layout_.draw(screen, area, caption(), d.settings.align, attr(), accessKeyAttr(d.bg, d.fg),
+                 true);
 }
 
 // ---- Text box -----------------------------------------------------------------
@@ -70,8 +71,8 @@ void TextBoxControl::draw(Screen& screen, const DrawState&) const {
     const Rect area = drawBackground(screen);
     // A text box shows "&" as it is: it has no access key.
     const int height = d.settings.multiLine ? area.height : 1;
-    drawCaption(screen, {area.top, area.left, height, area.width}, caption(), d.settings.align,
-                attr(), attr(), false);
+    layout_.draw(screen, {area.top, area.left, height, area.width}, caption(), d.settings.align,
+                 attr(), attr(), false);
 }
 
 // ---- Command button -------------------------------------------------------------
