@@ -3,8 +3,6 @@
 // and menus) and its handlers: start-up housekeeping, the sound toggle, the
 // clock in the menu bar, Quit, and the buttons that only check for a game.
 
-#include <string_view>
-
 #include "platform/runtime.h"
 
 namespace fmain {

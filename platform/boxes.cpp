@@ -115,8 +115,8 @@ void ModalBox::draw(Screen& screen) const {
     }
 }
 
-void ModalBox::editField(const KeyPress& key) {
-    if (field_.onKey(key) == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
+void ModalBox::followField(EditResult result) {
+    if (result == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
 }
 
 void ModalBox::onKey(const KeyPress& key) {
@@ -137,7 +137,7 @@ void ModalBox::onKey(const KeyPress& key) {
     if (buttonOfFocus() < 0) {
         // The input box's field has the focus: Enter is OK.
         if (key.key == Key::Enter) return press(0);
-        if (!key.alt && key.key != Key::Ctrl) editField(key);
+        if (!key.alt && key.key != Key::Ctrl) followField(field_.onKey(key));
         return;
     }
     if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' ')) press(buttonOfFocus());
@@ -145,7 +145,7 @@ void ModalBox::onKey(const KeyPress& key) {
 
 void ModalBox::onPaste(const Paste& piece) {
     if (buttonOfFocus() >= 0) return;
-    if (field_.paste(piece) == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
+    followField(field_.paste(piece));
 }
 
 void ModalBox::onClick(const MouseClick& click) {

@@ -50,7 +50,8 @@ class ModalBox {
     Rect fieldRect() const {
         return {layout_.fieldRow, layout_.box.left + 2, 1, layout_.box.width - 4};
     }
-    void editField(const KeyPress& key);
+    // The view follows the field when a key or a paste changed its text.
+    void followField(EditResult result);
 
     BoxView view_;
     bool yesNo_ = false;

@@ -59,7 +59,8 @@ void LabelControl::draw(Screen& screen, const DrawState&) const {
     if (!design().settings.visible) return;
     const auto& d = design();
     const Rect area = drawBackground(screen);
-    drawCaption(screen, area, caption(), d.settings.align, attr(), accessKeyAttr(d.bg, d.fg));
+    layout_.draw(screen, area, caption(), d.settings.align, attr(), accessKeyAttr(d.bg, d.fg),
+                 true);
 }
 
 // ---- Text box -----------------------------------------------------------------
@@ -70,8 +71,8 @@ void TextBoxControl::draw(Screen& screen, const DrawState&) const {
     const Rect area = drawBackground(screen);
     // A text box shows "&" as it is: it has no access key.
     const int height = d.settings.multiLine ? area.height : 1;
-    drawCaption(screen, {area.top, area.left, height, area.width}, caption(), d.settings.align,
-                attr(), attr(), false);
+    layout_.draw(screen, {area.top, area.left, height, area.width}, caption(), d.settings.align,
+                 attr(), attr(), false);
 }
 
 // ---- Command button -------------------------------------------------------------
@@ -212,9 +213,8 @@ void ComboControl::choose(int index) {
 }
 
 // The field's text is the caption: set as it is, the field keeps its own state.
-void ComboControl::edit(const KeyPress& key) {
-    if (field_.onKey(key) == EditResult::TextChanged)
-        Control::setCaption(encodeUtf8(field_.text()));
+void ComboControl::followField(EditResult result) {
+    if (result == EditResult::TextChanged) Control::setCaption(encodeUtf8(field_.text()));
 }
 
 Reaction ComboControl::onKey(const KeyPress& key) {
@@ -237,13 +237,12 @@ Reaction ComboControl::onKey(const KeyPress& key) {
         return Reaction::Handled;
     }
     if (!isEditKey(key.key)) return Reaction::Ignored;
-    edit(key);
+    followField(field_.onKey(key));
     return Reaction::Handled;
 }
 
 void ComboControl::onPaste(const Paste& piece) {
-    if (field_.paste(piece) == EditResult::TextChanged)
-        Control::setCaption(encodeUtf8(field_.text()));
+    followField(field_.paste(piece));
 }
 
 Reaction ComboControl::onClick(const MouseClick& click) {

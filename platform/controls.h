@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/item_list.h"
+#include "platform/layout.h"
 #include "platform/line_edit.h"
 #include "platform/screen.h"
 
@@ -74,6 +75,9 @@ class LabelControl final : public Control {
   public:
     using Control::Control;
     void draw(Screen& screen, const DrawState& state) const override;
+
+  private:
+    mutable CaptionLayout layout_;
 };
 
 class ButtonControl final : public Control {
@@ -90,6 +94,9 @@ class TextBoxControl final : public Control {
     using Control::Control;
     bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
+
+  private:
+    mutable CaptionLayout layout_;
 };
 
 // A list box; the file list is one whose items come from a directory.
@@ -140,7 +147,8 @@ class ComboControl final : public Control {
   private:
     Rect listRect() const;
     void choose(int index);
-    void edit(const KeyPress& key);
+    // The caption follows the field when a key or a paste changed its text.
+    void followField(EditResult result);
 
     ItemList list_;
     LineEdit field_;

@@ -193,7 +193,7 @@ Form::CaptionOwner Form::findCaption(std::string_view name, NameMatch match) {
             return exact;
     }
     const auto same = [&](std::string_view other) {
-        return match == NameMatch::Exact ? other == name : upperCase(other) == upperCase(name);
+        return match == NameMatch::Exact ? other == name : equalsIgnoringCase(other, name);
     };
     for (const auto& c : controls_)
         if (same(c->name())) return {c.get(), nullptr};
@@ -232,13 +232,12 @@ std::optional<std::int64_t> Form::nextTimerDue() const {
     return timers_.nextDue();
 }
 
-const Control* Form::takeDueTimer(std::int64_t now) {
-    const std::optional<std::string_view> due = timers_.takeDue(now);
-    return due ? find(*due) : nullptr;
+std::optional<std::string_view> Form::takeDueTimer(std::int64_t now) {
+    return timers_.takeDue(now);
 }
 
-void Form::timerFinished(const Control& timer) {
-    timers_.finished(timer.name());
+void Form::timerFinished(std::string_view timer) {
+    timers_.finished(timer);
 }
 
 // ---- Drawing ----------------------------------------------------------------------

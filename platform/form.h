@@ -93,9 +93,10 @@ class Form {
     // When the next of its ticking timers is due; nullopt when none waits.
     std::optional<std::int64_t> nextTimerDue() const;
     // A timer due at now, its tick taken (timer_queue.h); it does not tick again
-    // until timerFinished. nullptr when none is due.
-    const Control* takeDueTimer(std::int64_t now);
-    void timerFinished(const Control& timer);
+    // until timerFinished. The name is the timer control's own; nullopt when
+    // none is due.
+    std::optional<std::string_view> takeDueTimer(std::int64_t now);
+    void timerFinished(std::string_view timer);
 
     void draw(Screen& screen, bool active, bool takesInput) const;
 

@@ -42,7 +42,7 @@ Form* FormStack::find(std::string_view name, NameMatch match) const {
     }
     for (const auto& f : loaded_) {
         const bool same =
-            match == NameMatch::Exact ? f->name() == name : upperCase(f->name()) == upperCase(name);
+            match == NameMatch::Exact ? f->name() == name : equalsIgnoringCase(f->name(), name);
         if (same) return f.get();
     }
     return nullptr;

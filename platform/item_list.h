@@ -21,7 +21,7 @@ class ItemList {
     // their upper case.
     ItemList(int rows, bool sorted) : rows_(rows), sorted_(sorted) {}
 
-    void add(std::string text);
+    void add(std::string_view text);
     // New items, none selected, shown from the first.
     void setItems(const std::vector<std::string>& items) { setItems(TextList(items)); }
     void setItems(TextList items);

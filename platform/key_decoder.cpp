@@ -457,8 +457,13 @@ size_t KeyDecoder::decodePasted(bool final) {
         }
     }
     if (b < 0x80) {
-        pasted_ += static_cast<char32_t>(b);
-        return 1;
+        // The run of ASCII up to the next escape or other byte, taken at once:
+        // the first byte may be an escape that starts no end mark.
+        size_t n = 1;
+        while (n < s.size() && byteAt(s, n) < 0x80 && byteAt(s, n) != Escape)
+            ++n;
+        pasted_.append(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
     }
     const Item item = decodeText(s, final, encoding_);
     if (item.event) pasted_ += std::get<KeyPress>(*item.event).ch;

@@ -124,25 +124,38 @@ void drawBorderTitle(Screen& screen, const Rect& box, std::string_view title, st
     screen.text(box.top, box.left + (box.width - width) / 2, text, attr, width);
 }
 
-void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
-                 std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys) {
-    AccessCaption parsed;
-    if (accessKeys) {
-        parsed = parseAccessKey(caption);
-    } else {
-        parsed.text = decodeUtf8(caption);
+void CaptionLayout::draw(Screen& screen, const Rect& area, std::string_view caption, Align align,
+                         std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys) {
+    if (caption != caption_ || area.width != width_ || area.height != height_ ||
+        accessKeys != accessKeys_) {
+        AccessCaption parsed;
+        if (accessKeys) {
+            parsed = parseAccessKey(caption);
+        } else {
+            parsed.text = decodeUtf8(caption);
+        }
+        lines_ = layoutCaption(parsed.text, area.width, area.height);
+        keyIndex_ = parsed.keyIndex;
+        caption_ = caption;
+        width_ = area.width;
+        height_ = area.height;
+        accessKeys_ = accessKeys;
     }
-    const auto lines = layoutCaption(parsed.text, area.width, area.height);
-    for (size_t row = 0; row < lines.size(); ++row) {
-        const CaptionLine& line = lines[row];
+    for (size_t row = 0; row < lines_.size(); ++row) {
+        const CaptionLine& line = lines_[row];
         const int col = area.left + alignedColumn(textWidth(line.text), area.width, align);
         // The access key, when it falls on this line.
         AccessCaption shown{line.text, -1, 0};
-        const auto key = static_cast<size_t>(parsed.keyIndex);
-        if (parsed.keyIndex >= 0 && key >= line.start && key < line.start + line.text.size())
+        const auto key = static_cast<size_t>(keyIndex_);
+        if (keyIndex_ >= 0 && key >= line.start && key < line.start + line.text.size())
             shown.keyIndex = static_cast<int>(key - line.start);
         drawAccessText(screen, area.top + static_cast<int>(row), col, shown, attr, keyAttr);
     }
+}
+
+void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
+                 std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys) {
+    CaptionLayout().draw(screen, area, caption, align, attr, keyAttr, accessKeys);
 }
 
 namespace {

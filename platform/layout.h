@@ -59,8 +59,26 @@ int drawAccessText(Screen& screen, int row, int col, const AccessCaption& captio
 // cut to the border's width.
 void drawBorderTitle(Screen& screen, const Rect& box, std::string_view title, std::uint8_t attr);
 
-// Draws a caption in the text area: each line laid out and aligned, in attr; the
-// access key character, if any, in keyAttr.
+// A caption laid out for its text area, kept for as long as the caption and the
+// area's size stay the same, so that a control drawn at every frame lays out
+// its caption only when it changes.
+class CaptionLayout {
+  public:
+    // Draws the caption in the area: each line aligned, in attr; the access key
+    // character, if any (and accessKeys), in keyAttr.
+    void draw(Screen& screen, const Rect& area, std::string_view caption, Align align,
+              std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys);
+
+  private:
+    std::string caption_;
+    int width_ = -1;
+    int height_ = -1;
+    bool accessKeys_ = false;
+    int keyIndex_ = -1;
+    std::vector<CaptionLine> lines_;
+};
+
+// Draws a caption in the text area once, as CaptionLayout does.
 void drawCaption(Screen& screen, const Rect& area, std::string_view caption, Align align,
                  std::uint8_t attr, std::uint8_t keyAttr, bool accessKeys = true);
 

@@ -62,9 +62,11 @@ int MenuBar::titleColumn(int title) const {
 }
 
 int MenuBar::titleAt(int col) const {
+    int left = 0;
     for (int t = 0; t < static_cast<int>(titles_.size()); ++t) {
-        const int left = titleColumn(t);
-        if (col >= left && col < left + titleWidth(t)) return t;
+        const int width = titleWidth(t);
+        if (col >= left && col < left + width) return t;
+        left += width;
     }
     return -1;
 }
@@ -81,12 +83,14 @@ Rect MenuBar::menuRect() const {
 
 void MenuBar::drawBar(Screen& screen) const {
     screen.fill({row_, 0, 1, ScreenColumns}, U' ', Bar);
+    int col = 0;
     for (int t = 0; t < static_cast<int>(titles_.size()); ++t) {
-        const int col = titleColumn(t);
+        const int width = titleWidth(t);
         const bool selected = open_ && t == title_;
-        if (selected) screen.fill({row_, col, 1, titleWidth(t)}, U' ', Selected);
+        if (selected) screen.fill({row_, col, 1, width}, U' ', Selected);
         drawEntryText(screen, row_, col + 1, titles_[t].entry.caption, selected ? Selected : Bar,
                       selected ? SelectedKey : BarKey);
+        col += width;
     }
 }
 

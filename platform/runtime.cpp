@@ -205,10 +205,10 @@ struct Runtime::Impl {
         const std::int64_t now = clock.monotonicMs();
         for (Form* f : forms.loaded()) {
             if (!forms.isLoaded(f)) continue;
-            while (const Control* t = f->takeDueTimer(now)) {
+            while (const std::optional<std::string_view> timer = f->takeDueTimer(now)) {
                 // The form outlives an unload by its own handler (the holding list).
-                const OnExit done([f, t] { f->timerFinished(*t); });
-                if (!callHandler(rt, *f, t->name(), EventKind::Timer)) break;
+                const OnExit done([f, name = *timer] { f->timerFinished(name); });
+                if (!callHandler(rt, *f, *timer, EventKind::Timer)) break;
             }
         }
     }
@@ -394,7 +394,7 @@ void Runtime::setMenuChecked(MenuName item, bool checked) {
 }
 
 void Runtime::addListItem(ControlName control, std::string_view text) {
-    itemListOf(impl_->current(), control.text()).add(std::string(text));
+    itemListOf(impl_->current(), control.text()).add(text);
     impl_->dirty = true;
 }
 

@@ -13,11 +13,6 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-struct DecodedCharacter {
-    char32_t codePoint;
-    std::size_t length;  // bytes taken from the text
-};
-
 // The length a lead byte announces, 0 for a byte that cannot start a sequence.
 std::size_t sequenceLength(unsigned char lead) {
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -43,19 +38,18 @@ bool validSecondByte(unsigned char lead, unsigned char b) {
     }
 }
 
-// Walks text character by character: f gets each well-formed character, or
-// nothing for each byte that belongs to none, and the bytes it covers.
+// Walks text character by character: f gets each well-formed character's code
+// point, or nothing for each byte that belongs to none, and the bytes it covers.
 template <typename F>
 void forEachCharacter(std::string_view text, F f) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const Utf8Step step = utf8Step(text.substr(pos));
         if (step.kind == Utf8Step::Kind::Character) {
-            f(std::optional<DecodedCharacter>({step.codePoint, step.length}),
-              text.substr(pos, step.length));
+            f(std::optional<char32_t>(step.codePoint), text.substr(pos, step.length));
         } else {
             for (std::size_t i = 0; i < step.length; ++i)
-                f(std::optional<DecodedCharacter>(), text.substr(pos + i, 1));
+                f(std::optional<char32_t>(), text.substr(pos + i, 1));
         }
         pos += step.length;
     }
@@ -112,7 +106,7 @@ std::string upperCase(std::string_view text) {
     result.reserve(text.size());
     forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
         if (decoded) {
-            appendUtf8(result, upperCaseChar(decoded->codePoint));
+            appendUtf8(result, upperCaseChar(*decoded));
         } else {
             result += bytes;  // not UTF-8: passed through as it is
         }
@@ -148,9 +142,8 @@ std::string printableText(std::string_view text) {
     out.reserve(text.size());
     forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
         const bool tabOrLineEnd =
-            decoded && (decoded->codePoint == '\t' || decoded->codePoint == '\n' ||
-                        decoded->codePoint == '\r');
-        if (!decoded || (isControlCharacter(decoded->codePoint) && !tabOrLineEnd)) {
+            decoded && (*decoded == '\t' || *decoded == '\n' || *decoded == '\r');
+        if (!decoded || (isControlCharacter(*decoded) && !tabOrLineEnd)) {
             out += '?';
         } else {
             out += bytes;
@@ -196,7 +189,7 @@ std::u32string decodeUtf8(std::string_view text) {
     std::u32string result;
     result.reserve(text.size());
     forEachCharacter(text, [&](const auto& decoded, std::string_view) {
-        result += decoded ? decoded->codePoint : ReplacementCharacter;
+        result += decoded ? *decoded : ReplacementCharacter;
     });
     return result;
 }

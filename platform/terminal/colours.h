@@ -1,8 +1,7 @@
 #pragma once
 // How a cell's attribute byte (background * 16 + foreground, PC palette) is
 // shown on a terminal: the colour numbers to send, or bold and reverse video
-// where colours are few or none. Pure, and free of curses, so that any writer
-// of frames can use it.
+// where colours are few or none. Pure, so that any writer of frames can use it.
 
 #include <cstdint>
 

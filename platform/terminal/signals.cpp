@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -59,8 +60,11 @@ namespace {
 
 struct SignalState {
     int pipeWrite = -1;
-    char reset[512] = {};  // what a crash writes to the terminal
-    volatile std::sig_atomic_t resetLength = 0;
+    // What a crash writes to the terminal, in two buffers: a new one is made in
+    // the buffer the handlers do not read, then handed to them whole.
+    char reset[2][512] = {};
+    volatile std::sig_atomic_t resetLength[2] = {};
+    volatile std::sig_atomic_t resetInUse = 0;
     termios savedModes{};
     volatile std::sig_atomic_t haveSavedModes = 0;
     volatile std::sig_atomic_t state = static_cast<int>(TerminalState::Forms);
@@ -92,8 +96,10 @@ void forwardSignal(int signo) {
 // tcgetattr, tcsetattr, sigaction, sigprocmask, raise).
 
 void resetTerminal() {
-    const std::sig_atomic_t length = signalState.resetLength;
-    if (length > 0 && ::write(STDOUT_FILENO, signalState.reset, static_cast<size_t>(length)) < 0) {
+    const std::sig_atomic_t inUse = signalState.resetInUse;
+    const std::sig_atomic_t length = signalState.resetLength[inUse];
+    if (length > 0 &&
+        ::write(STDOUT_FILENO, signalState.reset[inUse], static_cast<size_t>(length)) < 0) {
         // Nothing more can be done for the screen.
     }
     if (signalState.haveSavedModes != 0) {
@@ -227,14 +233,20 @@ void putBackModesAsFound() {
     }
 }
 
+// A crash may come at any point of this: until the last line the handlers read
+// the buffer they had.
 void keepCrashReset(std::string_view bytes) {
-    const size_t length = std::min(bytes.size(), sizeof signalState.reset);
-    std::memcpy(signalState.reset, bytes.data(), length);
-    signalState.resetLength = static_cast<std::sig_atomic_t>(length);
+    const std::sig_atomic_t next = 1 - signalState.resetInUse;
+    const size_t length = std::min(bytes.size(), sizeof signalState.reset[next]);
+    std::memcpy(signalState.reset[next], bytes.data(), length);
+    signalState.resetLength[next] = static_cast<std::sig_atomic_t>(length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the bytes in place first
+    signalState.resetInUse = next;
 }
 
 void forgetCrashReset() {
-    signalState.resetLength = 0;
+    signalState.resetLength[0] = 0;
+    signalState.resetLength[1] = 0;
 }
 
 void tellTerminalState(TerminalState state) {
@@ -260,7 +272,7 @@ void removeSignalHandlers() {
     removeHandlers();
     if (restoreOnTerminate != nullptr) std::set_terminate(previousTerminate);
     restoreOnTerminate = nullptr;
-    signalState.resetLength = 0;
+    forgetCrashReset();
     signalState.haveSavedModes = 0;
     signalState.commandStopRequested = 0;
     signalState.state = static_cast<int>(TerminalState::Forms);

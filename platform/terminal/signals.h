@@ -37,7 +37,8 @@ bool keepModesAsFound();
 void putBackModesAsFound();
 // What a crash writes to the terminal before it ends the program: mouse off,
 // attributes reset, cursor shown, normal screen. Built beforehand, since a
-// handler cannot build it.
+// handler cannot build it; kept anew when it changes (the terminal's size), at
+// any time: a crash meanwhile writes the one kept before.
 void keepCrashReset(std::string_view bytes);
 // From now on the terminal is the shell's again: a crash must not write to it.
 void forgetCrashReset();

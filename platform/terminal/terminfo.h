@@ -66,6 +66,8 @@ std::string withoutPadding(std::string_view capability);
 // Appends a parameterised string with its parameters (%p1, %p2) put in, as the
 // terminfo library's tparm() does it: the stack language of %?, %t, %e, %;,
 // arithmetic, comparisons, variables, and printf-like %d, %x, %o, %c, %s.
+// Not by tiparm() itself, which would take the number given for a %s in a
+// crafted entry for a pointer and read whatever it points at.
 void expandParameters(std::string_view capability, int p1, int p2, std::string& out);
 inline std::string expandParameters(std::string_view capability, int p1, int p2 = 0) {
     std::string out;

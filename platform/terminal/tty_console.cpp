@@ -35,13 +35,9 @@ bool TtyTerminal::stopRequested() {
     return commandStopRequested();
 }
 
-// Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
-// a shell or a command expects it. A frame not yet sent is dropped.
+// The terminal put back for a command or the shell, then handed to it.
 void TtyTerminal::leaveForms(TerminalState next) {
-    output_.clear();
-    if (entered_) writeAll(leaveSequence());
-    entered_ = false;
-    putBackModesAsFound();
+    putTerminalBack();
     setState(next);
 }
 
@@ -87,7 +83,7 @@ void TtyTerminal::write(std::string_view text) {
 
 void TtyTerminal::clearScreen() {
     suspendForms();
-    writeAll(caps_.clearScreen.empty() ? "\x1b[H\x1b[2J" : caps_.clearScreen);
+    writeAll(caps().clearScreen.empty() ? "\x1b[H\x1b[2J" : caps().clearScreen);
 }
 
 bool TtyTerminal::waitKey() {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -191,14 +190,13 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
     }
     const ColourMode colours = colourModeOf(caps, std::getenv("NO_COLOR"));
     std::unique_ptr<TtyTerminal> terminal(
-        new TtyTerminal(names, caps, terminalStrings(caps, colours, localeIsUtf8())));
+        new TtyTerminal(names, terminalStrings(caps, colours, localeIsUtf8())));
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
-TtyTerminal::TtyTerminal(const ProgramNames& names, const Capabilities& caps,
-                         TerminalStrings strings)
-    : caps_(caps), writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
+TtyTerminal::TtyTerminal(const ProgramNames& names, TerminalStrings strings)
+    : writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
 
 bool TtyTerminal::start(std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
@@ -236,11 +234,16 @@ TtyTerminal::~TtyTerminal() {
 
 void TtyTerminal::restore() {
     if (state_ == TerminalState::Restored) return;
-    const bool formsShown = state_ == TerminalState::Forms;
     setState(TerminalState::Restored);
     forgetCrashReset();
+    putTerminalBack();
+}
+
+// Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
+// a shell or a command expects it. A frame not yet sent is dropped.
+void TtyTerminal::putTerminalBack() {
     output_.clear();
-    if (formsShown && entered_) writeAll(leaveSequence());
+    if (entered_) writeAll(leaveSequence());
     entered_ = false;
     putBackModesAsFound();
 }
@@ -257,8 +260,8 @@ void TtyTerminal::reportFailure(const std::vector<std::string>& lines) {
 // The alternate screen, the line-drawing set where it is used, mouse reporting.
 // The cursor and the attributes are the frame writer's.
 std::string TtyTerminal::enterSequence() const {
-    std::string bytes = caps_.enterAlternateScreen;
-    if (!writer_.strings().utf8) bytes += caps_.enableLineDrawing;
+    std::string bytes = caps().enterAlternateScreen;
+    if (!writer_.strings().utf8) bytes += caps().enableLineDrawing;
     bytes += ModesOn;
     return bytes;
 }
@@ -267,14 +270,14 @@ std::string TtyTerminal::enterSequence() const {
 // on a terminal without one, the cursor on the last row for the shell.
 std::string TtyTerminal::leaveSequence() const {
     std::string bytes(ModesOff);
-    bytes += caps_.resetAttributes.empty() ? "\x1b[m" : caps_.resetAttributes;
-    const std::string& exit = caps_.exitLineDrawing;
-    if (caps_.resetAttributes.find(exit) == std::string::npos) bytes += exit;
-    bytes += caps_.showCursor;
-    if (caps_.leaveAlternateScreen.empty()) {
-        expandParameters(caps_.cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
+    bytes += caps().resetAttributes.empty() ? "\x1b[m" : caps().resetAttributes;
+    const std::string& exit = caps().exitLineDrawing;
+    if (caps().resetAttributes.find(exit) == std::string::npos) bytes += exit;
+    bytes += caps().showCursor;
+    if (caps().leaveAlternateScreen.empty()) {
+        expandParameters(caps().cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
     } else {
-        bytes += caps_.leaveAlternateScreen;
+        bytes += caps().leaveAlternateScreen;
     }
     return bytes;
 }
@@ -354,11 +357,12 @@ bool TtyTerminal::pollInput(int timeoutMs) {
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-// Something for waitInput() to hand over at once, or bytes not yet read.
+// Something for waitInput() to hand over at once. What has arrived is read
+// here, so that waitInput() finds it decoded and does not poll for it again.
 bool TtyTerminal::inputPending() {
     if (pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent()) return true;
-    const bool readable = pollInput(0);  // takes in a signal that has come meanwhile
-    return readable || pendingSignal_ || resizePending_ || endOfInput_;
+    if (pollInput(0)) readInput();  // also takes in a signal that has come meanwhile
+    return pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent();
 }
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
@@ -399,10 +403,8 @@ std::optional<InputEvent> TtyTerminal::onScreen(const InputEvent& event) const {
     MouseClick moved = *click;
     moved.row -= placement.top;
     moved.col -= placement.left;
-    if (!placement.fits || moved.row < 0 || moved.row >= ScreenRows || moved.col < 0 ||
-        moved.col >= ScreenColumns) {
+    if (moved.row < 0 || moved.row >= ScreenRows || moved.col < 0 || moved.col >= ScreenColumns)
         return std::nullopt;
-    }
     return moved;
 }
 
@@ -467,6 +469,9 @@ bool TtyTerminal::syncSize() {
     const bool changed = clamped.columns != columns_ || clamped.rows != rows_;
     columns_ = clamped.columns;
     rows_ = clamped.rows;
+    // On a terminal without an alternate screen, what a crash writes puts the
+    // cursor on the last row, which has moved.
+    if (changed && state_ != TerminalState::Restored) keepCrashReset(leaveSequence());
     return changed;
 }
 

@@ -6,6 +6,7 @@
 //
 // How main() uses it:
 //
+//     platform::Files gameDirectory(".");  // the current directory, opened once
 //     std::string error;
 //     auto terminal = platform::TtyTerminal::open({"Korvante", "korvante"}, error);
 //     if (!terminal) {
@@ -13,7 +14,7 @@
 //         return 255;                                    // standard input is not a terminal"
 //     }
 //     platform::SystemClock clock;
-//     platform::Runtime runtime(*terminal, clock, std::filesystem::current_path());
+//     platform::Runtime runtime(*terminal, clock, gameDirectory);
 //     const int status = app::runKorvante(runtime);
 //     terminal->restore();  // also done by the destructor; safe to repeat
 //     return status;
@@ -67,8 +68,8 @@ struct Placement {
 Placement placeScreen(int columns, int rows);
 
 // The largest terminal drawn on: a larger one is taken as this size, so that
-// no size can make curses' buffers huge (or overflow them); the screen is
-// centred in it.
+// no size can make the terminal frames huge (or overflow the count of their
+// cells); the screen is centred in it.
 inline constexpr int MaxColumns = 1000;
 inline constexpr int MaxRows = 400;
 struct TerminalSize {
@@ -130,8 +131,10 @@ class TtyTerminal final : public Terminal, public Console {
     bool stopRequested() override;
 
   private:
-    TtyTerminal(const ProgramNames& names, const Capabilities& caps, TerminalStrings strings);
+    TtyTerminal(const ProgramNames& names, TerminalStrings strings);
     bool start(std::string& error);
+    // The terminal's entry, as the frame writer keeps it.
+    const Capabilities& caps() const { return writer_.strings().caps; }
 
     // Drawing
     void draw();
@@ -158,10 +161,10 @@ class TtyTerminal final : public Terminal, public Console {
     bool waitForKey();
     bool readKey();
 
+    void putTerminalBack();
     void setState(TerminalState state);
 
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
-    Capabilities caps_;
     FrameWriter writer_;
     termios formsModes_{};         // raw: every key a byte, no echo, output as sent
     int columns_ = ScreenColumns;  // until the terminal tells its size

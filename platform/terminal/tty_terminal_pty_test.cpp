@@ -318,6 +318,30 @@ TEST(TtyTerminalPty, AHugeTerminalIsClamped) {
     EXPECT_EQ(s.reports, expected);
 }
 
+// On a terminal without an alternate screen a crash leaves the cursor on the
+// last row, of the size the terminal has by then.
+TEST(TtyTerminalPty, ACrashPutsTheCursorOnTheLastRowAfterAResize) {
+    const Session s = runOnPty(80, 25, {{"", 100, 30}}, [](Child& child) {
+        setenv("TERM", "vt100", 1);
+        const rlimit noCore{};
+        setrlimit(RLIMIT_CORE, &noCore);
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        terminal->present(sampleScreen());
+        child.awaitStep();  // the window grows
+        child.report(describe(terminal->waitInput(2000)));
+        child.mark();
+        raise(SIGSEGV);
+    });
+    const std::vector<std::string> expected = {"resized 100x30", "child ended with status 139"};
+    EXPECT_EQ(s.reports, expected);
+    const size_t mark = s.output.find(Child::Marker);
+    ASSERT_NE(mark, std::string::npos);
+    const std::string crash = s.output.substr(mark);
+    EXPECT_NE(crash.find(MouseOff), std::string::npos);
+    EXPECT_NE(crash.find("\x1b[30;1H"), std::string::npos) << crash;
+}
+
 TEST(TtyTerminalPty, RestoreLeavesTheTerminalAsItWasFound) {
     const Session s = runOnPty(80, 25, {}, [](Child& child) {
         termios before{};
