@@ -1,8 +1,6 @@
 #include "platform/item_list.h"
 
 #include <algorithm>
-#include <functional>
-#include <ranges>
 
 #include "platform/text.h"
 
@@ -33,11 +31,16 @@ void ItemList::add(std::string_view text) {
     }
     // The first item whose upper case comes after the new one's.
     const std::string key = upperCase(text);
-    const auto places = std::views::iota(0, count());
-    const int low =
-        static_cast<int>(std::ranges::upper_bound(places, key, std::less{},
-                                                  [&](int i) { return upperCase(item(i)); }) -
-                         places.begin());
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (key < upperCase(item(middle))) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
     items_.insert(static_cast<std::size_t>(low), text);
     if (selected_ >= low) ++selected_;
 }
