@@ -3,7 +3,8 @@
 //
 // Input: one control byte, then the bytes. The control byte's low three bits
 // tell how many of the following bytes are piece lengths (cycled over the
-// rest); its top bit makes the escape delay pass between pieces.
+// rest); its top bit makes the escape delay (and an open paste's quiet time)
+// pass between pieces.
 //
 // Checks: every event is one the decoder can make and is well-formed; pieces
 // that arrive without a pause decode exactly like the whole input at once; a

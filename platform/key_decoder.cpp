@@ -410,6 +410,13 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 void KeyDecoder::flushPending() {
+    if (inPaste_) {
+        // The quiet time has passed. A start of the end mark that the paste
+        // held is not text: it is decoded as keys, as if the paste had ended
+        // before it; a character cut short is dropped.
+        emitPasted();
+        inPaste_ = false;
+    }
     decode(true);
 }
 

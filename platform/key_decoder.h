@@ -10,8 +10,10 @@
 //
 // A paste (ESC [ 200 ~ ... ESC [ 201 ~) becomes Paste events, a piece for
 // each stretch of bytes fed, so that memory follows what is read; nothing in
-// it is a key. It ends only with its end mark: the escape delay does not end
-// it.
+// it is a key. It ends with its end mark, or when the paste's quiet time has
+// passed with no byte after its last one (the caller then calls
+// flushPending()): a terminal that never sends the end mark cannot keep the
+// player from Esc and the menus. What came after it is keys again.
 
 #include <deque>
 #include <string>
@@ -32,12 +34,17 @@ class KeyDecoder {
 
     // How long a lone ESC waits for the rest of a sequence.
     static constexpr int EscapeDelayMs = 25;
+    // How long an open paste waits for its next byte before it ends.
+    static constexpr int PasteQuietMs = 1000;
 
     void feed(std::string_view bytes);
-    // True while the bytes seen so far could still be the start of a sequence
-    // that the escape delay ends.
-    bool hasPending() const { return !pending_.empty() && !inPaste_; }
-    // Ends an incomplete sequence: a lone ESC becomes Esc, ESC + byte Alt+byte.
+    // True while the bytes seen so far could still be the start of a sequence,
+    // or a paste is open: pendingDelayMs() after the last byte, flushPending()
+    // ends it.
+    bool hasPending() const { return !pending_.empty() || inPaste_; }
+    int pendingDelayMs() const { return inPaste_ ? PasteQuietMs : EscapeDelayMs; }
+    // Ends an open paste, with what it gathered, or else an incomplete
+    // sequence: a lone ESC becomes Esc, ESC + byte Alt+byte.
     void flushPending();
     bool hasEvent() const { return !events_.empty(); }
     InputEvent nextEvent();

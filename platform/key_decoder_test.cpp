@@ -251,19 +251,54 @@ TEST(KeyDecoder, PastesAreTextInAnyPieces) {
     }
 }
 
-TEST(KeyDecoder, OnlyItsEndMarkEndsAPaste) {
+TEST(KeyDecoder, APasteWaitsForItsQuietTimeNotTheEscapeDelay) {
     KeyDecoder d;
     d.feed("\x1B[200~a\x1B");
     EXPECT_EQ(d.nextEvent(), InputEvent(pasted(U"a")));
-    // Nothing waits for the escape delay, and flushing does not end the paste.
-    EXPECT_FALSE(d.hasPending());
-    d.flushPending();
-    EXPECT_FALSE(d.hasEvent());
+    // A paste is open: the wait before it ends is the quiet time.
+    EXPECT_TRUE(d.hasPending());
+    EXPECT_EQ(d.pendingDelayMs(), KeyDecoder::PasteQuietMs);
+    EXPECT_GT(KeyDecoder::PasteQuietMs, 20 * KeyDecoder::EscapeDelayMs);
     d.feed("[201~\x1B");
     EXPECT_FALSE(d.hasEvent());
     EXPECT_TRUE(d.hasPending());  // the paste has ended: ESC is the Esc key again
+    EXPECT_EQ(d.pendingDelayMs(), KeyDecoder::EscapeDelayMs);
     d.flushPending();
     EXPECT_EQ(d.nextEvent(), InputEvent(key(Key::Esc)));
+}
+
+// A paste whose end mark never comes ends when its quiet time has passed
+// (flushPending()): what it gathered is a paste, and what comes after it is
+// keys again.
+TEST(KeyDecoder, APasteWithoutItsEndMarkEndsAfterItsQuietTime) {
+    struct QuietCase {
+        const char* name;
+        std::string pasted;  // after the start mark, then the quiet time
+        std::string after;
+        std::vector<InputEvent> expected;
+    };
+    const QuietCase cases[] = {
+        {"text", "xyz", "\x1B\x1Bg", {pasted(U"xyz"), key(Key::Esc), alt(ch('g'))}},
+        {"nothing pasted", "", "\x1B[21~", {key(Key::F10)}},
+        {"a start of the end mark held", "ab\x1B[20", "q", {pasted(U"ab"), ch('q')}},
+        {"a lone ESC held", "ab\x1B", "\x1Bg", {pasted(U"ab"), key(Key::Esc), alt(ch('g'))}},
+        {"a character cut short", "ab\xC3", "\x03", {pasted(U"ab"), ctrlKey('c')}},
+    };
+    for (const QuietCase& c : cases) {
+        KeyDecoder d;
+        d.feed("\x1B[200~" + c.pasted);
+        std::vector<InputEvent> events;
+        while (d.hasEvent())
+            events.push_back(d.nextEvent());
+        ASSERT_TRUE(d.hasPending()) << c.name;
+        EXPECT_EQ(d.pendingDelayMs(), KeyDecoder::PasteQuietMs) << c.name;
+        d.flushPending();
+        ASSERT_FALSE(d.hasPending()) << c.name << ": the paste is over";
+        d.feed(c.after);  // whole keys: nothing waits for the escape delay
+        while (d.hasEvent())
+            events.push_back(d.nextEvent());
+        EXPECT_EQ(joinedPastes(events), c.expected) << c.name;
+    }
 }
 
 TEST(KeyDecoder, ALongPasteComesInBoundedPieces) {

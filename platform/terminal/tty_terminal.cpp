@@ -324,7 +324,9 @@ std::optional<InputEvent> TtyTerminal::waitInput(int timeoutMs) {
     for (;;) {
         if (auto event = readyEvent()) return event;
         const std::int64_t now = nowMs();
-        const std::int64_t escapeDue = pendingSinceMs_ + KeyDecoder::EscapeDelayMs;
+        // A lone ESC waits for the escape delay, an open paste for its quiet
+        // time; no deadline at all while nothing is pending.
+        const std::int64_t escapeDue = pendingSinceMs_ + decoder_.pendingDelayMs();
         if (decoder_.hasPending() && now >= escapeDue) {
             decoder_.flushPending();
             pendingSinceMs_ = now;  // what is still pending waits a delay of its own

@@ -176,6 +176,12 @@ std::string describe(const std::optional<InputEvent>& event) {
     if (const auto* r = std::get_if<Resized>(&*event)) {
         return "resized " + std::to_string(r->columns) + "x" + std::to_string(r->rows);
     }
+    if (const auto* p = std::get_if<Paste>(&*event)) {
+        std::string text;
+        for (const char32_t ch : p->text)
+            text += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+        return "paste " + text;
+    }
     return "interrupted " + std::to_string(std::get<Interrupted>(*event).signal);
 }
 
@@ -266,6 +272,24 @@ TEST(TtyTerminalPty, KeysAreDecodedAndALoneEscWaitsForTheDelay) {
     });
     const std::vector<std::string> expected = {"char a", "key 10", "key 3", "esc waited",
                                                "timeout"};
+    EXPECT_EQ(s.reports, expected);
+}
+
+// A paste whose end mark never comes ends once no byte has come for the
+// quiet time: the keys after it are keys again, Esc and Alt+G among them.
+TEST(TtyTerminalPty, APasteWithoutItsEndMarkEndsAfterItsQuietTime) {
+    const Session s = runOnPty(80, 25, {{"\x1b[200~xyz"}, {"\x1b\x1bg"}}, [](Child& child) {
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        terminal->present(sampleScreen());
+        child.awaitStep();
+        child.report(describe(terminal->waitInput(2000)));
+        child.report(describe(terminal->waitInput(KeyDecoder::PasteQuietMs + 500)));
+        child.awaitStep();
+        child.report(describe(terminal->waitInput(2000)));
+        child.report(describe(terminal->waitInput(2000)));
+    });
+    const std::vector<std::string> expected = {"paste xyz", "timeout", "key 3", "char g alt"};
     EXPECT_EQ(s.reports, expected);
 }
 
