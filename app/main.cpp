@@ -50,17 +50,24 @@ int main(int argc, char** argv) {
     const std::optional<platform::Files> gameDirectory = openGameDirectory();
     if (!gameDirectory) return 255;
     // One game at a time in a directory: a second one would take the first one's
-    // game file for a left-over and remove it.
-    const platform::DirectoryLock lock(*gameDirectory);
-    if (lock.heldElsewhere()) {
+    // game file for a left-over and remove it. A directory without a KEEP tree
+    // is no game directory: start-up fails there, and no lock file is left in it.
+    std::optional<platform::DirectoryLock> lock;
+    if (gameDirectory->directoryExists("KEEP")) lock.emplace(*gameDirectory);
+    if (lock && lock->heldElsewhere()) {
         std::fputs("Korvante is already running in this directory.\n", stderr);
         return 255;
     }
-    if (!lock.problem().empty()) {
+    if (lock && !lock->refusal().empty()) {
+        std::fprintf(stderr, "korvante: %s; the game does not start.\n",
+                     oneLine(lock->refusal()).c_str());
+        return 255;
+    }
+    if (lock && !lock->problem().empty()) {
         std::fprintf(stderr,
                      "korvante: this directory cannot be locked (%s); nothing keeps a second "
                      "game from starting in it.\n",
-                     lock.problem().c_str());
+                     lock->problem().c_str());
     }
     std::string error;
     std::unique_ptr<platform::TtyTerminal> terminal =

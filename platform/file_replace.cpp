@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "platform/failure.h"
@@ -237,11 +239,16 @@ namespace {
 constexpr int LockOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 // The lock file, created when missing; an existing one is opened for reading
-// when the directory or the file refuses more.
+// when the directory or the file refuses more. Never through a link, and a
+// FIFO opens without waiting.
 int openLockFile(int dir) {
     const int fd = ::openat(dir, LockFileName, O_RDWR | O_CREAT | LockOpenFlags, 0600);
     if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
     return ::openat(dir, LockFileName, O_RDONLY | LockOpenFlags);
+}
+
+bool hasNoLocks(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
 }
 
 std::string lockProblem(int error) {
@@ -249,39 +256,266 @@ std::string lockProblem(int error) {
         case EMFILE:
         case ENFILE:
             return "too many open files";
-        case ENOLCK:
-        case EOPNOTSUPP:
-        case EINVAL:
-            return "its file system has no locks";
         default:
-            return std::strerror(error);
+            return hasNoLocks(error) ? "its file system has no locks" : std::strerror(error);
     }
+}
+
+// 0, or why the file could not be locked without waiting.
+int lockAtOnce(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// The player's own regular file, known by no other name.
+bool isOwnLockFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<struct stat> entryAt(int dir, const char* name) {
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return st;
+}
+
+// Whether the lock file's name still stands for the file held open as fd: a
+// lock on a file that another start has just put aside holds nothing.
+bool namesHeldFile(int dir, int fd) {
+    struct stat held {};
+    const auto named = entryAt(dir, LockFileName);
+    return named && ::fstat(fd, &held) == 0 && sameFile(*named, held);
+}
+
+// What stands in the lock file's place, for the line that says why the game
+// does not start.
+std::string describeEntry(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (!S_ISREG(st.st_mode)) return "a device";
+    if (st.st_uid != ::geteuid()) return "another user's file";
+    return "a file with another name elsewhere";
+}
+
+// A new lock file beside the old one, of a name no other part of the program
+// removes, private from the start.
+int createSpareLockFile(int dir, std::string& name) {
+    constexpr int Attempts = 100;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        name = std::string(LockFileName) + "-" + randomTag();
+        const int fd =
+            ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool exchangeNames(int dir, const std::string& spare) {
+    return ::renameat2(dir, spare.c_str(), dir, LockFileName, RENAME_EXCHANGE) == 0;
+}
+
+// Whether the file under name is a lock that another game holds.
+bool isHeldLock(int dir, const std::string& name, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags);
+    if (fd < 0) return false;
+    struct stat opened {};
+    const bool held = ::fstat(fd, &opened) == 0 && sameFile(opened, st) && lockAtOnce(fd) != 0;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace
 
-DirectoryLock::DirectoryLock(const Files& directory) : fd_(openLockFile(directory.descriptor())) {
+DirectoryLock::DirectoryLock(const Files& directory) {
+    const int dir = directory.descriptor();
+    // Another start at the same moment may change the file between this one's
+    // look and its lock; each round starts again from what is there then.
+    constexpr int Rounds = 10;
+    for (int round = 0; round < Rounds; ++round) {
+        if (lockOnce(dir, false)) return;
+    }
+    refusal_ = std::string(LockFileName) + " keeps changing while the game tries to lock it";
+}
+
+// The player's own lock file is locked where it stands; anything else in its
+// place is replaced, in turn with other starts. False when the name changed
+// under the lock and the round must be made again.
+bool DirectoryLock::lockOnce(int dir, bool inTurn) {
+    std::string planted;  // what stands there, when it is not the player's own lock file
+    const int fd = openLockFile(dir);
+    if (fd < 0) {
+        const int error = errno;
+        const auto entry = entryAt(dir, LockFileName);
+        // Nothing there that could be replaced: as on a file system without
+        // locks, the game runs unlocked and says so.
+        if (!entry || error == EMFILE || error == ENFILE || error == ENOMEM) {
+            problem_ = lockProblem(error);
+            return true;
+        }
+        planted = describeEntry(*entry);
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && isOwnLockFile(st)) {
+            fd_ = fd;
+            // No one else may open it, so no one else can hold it.
+            if ((st.st_mode & 07777) != 0600) ::fchmod(fd_, 0600);
+            return holdIfStillNamed(dir);
+        }
+        ::close(fd);
+        planted = describeEntry(st);
+    }
+    return inTurn ? replaceWithOwn(dir, planted) : replaceInTurn(dir, planted);
+}
+
+// Starts that replace what stands in the lock file's place take turns, each
+// holding the lock of the directory itself meanwhile: two exchanges of names at
+// once could leave a held lock aside. A start that only locks the player's own
+// file never waits for it, so another user who holds it can only make this
+// start refuse.
+bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
+    const std::string refused =
+        std::string(LockFileName) + " is " + planted + ", not the game's own lock file, and ";
+    const int turn = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (turn < 0) {
+        refusal_ =
+            refused + "this directory cannot be read to replace it (" + std::strerror(errno) + ")";
+        return true;
+    }
+    constexpr int Tries = 200;  // 10 ms apart: another start's turn is short
+    int error = EWOULDBLOCK;
+    for (int attempt = 0; attempt < Tries && error == EWOULDBLOCK; ++attempt) {
+        error = lockAtOnce(turn);
+        if (error == EWOULDBLOCK) ::usleep(10000);
+    }
+    bool done = true;
+    if (error == 0) {
+        done = lockOnce(dir, true);
+    } else if (hasNoLocks(error)) {
+        problem_ = lockProblem(error);
+    } else {
+        refusal_ = refused + "another program keeps this directory locked";
+    }
+    ::close(turn);
+    return done;
+}
+
+bool DirectoryLock::holdIfStillNamed(int dir) {
+    const int error = lockAtOnce(fd_);
+    // Held by a start that has only just put its file in place, which it
+    // takes back again when it finds another's lock there: a round more.
+    if (error == EWOULDBLOCK) {
+        heldElsewhere_ = namesHeldFile(dir, fd_);
+        if (!heldElsewhere_) dropFile();
+        return heldElsewhere_;
+    }
+    if (error != 0) {
+        problem_ = lockProblem(error);
+        return true;
+    }
+    if (namesHeldFile(dir, fd_)) return true;
+    dropFile();
+    return false;
+}
+
+// Something that is not the player's own lock file stands in its place. A new
+// lock file, locked before it takes the name, changes places with it in one
+// step, and what it displaced is removed. Unlike a rename over it, the exchange
+// shows what was there at that moment: another game's lock that came in the
+// meantime is put back, and so is a directory that is not empty.
+bool DirectoryLock::replaceWithOwn(int dir, const std::string& planted) {
+    const std::string refused =
+        std::string(LockFileName) + " is " + planted + ", not the game's own lock file";
+    std::string spare;
+    fd_ = createSpareLockFile(dir, spare);
     if (fd_ < 0) {
-        problem_ = lockProblem(errno);
-        return;
+        refusal_ = refused + ", and no file can be made beside it (" + std::strerror(errno) + ")";
+        return true;
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        problem_ = std::string(LockFileName) + " there is not a file of this user's";
-        return;
+    const int lockError = lockAtOnce(fd_);
+    if (lockError != 0) {
+        ::unlinkat(dir, spare.c_str(), 0);
+        dropFile();
+        // Nothing could hold this directory anyway.
+        if (hasNoLocks(lockError)) {
+            problem_ = lockProblem(lockError);
+        } else {
+            refusal_ = refused + " (" + std::strerror(lockError) + ")";
+        }
+        return true;
     }
-    // No one else may open it, so no one else can hold it.
-    if ((st.st_mode & 07777) != 0600) ::fchmod(fd_, 0600);
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        heldElsewhere_ = errno == EWOULDBLOCK;
-        if (!heldElsewhere_) problem_ = lockProblem(errno);
-        return;
+    if (!exchangeNames(dir, spare)) {
+        const int error = errno;
+        bool taken = false;
+        // Gone meanwhile: the new file takes the free name, unless another came first.
+        if (error == ENOENT)
+            taken = ::renameat2(dir, spare.c_str(), dir, LockFileName, RENAME_NOREPLACE) == 0;
+        if (!taken) {
+            ::unlinkat(dir, spare.c_str(), 0);
+            dropFile();
+            if (error == ENOENT || error == EEXIST) return false;
+            refusal_ = refused + ", and it cannot be replaced here (" + std::strerror(error) + ")";
+            return true;
+        }
+    } else {
+        switch (removeDisplaced(dir, spare)) {
+            case Displaced::Removed:
+                break;
+            case Displaced::PutBack:
+                return false;
+            case Displaced::Kept:
+                return true;
+        }
     }
+    if (namesHeldFile(dir, fd_)) return true;
+    dropFile();
+    return false;
+}
+
+// The spare name now stands for what was in the lock file's place: it goes,
+// unless it is another game's lock, which is put back and looked at again, or
+// a directory with something in it, which is put back and refused.
+DirectoryLock::Displaced DirectoryLock::removeDisplaced(int dir, const std::string& spare) {
+    const auto displaced = entryAt(dir, spare.c_str());
+    if (!displaced) return Displaced::Removed;
+    const bool held = isHeldLock(dir, spare, *displaced);
+    std::string kept;
+    if (!held) {
+        const bool directory = S_ISDIR(displaced->st_mode);
+        if (::unlinkat(dir, spare.c_str(), directory ? AT_REMOVEDIR : 0) == 0)
+            return Displaced::Removed;
+        kept = std::string(LockFileName) + " is " +
+               (directory ? "a directory that is not empty" : describeEntry(*displaced)) +
+               ", not the game's own lock file, and the game does not remove it";
+        if (!directory) kept += std::string(" (") + std::strerror(errno) + ")";
+    }
+    const bool putBack = exchangeNames(dir, spare);
+    if (putBack) {
+        ::unlinkat(dir, spare.c_str(), 0);
+    } else {
+        kept = std::string(LockFileName) + " was moved aside to " + spare +
+               " and cannot be put back (" + std::strerror(errno) + ")";
+    }
+    dropFile();
+    if (held && putBack) return Displaced::PutBack;
+    refusal_ = kept;
+    return Displaced::Kept;
+}
+
+void DirectoryLock::dropFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 DirectoryLock::~DirectoryLock() {
-    if (fd_ >= 0) ::close(fd_);
+    dropFile();
 }
 
 }  // namespace platform

@@ -179,6 +179,11 @@ class TextWriter {
 // kernel drops when the process ends, however it ends. Programs the process
 // starts do not inherit it. Opening the file needs the directory to be writable,
 // not readable, and no other user can open the file to hold it.
+//
+// Only the player's own regular file, known by no other name, is the lock.
+// Anything else in its place (another user's file, a directory, a FIFO, a
+// socket, a link of any kind) is replaced by a new lock file where the
+// directory allows; where it does not, the directory is refused.
 class DirectoryLock {
   public:
     explicit DirectoryLock(const Files& directory);
@@ -188,12 +193,25 @@ class DirectoryLock {
 
     // True when another holder has the directory.
     bool heldElsewhere() const { return heldElsewhere_; }
-    // Why the directory could not be locked at all, "" when it is held.
+    // Why no game may run in the directory ("" when one may): what stands in
+    // the lock file's place is not the game's own and cannot be replaced.
+    const std::string& refusal() const { return refusal_; }
+    // Why the directory could not be locked at all, such as a file system
+    // without locks, "" when it is held; the game may run unlocked.
     const std::string& problem() const { return problem_; }
 
   private:
+    bool lockOnce(int dir, bool inTurn);
+    bool replaceInTurn(int dir, const std::string& planted);
+    bool holdIfStillNamed(int dir);
+    bool replaceWithOwn(int dir, const std::string& planted);
+    enum class Displaced { Removed, PutBack, Kept };
+    Displaced removeDisplaced(int dir, const std::string& spare);
+    void dropFile();
+
     int fd_ = -1;
     bool heldElsewhere_ = false;
+    std::string refusal_;
     std::string problem_;
 };
 

@@ -5,7 +5,9 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +16,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -818,9 +822,9 @@ TEST_F(FilesTest, ADirectoryIsHeldByOneLockAtATimeAndNotByTheProgramsItStarts) {
     EXPECT_TRUE(files.listFiles("", "*").empty());
 }
 
-// Neither the directory's own lock (which anyone who can read it may take) nor
-// a lock file that is not the player's holds the game directory.
-TEST_F(FilesTest, TheLockIsNotTheDirectorysNorAnotherUsersFile) {
+// The directory's own lock, which anyone who can read it may take, does not
+// hold the game directory.
+TEST_F(FilesTest, TheLockIsNotTheDirectorys) {
     const int directory = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(directory, 0);
     ASSERT_EQ(::flock(directory, LOCK_SH | LOCK_NB), 0);
@@ -830,12 +834,118 @@ TEST_F(FilesTest, TheLockIsNotTheDirectorysNorAnotherUsersFile) {
         EXPECT_EQ(lock.problem(), "");
     }
     ::close(directory);
+}
 
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the lock file away";
-    ASSERT_EQ(::chown(at(LockFileName).c_str(), 65534, 65534), 0);
-    const DirectoryLock lock(files);
-    EXPECT_FALSE(lock.heldElsewhere());
-    EXPECT_NE(lock.problem(), "");
+// Whatever stands in the lock file's place never lets a game run unlocked: it
+// is replaced by the player's own lock file, which then holds the directory
+// against a second start, or else the directory is refused and nothing in it
+// changes. The game's files and a file outside stay as they were.
+TEST_F(FilesTest, APlantedLockIsReplacedOrRefused) {
+    const TemporaryDirectory outside;
+    const fs::path outsideFile = outside.path() / "KORVANTE.TMP";
+    const std::string lockPath = at(LockFileName).string();
+    const auto otherUsersFile = [&](mode_t mode) {
+        return [&, mode] {
+            put(LockFileName, "theirs");
+            ASSERT_EQ(::chown(lockPath.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(lockPath.c_str(), mode), 0);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool rootOnly = false;
+        bool refused = false;
+    } cases[] = {
+        {"another user's file, 0666", otherUsersFile(0666), true},
+        {"another user's file, 0600", otherUsersFile(0600), true},
+        {"an empty directory", [&] { fs::create_directory(lockPath); }},
+        {"a directory with a file in it", [&] { put(std::string(LockFileName) + "/x", "x"); },
+         false, true},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0); }},
+        {"a socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(lockPath.size(), sizeof address.sun_path);
+             lockPath.copy(address.sun_path, lockPath.size());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+        {"a dangling link", [&] { link(LockFileName, "nowhere"); }},
+        {"a link to a file outside", [&] { link(LockFileName, outsideFile); }},
+        {"a link to a directory outside", [&] { link(LockFileName, outside.path()); }},
+        {"a second name of a file outside",
+         [&] { ASSERT_EQ(::link(outsideFile.c_str(), lockPath.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        std::error_code ignored;
+        fs::remove_all(lockPath, ignored);
+        put("KORVANTE.TMP", "the first game's\r\n");
+        {
+            std::ofstream out(outsideFile, std::ios::binary | std::ios::trunc);
+            out << "outside\r\n";
+        }
+        ::chmod(outsideFile.c_str(), 0644);
+        c.plant();
+        const std::string before = snapshot();
+        const std::string outsideBefore = platform::snapshot(outside.path());
+
+        const DirectoryLock first(files);
+        EXPECT_FALSE(first.heldElsewhere()) << c.name;
+        EXPECT_EQ(first.problem(), "") << c.name;
+        EXPECT_EQ(platform::snapshot(outside.path()), outsideBefore) << c.name;
+        if (c.refused) {
+            EXPECT_TRUE(first.refusal().starts_with(LockFileName))
+                << c.name << ": " << first.refusal();
+            EXPECT_EQ(snapshot(), before) << c.name;
+            continue;
+        }
+        EXPECT_EQ(first.refusal(), "") << c.name;
+        EXPECT_EQ(namesIn(""), (std::vector<std::string>{LockFileName, "KORVANTE.TMP"})) << c.name;
+        EXPECT_EQ(contentOf("KORVANTE.TMP"), "the first game's\r\n") << c.name;
+        struct stat st {};
+        ASSERT_EQ(::lstat(lockPath.c_str(), &st), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1) << c.name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+        const DirectoryLock second(Files{dir_.path()});
+        EXPECT_TRUE(second.heldElsewhere()) << c.name << ": a second start would run";
+    }
+}
+
+// Starts at the same moment, all finding something planted in the lock file's
+// place: one of them holds the directory, the others see it held, and no spare
+// file stays behind.
+TEST_F(FilesTest, StartsAtOneMomentHoldAPlantedLockOnce) {
+    constexpr int Starts = 4;
+    const std::string lockPath = at(LockFileName).string();
+    for (int round = 0; round < 25; ++round) {
+        std::error_code ignored;
+        fs::remove_all(lockPath, ignored);
+        ASSERT_EQ(::mkfifo(lockPath.c_str(), 0666), 0);
+        std::vector<std::optional<DirectoryLock>> locks(Starts);
+        std::latch ready(Starts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < Starts; ++i) {
+            starts.emplace_back([&, i] {
+                const Files directory{dir_.path()};
+                ready.arrive_and_wait();
+                locks[static_cast<size_t>(i)].emplace(directory);
+            });
+        }
+        for (std::thread& start : starts)
+            start.join();
+        int holders = 0;
+        for (const auto& lock : locks) {
+            EXPECT_EQ(lock->problem(), "") << "round " << round;
+            EXPECT_EQ(lock->refusal(), "") << "round " << round;
+            holders += lock->heldElsewhere() ? 0 : 1;
+        }
+        EXPECT_EQ(holders, 1) << "round " << round;
+        EXPECT_EQ(namesIn(""), std::vector<std::string>{LockFileName}) << "round " << round;
+    }
 }
 
 TEST(MatchesPattern, FollowsDosWildcards) {
