@@ -21,9 +21,10 @@ while read -r fault key message; do
     e2e_prepare
     case "$fault" in
         no-initials) rm -r "$E2E_GAME/KEEP/INITIALS" ;;
-        no-keep) rm -r "$E2E_GAME/KEEP" ;;
+        no-keep) rm -r "$E2E_GAME/KEEP" && mkdir "$E2E_DIR/beside$E2E_RUNS" ;;
         game-file-is-directory) mkdir "$E2E_GAME/KORVANTE.TMP" ;;
     esac
+    listing_before=$(ls -lAR --time-style=+ "$E2E_GAME" "$E2E_DIR/beside$E2E_RUNS" 2>&1 || true)
     e2e_launch --leftover --stderr
     if [ "$fault" = game-file-is-directory ]; then
         e2e_wait_for "$activity"
@@ -63,6 +64,11 @@ while read -r fault key message; do
     fi
     [ "$(cat "$E2E_STDERR")" = "$expected" ] ||
         e2e_fail "$fault: standard error holds '$(cat "$E2E_STDERR")', expected '$expected'"
+    # A directory that is no game directory is left as it was, lock file and all.
+    if [ "$fault" = no-keep ]; then
+        [ "$(ls -lAR --time-style=+ "$E2E_GAME" "$E2E_DIR/beside$E2E_RUNS")" = "$listing_before" ] ||
+            e2e_fail "$fault: the failed start left $(ls -A "$E2E_GAME")"
+    fi
 done <<'EOF'
 no-keep x Path not found
 no-initials x Path not found
