@@ -385,8 +385,9 @@ bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
         std::string(LockFileName) + " is " + planted + ", not the game's own lock file, and ";
     const int turn = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (turn < 0) {
+        const int error = errno;
         refusal_ =
-            refused + "this directory cannot be read to replace it (" + std::strerror(errno) + ")";
+            refused + "this directory cannot be read to replace it (" + std::strerror(error) + ")";
         return true;
     }
     constexpr int Tries = 200;  // 10 ms apart: another start's turn is short
@@ -436,7 +437,8 @@ bool DirectoryLock::replaceWithOwn(int dir, const std::string& planted) {
     std::string spare;
     fd_ = createSpareLockFile(dir, spare);
     if (fd_ < 0) {
-        refusal_ = refused + ", and no file can be made beside it (" + std::strerror(errno) + ")";
+        const int error = errno;
+        refusal_ = refused + ", and no file can be made beside it (" + std::strerror(error) + ")";
         return true;
     }
     const int lockError = lockAtOnce(fd_);
@@ -491,17 +493,20 @@ DirectoryLock::Displaced DirectoryLock::removeDisplaced(int dir, const std::stri
         const bool directory = S_ISDIR(displaced->st_mode);
         if (::unlinkat(dir, spare.c_str(), directory ? AT_REMOVEDIR : 0) == 0)
             return Displaced::Removed;
+        const int error = errno;
+        const bool full = directory && (error == ENOTEMPTY || error == EEXIST);
         kept = std::string(LockFileName) + " is " +
-               (directory ? "a directory that is not empty" : describeEntry(*displaced)) +
+               (full ? "a directory that is not empty" : describeEntry(*displaced)) +
                ", not the game's own lock file, and the game does not remove it";
-        if (!directory) kept += std::string(" (") + std::strerror(errno) + ")";
+        if (!full) kept += std::string(" (") + std::strerror(error) + ")";
     }
     const bool putBack = exchangeNames(dir, spare);
     if (putBack) {
         ::unlinkat(dir, spare.c_str(), 0);
     } else {
+        const int error = errno;
         kept = std::string(LockFileName) + " was moved aside to " + spare +
-               " and cannot be put back (" + std::strerror(errno) + ")";
+               " and cannot be put back (" + std::strerror(error) + ")";
     }
     dropFile();
     if (held && putBack) return Displaced::PutBack;
