@@ -115,6 +115,15 @@ void ModalBox::draw(Screen& screen) const {
     }
 }
 
+CellPos ModalBox::focusCell() const {
+    if (buttonOfFocus() < 0) {
+        const Rect field = fieldRect();
+        return {field.top, field.left + field_.cursorCell()};
+    }
+    const Rect& button = layout_.buttons[static_cast<size_t>(buttonOfFocus())];
+    return {button.top, button.left + 2};
+}
+
 void ModalBox::followField(EditResult result) {
     if (result == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
 }

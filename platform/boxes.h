@@ -22,6 +22,9 @@ class ModalBox {
              bool input, std::string_view field);
 
     void draw(Screen& screen) const;
+    // Where the cursor rests: the focused button's first letter, or the field's
+    // insertion point.
+    CellPos focusCell() const;
     void onKey(const KeyPress& key);
     void onClick(const MouseClick& click);
     // Typed into the input box's field when it has the focus; nothing otherwise.

@@ -68,14 +68,40 @@ void LabelControl::draw(Screen& screen, const DrawState&) const {
 void TextBoxControl::draw(Screen& screen, const DrawState&) const {
     if (!design().settings.visible) return;
     const auto& d = design();
-    const Rect area = drawBackground(screen);
+    drawBackground(screen);
+    const Rect area = textArea();
     // A text box shows "&" as it is: it has no access key.
     const int height = d.settings.multiLine ? area.height : 1;
     layout_.draw(screen, {area.top, area.left, height, area.width}, caption(), d.settings.align,
                  attr(), attr(), false);
 }
 
+std::optional<CellPos> TextBoxControl::focusCell() const {
+    const Rect area = textArea();
+    return CellPos{area.top, area.left};
+}
+
 // ---- Command button -------------------------------------------------------------
+
+namespace {
+
+// The middle row inside a button.
+Rect middleRow(const Rect& button) {
+    const Rect inner = button.height >= 3 ? button.inner() : button;
+    return {inner.top + (inner.height - 1) / 2, inner.left, 1, inner.width};
+}
+
+int shownWidth(const AccessCaption& caption, const Rect& row) {
+    return std::min(textWidth(caption.text), row.width);
+}
+
+}  // namespace
+
+CellPos ButtonControl::captionStart() const {
+    const Rect middle = middleRow(rect());
+    const int n = shownWidth(parseAccessKey(caption()), middle);
+    return {middle.top, middle.left + alignedColumn(n, middle.width, Align::Center)};
+}
 
 void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
@@ -83,14 +109,12 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     const bool focus = state.focused && state.formActive;
     screen.fill(rect(), U' ', attribute(bg, ButtonText));
     screen.frame(rect(), attribute(bg, focus ? ButtonFocusBorder : ButtonBorder));
-    const Rect inner = rect().height >= 3 ? rect().inner() : rect();
-    const Rect middle{inner.top + (inner.height - 1) / 2, inner.left, 1, inner.width};
-    AccessCaption parsed = parseAccessKey(caption());
-    const int n = std::min(textWidth(parsed.text), middle.width);
-    const int col = middle.left + alignedColumn(n, middle.width, Align::Center);
+    const AccessCaption parsed = parseAccessKey(caption());
+    const CellPos start = captionStart();
     const std::uint8_t text = attribute(bg, focus ? ButtonFocusText : ButtonText);
     const std::uint8_t key = attribute(bg, focus ? ButtonFocusKey : ButtonKey);
-    drawAccessText(screen, middle.top, col, parsed, text, key, n);
+    drawAccessText(screen, start.row, start.col, parsed, text, key,
+                   shownWidth(parsed, middleRow(rect())));
 }
 
 Reaction ButtonControl::onKey(const KeyPress& key) {
@@ -109,6 +133,11 @@ void ListControl::draw(Screen& screen, const DrawState& state) const {
     const auto& d = design();
     const bool focus = state.focused && state.formActive;
     list_.draw(screen, rect(), attr(), focus ? attribute(d.fg, d.bg) : UnfocusedSelection);
+}
+
+std::optional<CellPos> ListControl::focusCell() const {
+    const Rect inner = rect().inner();
+    return CellPos{inner.top + list_.focusRow(), inner.left};
 }
 
 Reaction ListControl::onKey(const KeyPress& key) {
@@ -200,6 +229,11 @@ void ComboControl::drawOverlay(Screen& screen, const DrawState&) const {
     if (!dropped_) return;
     const auto& d = design();
     list_.draw(screen, listRect(), attr(), attribute(d.fg, d.bg));
+}
+
+std::optional<CellPos> ComboControl::focusCell() const {
+    const int offset = fieldWidth(rect()) > 0 ? field_.cursorCell() : 0;
+    return CellPos{rect().top, rect().left + offset};
 }
 
 bool ComboControl::overlayContains(int row, int col) const {

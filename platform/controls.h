@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class Control {
     virtual void setCaption(std::string text) { caption_ = std::move(text); }
 
     virtual void draw(Screen& screen, const DrawState& state) const = 0;
+    // Where the cursor rests while the control has the focus; nullopt for a
+    // control that cannot take it.
+    virtual std::optional<CellPos> focusCell() const { return std::nullopt; }
     // The dropped-down part of a control, drawn over its neighbours.
     virtual void drawOverlay(Screen&, const DrawState&) const {}
     virtual bool overlayContains(int, int) const { return false; }
@@ -85,8 +89,14 @@ class ButtonControl final : public Control {
     using Control::Control;
     bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
+    // The first letter of its caption.
+    std::optional<CellPos> focusCell() const override { return captionStart(); }
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick&) override { return Reaction::Clicked; }
+
+  private:
+    // The first cell of the caption, centred on the middle row.
+    CellPos captionStart() const;
 };
 
 class TextBoxControl final : public Control {
@@ -94,8 +104,11 @@ class TextBoxControl final : public Control {
     using Control::Control;
     bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
+    // The first cell of its text.
+    std::optional<CellPos> focusCell() const override;
 
   private:
+    Rect textArea() const { return design().settings.border ? rect().inner() : rect(); }
     mutable CaptionLayout layout_;
 };
 
@@ -105,6 +118,8 @@ class ListControl : public Control {
     ListControl(const ControlDesign& design, Rect rect);
     bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
+    // The selected item's row, or the first row inside when none is shown.
+    std::optional<CellPos> focusCell() const override;
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick& click) override;
     ItemList* itemList() override { return &list_; }
@@ -133,6 +148,8 @@ class ComboControl final : public Control {
     bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
     void drawOverlay(Screen& screen, const DrawState& state) const override;
+    // The insertion point of its field.
+    std::optional<CellPos> focusCell() const override;
     bool overlayContains(int row, int col) const override;
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick& click) override;

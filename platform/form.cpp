@@ -242,6 +242,12 @@ void Form::timerFinished(std::string_view timer) {
 
 // ---- Drawing ----------------------------------------------------------------------
 
+std::optional<CellPos> Form::focusCell() const {
+    if (menuOpen()) return menu_->focusCell();
+    const Control* control = focused();
+    return control ? control->focusCell() : std::nullopt;
+}
+
 void Form::draw(Screen& screen, bool active, bool takesInput) const {
     const WindowDesign& w = def_.window;
     const std::uint8_t a = attribute(w.bg, w.fg);

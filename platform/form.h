@@ -99,6 +99,9 @@ class Form {
     void timerFinished(std::string_view timer);
 
     void draw(Screen& screen, bool active, bool takesInput) const;
+    // Where the cursor rests while the form is active: on the open menu's
+    // highlighted entry, else on the focused control; nullopt when neither.
+    std::optional<CellPos> focusCell() const;
 
   private:
     int indexOf(const Control* control) const;

@@ -45,6 +45,12 @@ class ItemList {
     void scrollByWheel(MouseButton wheel);
     // The item on this row of the list (0 for its first row); -1 for none.
     int indexAtRow(int row) const;
+    // The row of the list (0 for its first) where the focus shows: the selected
+    // item's, or the first when none is shown.
+    int focusRow() const {
+        const int row = selected_ - top_;
+        return selected_ >= 0 && row >= 0 && row < rows_ ? row : 0;
+    }
 
     // The box, its border, the items inside it (the selected one in highlight)
     // and up and down marks on its right border when items lie beyond the view.

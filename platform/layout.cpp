@@ -113,7 +113,7 @@ int drawAccessText(Screen& screen, int row, int col, const AccessCaption& captio
         const auto key = static_cast<size_t>(caption.keyIndex);
         const int keyCol = keyColumn(caption.text, key);
         if (keyCol + std::max(cellsOf(caption.text[key], key > 0), 1) <= written)
-            screen.setAttr(row, col + keyCol, keyAttr);
+            screen.markAccessKey(row, col + keyCol, keyAttr);
     }
     return written;
 }

@@ -111,6 +111,15 @@ void MenuBar::drawOpenMenu(Screen& screen) const {
     }
 }
 
+std::optional<CellPos> MenuBar::focusCell() const {
+    if (!open_) return std::nullopt;
+    if (dropped_ && !titles_[title_].items.empty()) {
+        const Rect box = menuRect();
+        return CellPos{box.top + 1 + item_, box.left + 3};
+    }
+    return CellPos{row_, titleColumn(title_) + 1};
+}
+
 void MenuBar::open(int title) {
     select(title);
     dropped_ = true;

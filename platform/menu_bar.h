@@ -33,6 +33,9 @@ class MenuBar {
     void drawBar(Screen& screen) const;
     // The open menu, drawn over everything else on its form.
     void drawOpenMenu(Screen& screen) const;
+    // Where the cursor rests while the bar is open: the first letter of the
+    // highlighted item, or of the selected title when its menu is not dropped.
+    std::optional<CellPos> focusCell() const;
 
     // ---- The open menu -----------------------------------------------------
     bool isOpen() const { return open_; }

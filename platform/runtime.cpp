@@ -76,6 +76,16 @@ void compose(Screen& screen, const FormStack& forms,
         f->draw(screen, f == active, takesInput);
     for (const auto& box : boxes)
         box->draw(screen);
+    // Where no edit field shows the cursor, it rests on the focus, for screen
+    // readers and braille displays that follow it.
+    if (screen.cursorVisible()) return;
+    std::optional<CellPos> focus;
+    if (!boxes.empty()) {
+        focus = boxes.back()->focusCell();
+    } else if (active) {
+        focus = active->focusCell();
+    }
+    if (focus) screen.restCursor(focus->row, focus->col);
 }
 
 }  // namespace

@@ -80,6 +80,15 @@ void Screen::setAttr(int row, int col, std::uint8_t attr) {
         cells_[index(row, col + 1)].attr = attr;
 }
 
+void Screen::markAccessKey(int row, int col, std::uint8_t attr) {
+    if (!inside(row, col)) return;
+    setAttr(row, col, attr);
+    if (cells_[index(row, col)].continuation() && col > 0) --col;
+    cells_[index(row, col)].accessKey = true;
+    if (col + 1 < ScreenColumns && cells_[index(row, col + 1)].continuation())
+        cells_[index(row, col + 1)].accessKey = true;
+}
+
 void Screen::clear(std::uint8_t attr) {
     cells_.fill(Cell{U' ', attr});
 }

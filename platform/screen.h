@@ -38,8 +38,17 @@ struct Cell {
     std::uint8_t attr = attribute(0, 7);
     // Combining marks drawn with ch, 0 where there is none.
     std::array<char32_t, 2> marks{};
+    // The access key of a caption: where colours cannot show it, it is underlined.
+    bool accessKey = false;
     bool continuation() const { return ch == Continuation; }
     bool operator==(const Cell&) const = default;
+};
+
+// A cell of the screen: where the cursor rests.
+struct CellPos {
+    int row = 0;
+    int col = 0;
+    bool operator==(const CellPos&) const = default;
 };
 
 struct Rect {
@@ -80,6 +89,8 @@ class Screen {
     // Gives the character at (row, col), both cells of a wide one, the attribute
     // attr, keeping its marks (the highlight of an access key).
     void setAttr(int row, int col, std::uint8_t attr);
+    // As setAttr, and marks the character as an access key.
+    void markAccessKey(int row, int col, std::uint8_t attr);
     void clear(std::uint8_t attr);
     // Fills a rectangle with a character of one cell, clipped to the screen.
     void fill(const Rect& r, char32_t ch, std::uint8_t attr);
@@ -92,14 +103,17 @@ class Screen {
     // A single-line border on the outermost cells of r.
     void frame(const Rect& r, std::uint8_t attr);
 
-    // The terminal cursor: shown only in a focused edit field.
-    void setCursor(int row, int col) {
-        cursorVisible_ = true;
-        cursorRow_ = row;
-        cursorCol_ = col;
-    }
-    void hideCursor() { cursorVisible_ = false; }
+    // The terminal cursor: shown only in a focused edit field (setCursor), and
+    // otherwise resting, hidden, on what has the focus (restCursor), where a
+    // screen reader or a braille display that follows it finds the focus.
+    // hideCursor() leaves it free, for a screen without a focus: it stays
+    // wherever the last cell drawn left it.
+    void setCursor(int row, int col) { placeCursor(row, col, true); }
+    void restCursor(int row, int col) { placeCursor(row, col, false); }
+    void hideCursor() { cursorVisible_ = cursorPlaced_ = false; }
     bool cursorVisible() const { return cursorVisible_; }
+    // Shown, or resting on the focus.
+    bool cursorPlaced() const { return cursorPlaced_; }
     int cursorRow() const { return cursorRow_; }
     int cursorCol() const { return cursorCol_; }
 
@@ -116,8 +130,15 @@ class Screen {
     }
     void breakWide(int row, int col);
     void addMark(int row, int col, char32_t mark);
+    void placeCursor(int row, int col, bool visible) {
+        cursorVisible_ = visible;
+        cursorPlaced_ = true;
+        cursorRow_ = row;
+        cursorCol_ = col;
+    }
     std::array<Cell, ScreenRows * ScreenColumns> cells_{};
     bool cursorVisible_ = false;
+    bool cursorPlaced_ = false;
     int cursorRow_ = 0;
     int cursorCol_ = 0;
 };

@@ -4,11 +4,35 @@
 
 namespace platform {
 
+namespace {
+
+bool isSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+bool isGnuScreen(std::string_view term) {
+    return term == "screen" || term.starts_with("screen-") || term.starts_with("screen.");
+}
+
+}  // namespace
+
+Announcement announcedColours(std::string_view term, const char* colourTerm, bool versionSet) {
+    if (isSet(colourTerm)) {
+        const std::string_view value(colourTerm);
+        const bool direct = value == "truecolor" || value == "24bit";
+        return direct && !isGnuScreen(term) ? Announcement::Direct : Announcement::Sixteen;
+    }
+    return versionSet ? Announcement::Sixteen : Announcement::Nothing;
+}
+
 ColourMode chooseColourMode(const ColourSupport& s) {
     if (s.noColour || !s.hasColours) return ColourMode::None;
     if (s.direct && s.colourPairs >= 256) return ColourMode::Direct;
+    const bool eight = s.colours >= 8 && s.colourPairs >= 64;
+    if (eight && s.announced == Announcement::Direct) return ColourMode::Direct;
     if (s.colours >= 16 && s.colourPairs >= 256) return ColourMode::Sixteen;
-    if (s.colours >= 8 && s.colourPairs >= 64) return ColourMode::Eight;
+    if (eight && s.announced == Announcement::Sixteen) return ColourMode::Sixteen;
+    if (eight) return ColourMode::Eight;
     return ColourMode::None;
 }
 
@@ -26,7 +50,7 @@ int paletteColour(int pcColour) {
     return base[pcColour & 7] + (pcColour & 8);
 }
 
-CellColours cellColours(std::uint8_t attr, ColourMode mode) {
+CellColours cellColours(std::uint8_t attr, ColourMode mode, bool accessKey) {
     const int fg = foreground(attr);
     const int bg = background(attr);
     switch (mode) {
@@ -40,7 +64,7 @@ CellColours cellColours(std::uint8_t attr, ColourMode mode) {
             break;
     }
     const bool lightBackground = bg == 7 || bg >= 9;
-    return {NoColour, NoColour, fg >= 8, lightBackground};
+    return {NoColour, NoColour, fg >= 8, lightBackground, accessKey};
 }
 
 }  // namespace platform

@@ -26,11 +26,52 @@ TEST(Colours, ModeFollowsWhatTheTerminalHasAndWhatThePlayerAsked) {
         {{true, 2, 256, false, false}, ColourMode::None},
         {{false, 256, 65536, false, false}, ColourMode::None},
         {{false, 0x1000000, 0x10000, true, false}, ColourMode::None},
+        // What the terminal announces wins over an entry of 8 or more colours
+        // that offers fewer; NO_COLOR over both; an entry without colours stays.
+        {{true, 8, 64, false, false, Announcement::Sixteen}, ColourMode::Sixteen},
+        {{true, 8, 64, false, false, Announcement::Direct}, ColourMode::Direct},
+        {{true, 256, 65536, false, false, Announcement::Direct}, ColourMode::Direct},
+        {{true, 256, 65536, false, false, Announcement::Sixteen}, ColourMode::Sixteen},
+        {{true, 0x1000000, 0x10000, true, false, Announcement::Sixteen}, ColourMode::Direct},
+        {{true, 8, 64, false, true, Announcement::Direct}, ColourMode::None},
+        {{true, 8, 63, false, false, Announcement::Direct}, ColourMode::None},
+        {{true, 2, 256, false, false, Announcement::Sixteen}, ColourMode::None},
+        {{false, 0, 0, false, false, Announcement::Direct}, ColourMode::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chooseColourMode(c.support), c.expected)
             << c.support.colours << " colours, " << c.support.colourPairs << " pairs, direct "
-            << c.support.direct << ", no colour " << c.support.noColour;
+            << c.support.direct << ", no colour " << c.support.noColour << ", announced "
+            << static_cast<int>(c.support.announced);
+    }
+}
+
+TEST(Colours, WhatTheEnvironmentAnnounces) {
+    struct Case {
+        const char* term;
+        const char* colourTerm;  // nullptr: unset
+        bool versionSet;         // XTERM_VERSION, VTE_VERSION or KONSOLE_VERSION
+        Announcement expected;
+    };
+    const Case cases[] = {
+        {"xterm", nullptr, false, Announcement::Nothing},
+        {"xterm", "", false, Announcement::Nothing},
+        {"xterm", nullptr, true, Announcement::Sixteen},
+        {"xterm", "truecolor", false, Announcement::Direct},
+        {"xterm", "24bit", true, Announcement::Direct},
+        {"xterm", "yes", false, Announcement::Sixteen},
+        {"xterm", "TRUECOLOR", false, Announcement::Sixteen},
+        {"xterm", "", true, Announcement::Sixteen},
+        // GNU screen, whose entries these are, takes 16 colours but not RGB.
+        {"screen", "truecolor", false, Announcement::Sixteen},
+        {"screen-256color", "24bit", false, Announcement::Sixteen},
+        {"screen.xterm-256color", "truecolor", true, Announcement::Sixteen},
+        {"screenish", "truecolor", false, Announcement::Direct},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(announcedColours(c.term, c.colourTerm, c.versionSet), c.expected)
+            << "TERM=" << c.term << " COLORTERM=" << (c.colourTerm ? c.colourTerm : "(unset)")
+            << " version " << c.versionSet;
     }
 }
 
@@ -76,6 +117,17 @@ TEST(Colours, ACellIsSentAsItsModeAllows) {
         EXPECT_EQ(cellColours(attribute(c.bg, c.fg), c.mode), c.expected)
             << "bg " << c.bg << " fg " << c.fg << " mode " << static_cast<int>(c.mode);
     }
+}
+
+// An access key is underlined where there are no colours to show it; with
+// colours it is its colours alone.
+TEST(Colours, AnAccessKeyIsUnderlinedOnlyWithoutColours) {
+    const std::uint8_t barKey = attribute(7, 4);
+    EXPECT_EQ(cellColours(barKey, ColourMode::None, true),
+              (CellColours{NoColour, NoColour, false, true, true}));
+    for (const ColourMode mode : {ColourMode::Direct, ColourMode::Sixteen, ColourMode::Eight})
+        EXPECT_EQ(cellColours(barKey, mode, true), cellColours(barKey, mode, false))
+            << static_cast<int>(mode);
 }
 
 }  // namespace

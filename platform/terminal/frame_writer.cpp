@@ -12,13 +12,23 @@ void TerminalFrame::reset(int columnCount, int rowCount, const Cell& fill) {
     rows = rowCount;
     cells.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), fill);
     cursorShown = false;
+    cursorPlaced = false;
     cursorRow = 0;
     cursorCol = 0;
 }
 
 // ---- Colours ---------------------------------------------------------------------
 
-ColourMode colourModeOf(const Capabilities& caps, const char* noColour) {
+namespace {
+
+// setaf takes 0xRRGGBB.
+bool entryTakesRgb(const Capabilities& caps) {
+    return caps.directColour || (caps.colours > 256 && !caps.canChangeColour);
+}
+
+}  // namespace
+
+ColourMode colourModeOf(const Capabilities& caps, const char* noColour, Announcement announced) {
     ColourSupport support;
     support.noColour = noColour != nullptr && *noColour != '\0';
     support.hasColours = !support.noColour && caps.colours >= 0 && caps.colourPairs >= 0 &&
@@ -27,7 +37,8 @@ ColourMode colourModeOf(const Capabilities& caps, const char* noColour) {
     if (support.hasColours) {
         support.colours = caps.colours;
         support.colourPairs = caps.colourPairs;
-        support.direct = caps.directColour || (caps.colours > 256 && !caps.canChangeColour);
+        support.direct = entryTakesRgb(caps);
+        support.announced = announced;
     }
     return chooseColourMode(support);
 }
@@ -99,19 +110,30 @@ TerminalStrings terminalStrings(const Capabilities& caps, ColourMode mode, bool 
     s.mode = mode;
     s.utf8 = utf8;
     // setaf and setab take the mode's colour numbers; setf and setb, of older
-    // terminals, the PC palette's own.
-    const auto colourString = [mode](const std::string& ansi, const std::string& pc, int colour,
-                                     int pcColour) {
+    // terminals, the PC palette's own. Colours the terminal announced beyond its
+    // entry go out in the forms every such terminal reads: SGR 38;2 and 48;2 for
+    // RGB, 90-97 and 100-107 for the bright eight.
+    const bool ownRgb = mode == ColourMode::Direct && !entryTakesRgb(caps);
+    const bool ownBright = mode == ColourMode::Sixteen && caps.colours < 16;
+    const auto colourString = [&](const std::string& ansi, const std::string& pc, int colour,
+                                  int pcColour, bool isForeground) {
         if (colour == NoColour) return std::string();
+        if (ownRgb) {
+            return std::string(isForeground ? "\x1b[38;2;" : "\x1b[48;2;") +
+                   std::to_string((colour >> 16) & 0xFF) + ";" +
+                   std::to_string((colour >> 8) & 0xFF) + ";" + std::to_string(colour & 0xFF) + "m";
+        }
+        if (ownBright && colour >= 8)
+            return (isForeground ? "\x1b[9" : "\x1b[10") + std::to_string(colour - 8) + "m";
         if (!ansi.empty()) return expandParameters(ansi, colour);
         return expandParameters(pc, mode == ColourMode::Eight ? pcColour & 7 : pcColour);
     };
     for (int pc = 0; pc < 16; ++pc) {
         const size_t i = static_cast<size_t>(pc);
         s.foreground[i] = colourString(caps.setForeground, caps.setForegroundPc,
-                                       cellColours(attribute(0, pc), mode).foreground, pc);
+                                       cellColours(attribute(0, pc), mode).foreground, pc, true);
         s.background[i] = colourString(caps.setBackground, caps.setBackgroundPc,
-                                       cellColours(attribute(pc, 0), mode).background, pc);
+                                       cellColours(attribute(pc, 0), mode).background, pc, false);
     }
     if (!caps.enterLineDrawing.empty()) {
         for (int line = 1; line < LineDrawingCount; ++line)
@@ -146,15 +168,16 @@ void FrameWriter::write(const TerminalFrame* shown, const TerminalFrame& next, s
                 continue;
             }
             moveTo(next, r, c, out);
-            setLook(cell.attr, out);
+            setLook(cell, out);
             putCell(next, r, c, out);
         }
     }
-    const bool cursorShown = next.cursorShown && next.cursorRow >= 0 &&
-                             next.cursorRow < next.rows && next.cursorCol >= 0 &&
-                             next.cursorCol < next.columns;
-    if (cursorShown) moveTo(next, next.cursorRow, next.cursorCol, out);
-    showCursor(cursorShown, out);
+    // The cursor ends on the focus, shown or not, in the same write.
+    const bool inside = next.cursorRow >= 0 && next.cursorRow < next.rows && next.cursorCol >= 0 &&
+                        next.cursorCol < next.columns;
+    if (inside && (next.cursorShown || next.cursorPlaced))
+        moveTo(next, next.cursorRow, next.cursorCol, out);
+    showCursor(inside && next.cursorShown, out);
 }
 
 // On a terminal that scrolls as soon as its last cell is written, that cell is
@@ -175,12 +198,12 @@ void FrameWriter::putLastCell(const TerminalFrame& frame, std::string& out) {
         return;
     }
     moveTo(frame, row, col - 1, out);
-    setLook(frame.at(row, col).attr, out);
+    setLook(frame.at(row, col), out);
     putCell(frame, row, col, out);
     col_ = col;
     moveTo(frame, row, col - 1, out);
     out += insertMode ? caps.enterInsertMode : insert;
-    setLook(before.attr, out);
+    setLook(before, out);
     putCell(frame, row, col - 1, out);
     if (insertMode) out += caps.exitInsertMode;
 }
@@ -198,7 +221,8 @@ void FrameWriter::moveTo(const TerminalFrame& frame, int row, int col, std::stri
     if (placeKnown_ && row == row_ && col == col_) return;
     if (fillGap(frame, row, col, out)) return;
     // A terminal that cannot move safely with attributes on loses them first.
-    if (!strings_.caps.moveInStandout && look_ && (look_->bold || look_->reverse)) {
+    if (!strings_.caps.moveInStandout && look_ &&
+        (look_->bold || look_->reverse || look_->underline)) {
         out += strings_.caps.resetAttributes;
         look_.reset();
     }
@@ -217,8 +241,7 @@ bool FrameWriter::fillGap(const TerminalFrame& frame, int row, int col, std::str
     if (!strings_.utf8 && lineDrawing_ != Switch::Off) return false;
     for (int c = col_; c < col; ++c) {
         const Cell& cell = frame.at(row, c);
-        if (cell.ch < 0x20 || cell.ch >= 0x7F || cell.marks[0] != 0 ||
-            !(cellColours(cell.attr, strings_.mode) == *look_)) {
+        if (cell.ch < 0x20 || cell.ch >= 0x7F || cell.marks[0] != 0 || !(lookOf(cell) == *look_)) {
             return false;
         }
     }
@@ -279,12 +302,24 @@ void FrameWriter::horizontalMove(int from, int to, std::string& move) const {
 
 // ---- Attributes and characters ---------------------------------------------------
 
-void FrameWriter::setLook(std::uint8_t attr, std::string& out) {
+// A cell's colours and attributes in the writer's mode; an access key that
+// would be underlined is bold on a terminal without underline.
+CellColours FrameWriter::lookOf(const Cell& cell) const {
+    CellColours look = cellColours(cell.attr, strings_.mode, cell.accessKey);
+    if (look.underline && strings_.caps.underline.empty()) {
+        look.underline = false;
+        look.bold = true;
+    }
+    return look;
+}
+
+void FrameWriter::setLook(const Cell& cell, std::string& out) {
     const Capabilities& caps = strings_.caps;
-    const CellColours look = cellColours(attr, strings_.mode);
+    const CellColours look = lookOf(cell);
     if (look_ && *look_ == look) return;
-    // Bold and reverse are taken away only by resetting everything.
-    if (!look_ || (look_->bold && !look.bold) || (look_->reverse && !look.reverse)) {
+    // Bold, reverse and underline are taken away only by resetting everything.
+    if (!look_ || (look_->bold && !look.bold) || (look_->reverse && !look.reverse) ||
+        (look_->underline && !look.underline)) {
         out += caps.resetAttributes;
         look_ = CellColours{};
         const std::string& exit = caps.exitLineDrawing;
@@ -293,6 +328,8 @@ void FrameWriter::setLook(std::uint8_t attr, std::string& out) {
     }
     if (look.bold && !look_->bold) out += caps.bold;
     if (look.reverse && !look_->reverse) out += caps.reverse;
+    if (look.underline && !look_->underline) out += caps.underline;
+    const std::uint8_t attr = cell.attr;
     if (look.foreground != NoColour && look.foreground != look_->foreground)
         out += strings_.foreground[static_cast<size_t>(foreground(attr))];
     if (look.background != NoColour && look.background != look_->background)

@@ -34,6 +34,7 @@ struct TerminalFrame {
     int rows = 0;
     std::vector<Cell> cells;
     bool cursorShown = false;
+    bool cursorPlaced = false;  // shown, or resting there hidden; else left where it ends
     int cursorRow = 0;
     int cursorCol = 0;
 
@@ -49,9 +50,10 @@ struct TerminalFrame {
 
 // ---- Colours ---------------------------------------------------------------------
 
-// How the terminal shows colours, from its entry and NO_COLOR's value (nullptr
-// when unset).
-ColourMode colourModeOf(const Capabilities& caps, const char* noColour);
+// How the terminal shows colours, from its entry, NO_COLOR's value (nullptr
+// when unset) and what the terminal announces of itself.
+ColourMode colourModeOf(const Capabilities& caps, const char* noColour,
+                        Announcement announced = Announcement::Nothing);
 
 // ---- Characters ------------------------------------------------------------------
 
@@ -113,7 +115,8 @@ class FrameWriter {
     void bestMove(int row, int col, std::string& move) const;
     void horizontalMove(int from, int to, std::string& move) const;
     bool fillGap(const TerminalFrame& frame, int row, int col, std::string& out);
-    void setLook(std::uint8_t attr, std::string& out);
+    CellColours lookOf(const Cell& cell) const;
+    void setLook(const Cell& cell, std::string& out);
     void putCell(const TerminalFrame& frame, int row, int col, std::string& out);
     void appendCharacter(char32_t ch, std::string& out) const;
     void putNarrow(char32_t ch, std::string& out);

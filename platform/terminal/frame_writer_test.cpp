@@ -19,10 +19,11 @@ namespace {
 
 using testing_support::VtermScreen;
 
-TerminalStrings terminalOf(const char* term, bool utf8) {
+TerminalStrings terminalOf(const char* term, bool utf8,
+                           Announcement announced = Announcement::Nothing) {
     Capabilities caps;
     EXPECT_EQ(probeTerminfo(term, caps), Probe::Usable) << term;
-    return terminalStrings(caps, colourModeOf(caps, nullptr), utf8);
+    return terminalStrings(caps, colourModeOf(caps, nullptr, announced), utf8);
 }
 
 // The main window's kind of screen: a menu bar with a clock, a bordered list,
@@ -43,6 +44,14 @@ void mainLike(Screen& s) {
 
 void setClock(Screen& s, std::string_view time) {
     s.text(0, 71, time, attribute(7, 0));
+}
+
+// The menu bar's access key, the G of Game, and the cursor resting on the
+// first letter of Buy, as the runtime leaves the main window.
+void withAccessKeyAndFocus(Screen& s) {
+    mainLike(s);
+    s.markAccessKey(0, 1, attribute(7, 4));
+    s.restCursor(14, 37);
 }
 
 // How the terminal of a mode shows colours.
@@ -88,7 +97,7 @@ std::string differences(const VtermScreen& vt, const TerminalFrame& frame,
     }
     if (!t.caps.hideCursor.empty() && vt.cursorVisible() != frame.cursorShown)
         out += std::string("the cursor is ") + (vt.cursorVisible() ? "shown" : "hidden") + "; ";
-    if (frame.cursorShown &&
+    if ((frame.cursorShown || frame.cursorPlaced) &&
         (vt.cursorRow() != frame.cursorRow || vt.cursorCol() != frame.cursorCol))
         out += "the cursor is at " + std::to_string(vt.cursorRow()) + "," +
                std::to_string(vt.cursorCol()) + "; ";
@@ -105,6 +114,7 @@ struct Case {
     // The screens shown one after the other; the last change is the one measured.
     std::vector<std::function<void(Screen&)>> steps;
     size_t mostBytes;  // of the last frame
+    Announcement announced = Announcement::Nothing;
 };
 
 TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
@@ -210,11 +220,68 @@ TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
         {"a larger terminal", "xterm-256color", true, 100, 30, {mainLike}, 6000},
         {"the cursor on a larger terminal", "xterm", true, 120, 41, {withCursor(3, 5)}, 8000},
         {"too small: the notice", "xterm-256color", true, 60, 20, {mainLike}, 1500},
+        // The hidden cursor goes back to the focus after a tick, in its write:
+        // to the digit, the digit, back.
+        {"clock ticks, the cursor resting on a button",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {withAccessKeyAndFocus,
+          [](Screen& s) { withAccessKeyAndFocus(s), setClock(s, "12:00:01"); },
+          [](Screen& s) { withAccessKeyAndFocus(s), setClock(s, "12:00:02"); }},
+         16},
+        {"the resting cursor moves alone",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {withAccessKeyAndFocus,
+          [](Screen& s) {
+              withAccessKeyAndFocus(s);
+              s.restCursor(17, 36);
+          }},
+         8},
+        // Without colours an access key is underlined, with them only coloured.
+        {"an access key without colours", "vt100", true, 80, 25, {withAccessKeyAndFocus}, 4000},
+        {"an access key without colours, line drawing",
+         "xterm-mono",
+         false,
+         80,
+         25,
+         {withAccessKeyAndFocus},
+         4000},
+        {"an access key in colour", "xterm", true, 80, 25, {withAccessKeyAndFocus}, 4000},
+        // Colours the terminal announces beyond its entry.
+        {"xterm announcing 16 colours",
+         "xterm",
+         true,
+         80,
+         25,
+         {withAccessKeyAndFocus},
+         4000,
+         Announcement::Sixteen},
+        {"xterm announcing RGB colours",
+         "xterm",
+         true,
+         80,
+         25,
+         {withAccessKeyAndFocus},
+         6000,
+         Announcement::Direct},
+        {"xterm-256color announcing RGB colours",
+         "xterm-256color",
+         true,
+         80,
+         25,
+         {withAccessKeyAndFocus},
+         6000,
+         Announcement::Direct},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::setlocale(LC_CTYPE, c.utf8 ? "C.UTF-8" : "C");
-        FrameWriter writer(terminalOf(c.term, c.utf8));
+        FrameWriter writer(terminalOf(c.term, c.utf8, c.announced));
         VtermScreen vt(c.columns, c.rows);
         vt.feed(writer.strings().utf8 ? "" : writer.strings().caps.enableLineDrawing);
         TerminalFrame shown;
@@ -236,17 +303,45 @@ TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
 
 TEST(FrameWriter, NothingChangedSendsNothing) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    FrameWriter writer(terminalOf("xterm-256color", true));
+    for (const bool shown : {true, false}) {
+        FrameWriter writer(terminalOf("xterm-256color", true));
+        Screen screen;
+        mainLike(screen);
+        if (shown) {
+            screen.setCursor(3, 4);
+        } else {
+            screen.restCursor(3, 4);
+        }
+        TerminalFrame frame;
+        composeFrame(screen, 80, 25, "Korvante", frame);
+        std::string bytes;
+        writer.write(nullptr, frame, bytes);
+        bytes.clear();
+        writer.write(&frame, frame, bytes);
+        EXPECT_EQ(bytes, "") << (shown ? "shown" : "resting");
+    }
+}
+
+// A terminal without underline shows an access key bold instead, and its
+// neighbours stay as they were.
+TEST(FrameWriter, WithoutUnderlineAnAccessKeyIsBold) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    TerminalStrings strings = terminalOf("vt100", true);
+    ASSERT_EQ(strings.mode, ColourMode::None);
+    strings.caps.underline.clear();
+    FrameWriter writer(strings);
     Screen screen;
-    mainLike(screen);
-    screen.setCursor(3, 4);
+    withAccessKeyAndFocus(screen);
     TerminalFrame frame;
     composeFrame(screen, 80, 25, "Korvante", frame);
     std::string bytes;
     writer.write(nullptr, frame, bytes);
-    bytes.clear();
-    writer.write(&frame, frame, bytes);
-    EXPECT_EQ(bytes, "");
+    VtermScreen vt(80, 25);
+    vt.feed(bytes);
+    const testing_support::Look key = vt.look(0, 1, testing_support::Colours::Mono);
+    const testing_support::Look next = vt.look(0, 2, testing_support::Colours::Mono);
+    EXPECT_TRUE(key.bold && key.reverse && !key.underline) << testing_support::describe(key);
+    EXPECT_TRUE(!next.bold && next.reverse && !next.underline) << testing_support::describe(next);
 }
 
 // After forget() nothing of the terminal's state is taken for granted: the

@@ -65,6 +65,8 @@ struct SignalState {
     char reset[2][512] = {};
     volatile std::sig_atomic_t resetLength[2] = {};
     volatile std::sig_atomic_t resetInUse = 0;
+    char endReset[512] = {};
+    volatile std::sig_atomic_t endResetLength = 0;
     termios savedModes{};
     volatile std::sig_atomic_t haveSavedModes = 0;
     volatile std::sig_atomic_t state = static_cast<int>(TerminalState::Forms);
@@ -95,12 +97,19 @@ void forwardSignal(int signo) {
 // The functions below run inside handlers: only async-signal-safe calls (write,
 // tcgetattr, tcsetattr, sigaction, sigprocmask, raise).
 
-void resetTerminal() {
-    const std::sig_atomic_t inUse = signalState.resetInUse;
-    const std::sig_atomic_t length = signalState.resetLength[inUse];
-    if (length > 0 &&
-        ::write(STDOUT_FILENO, signalState.reset[inUse], static_cast<size_t>(length)) < 0) {
+void writeReset(const char* bytes, std::sig_atomic_t length) {
+    if (length > 0 && ::write(STDOUT_FILENO, bytes, static_cast<size_t>(length)) < 0) {
         // Nothing more can be done for the screen.
+    }
+}
+
+// The terminal put back after a crash (end false) or at an end by a signal.
+void resetTerminal(bool end = false) {
+    if (end) {
+        writeReset(signalState.endReset, signalState.endResetLength);
+    } else {
+        const std::sig_atomic_t inUse = signalState.resetInUse;
+        writeReset(signalState.reset[inUse], signalState.resetLength[inUse]);
     }
     if (signalState.haveSavedModes != 0) {
         tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
@@ -165,7 +174,7 @@ void onCommandKey(int signo, siginfo_t* info, void*) {
         forwardSignal(signo);
         return;
     }
-    resetTerminal();
+    resetTerminal(inState(TerminalState::Forms));
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -244,9 +253,16 @@ void keepCrashReset(std::string_view bytes) {
     signalState.resetInUse = next;
 }
 
+void keepEndReset(std::string_view bytes) {
+    const size_t length = std::min(bytes.size(), sizeof signalState.endReset);
+    std::memcpy(signalState.endReset, bytes.data(), length);
+    signalState.endResetLength = static_cast<std::sig_atomic_t>(length);
+}
+
 void forgetCrashReset() {
     signalState.resetLength[0] = 0;
     signalState.resetLength[1] = 0;
+    signalState.endResetLength = 0;
 }
 
 void tellTerminalState(TerminalState state) {

@@ -40,7 +40,12 @@ void putBackModesAsFound();
 // handler cannot build it; kept anew when it changes (the terminal's size), at
 // any time: a crash meanwhile writes the one kept before.
 void keepCrashReset(std::string_view bytes);
-// From now on the terminal is the shell's again: a crash must not write to it.
+// What a signal that ends the program at once (SIGQUIT) writes while the forms
+// are shown: as the end puts the terminal back. Kept before the handlers are
+// installed.
+void keepEndReset(std::string_view bytes);
+// From now on the terminal is the shell's again: a crash or a signal must not
+// write to it.
 void forgetCrashReset();
 
 void tellTerminalState(TerminalState state);

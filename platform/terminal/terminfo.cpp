@@ -264,6 +264,7 @@ void readCapabilities(Capabilities& caps) {
     caps.resetAttributes = capability("sgr0");
     caps.bold = capability("bold");
     caps.reverse = capability("rev");
+    caps.underline = capability("smul");
     caps.setForeground = capability("setaf");
     caps.setBackground = capability("setab");
     caps.setForegroundPc = capability("setf");

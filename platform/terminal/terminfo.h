@@ -31,6 +31,7 @@ struct Capabilities {
     std::string resetAttributes;  // sgr0
     std::string bold;
     std::string reverse;           // rev
+    std::string underline;         // smul
     std::string setForeground;     // setaf
     std::string setBackground;     // setab
     std::string setForegroundPc;   // setf (colours in the PC palette's order)

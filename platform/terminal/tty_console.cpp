@@ -37,7 +37,7 @@ bool TtyTerminal::stopRequested() {
 
 // The terminal put back for a command or the shell, then handed to it.
 void TtyTerminal::leaveForms(TerminalState next) {
-    putTerminalBack();
+    putTerminalBack(Leaving::ForAWhile);
     setState(next);
 }
 
@@ -83,7 +83,7 @@ void TtyTerminal::write(std::string_view text) {
 
 void TtyTerminal::clearScreen() {
     suspendForms();
-    writeAll(caps().clearScreen.empty() ? "\x1b[H\x1b[2J" : caps().clearScreen);
+    writeAll(clearSequence());
 }
 
 bool TtyTerminal::waitKey() {

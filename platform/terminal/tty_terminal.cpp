@@ -59,6 +59,10 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+bool isSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
 bool localeIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -139,9 +143,10 @@ void composeFrame(const Screen& screen, int columns, int rows, std::string_view 
         for (int c = 0; c < ScreenColumns; ++c)
             frame.at(placement.top + r, placement.left + c) = screen.at(r, c);
     }
-    frame.cursorShown = screen.cursorVisible() && screen.cursorRow() >= 0 &&
-                        screen.cursorRow() < ScreenRows && screen.cursorCol() >= 0 &&
-                        screen.cursorCol() < ScreenColumns;
+    const bool inside = screen.cursorRow() >= 0 && screen.cursorRow() < ScreenRows &&
+                        screen.cursorCol() >= 0 && screen.cursorCol() < ScreenColumns;
+    frame.cursorShown = inside && screen.cursorVisible();
+    frame.cursorPlaced = inside && screen.cursorPlaced();
     frame.cursorRow = placement.top + screen.cursorRow();
     frame.cursorCol = placement.left + screen.cursorCol();
 }
@@ -188,7 +193,12 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
         case Probe::Usable:
             break;
     }
-    const ColourMode colours = colourModeOf(caps, std::getenv("NO_COLOR"));
+    const bool versionSet = isSet(std::getenv("XTERM_VERSION")) ||
+                            isSet(std::getenv("VTE_VERSION")) ||
+                            isSet(std::getenv("KONSOLE_VERSION"));
+    const ColourMode colours =
+        colourModeOf(caps, std::getenv("NO_COLOR"),
+                     announcedColours(term, std::getenv("COLORTERM"), versionSet));
     std::unique_ptr<TtyTerminal> terminal(
         new TtyTerminal(names, terminalStrings(caps, colours, localeIsUtf8())));
     if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
@@ -212,7 +222,8 @@ bool TtyTerminal::start(std::string& error) {
     }
     signalPipe_ = fds[0];
     syncSize();
-    keepCrashReset(leaveSequence());
+    keepCrashReset(leaveSequence(Leaving::ForAWhile));
+    keepEndReset(leaveSequence(Leaving::ForGood));
     installSignalHandlers(fds[1], restoreOpenTerminal);
     openTerminal = this;
     formsModes_ = rawModes(found);
@@ -236,23 +247,26 @@ void TtyTerminal::restore() {
     if (state_ == TerminalState::Restored) return;
     setState(TerminalState::Restored);
     forgetCrashReset();
-    putTerminalBack();
+    putTerminalBack(Leaving::ForGood);
 }
 
 // Cooked mode, normal screen, cursor shown, mouse reporting off: the terminal as
 // a shell or a command expects it. A frame not yet sent is dropped.
-void TtyTerminal::putTerminalBack() {
+void TtyTerminal::putTerminalBack(Leaving leaving) {
     output_.clear();
-    if (entered_) writeAll(leaveSequence());
+    if (entered_) writeAll(leaveSequence(leaving));
     entered_ = false;
     putBackModesAsFound();
 }
 
+// On a terminal without an alternate screen the failure's lines go to a clear
+// screen, and once the key is pressed the screen is cleared again for the shell.
 void TtyTerminal::reportFailure(const std::vector<std::string>& lines) {
     restore();
     for (const std::string& line : lines)
         writeAll(line + "\n");
-    if (isatty(STDIN_FILENO) != 0) waitForKey();
+    if (isatty(STDIN_FILENO) != 0 && waitForKey() && caps().leaveAlternateScreen.empty())
+        writeAll(clearSequence());
 }
 
 // ---- Modes -------------------------------------------------------------------------
@@ -266,20 +280,29 @@ std::string TtyTerminal::enterSequence() const {
     return bytes;
 }
 
-// Mouse reporting off, plain attributes, the cursor shown, the normal screen;
-// on a terminal without one, the cursor on the last row for the shell.
-std::string TtyTerminal::leaveSequence() const {
+// Mouse reporting off, plain attributes, the cursor shown, the normal screen.
+// A terminal without one keeps the last frame: for a command or a stop the
+// cursor goes to its last row, for the shell to write below; at the end the
+// screen is cleared, the cursor at the top left.
+std::string TtyTerminal::leaveSequence(Leaving leaving) const {
     std::string bytes(ModesOff);
     bytes += caps().resetAttributes.empty() ? "\x1b[m" : caps().resetAttributes;
     const std::string& exit = caps().exitLineDrawing;
     if (caps().resetAttributes.find(exit) == std::string::npos) bytes += exit;
     bytes += caps().showCursor;
-    if (caps().leaveAlternateScreen.empty()) {
-        expandParameters(caps().cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
-    } else {
+    if (!caps().leaveAlternateScreen.empty()) {
         bytes += caps().leaveAlternateScreen;
+    } else if (leaving == Leaving::ForGood) {
+        bytes += clearSequence();
+    } else {
+        expandParameters(caps().cursorAddress, std::max(rows_, 1) - 1, 0, bytes);
     }
     return bytes;
+}
+
+// The whole screen blank, the cursor at the top left.
+std::string TtyTerminal::clearSequence() const {
+    return caps().clearScreen.empty() ? "\x1b[H\x1b[2J" : caps().clearScreen;
 }
 
 // ---- Drawing -------------------------------------------------------------------
@@ -473,7 +496,8 @@ bool TtyTerminal::syncSize() {
     rows_ = clamped.rows;
     // On a terminal without an alternate screen, what a crash writes puts the
     // cursor on the last row, which has moved.
-    if (changed && state_ != TerminalState::Restored) keepCrashReset(leaveSequence());
+    if (changed && state_ != TerminalState::Restored)
+        keepCrashReset(leaveSequence(Leaving::ForAWhile));
     return changed;
 }
 

@@ -140,7 +140,10 @@ class TtyTerminal final : public Terminal, public Console {
     void draw();
     void send();
     std::string enterSequence() const;
-    std::string leaveSequence() const;
+    // For a command or a stop the forms come back; at the end they do not.
+    enum class Leaving { ForAWhile, ForGood };
+    std::string leaveSequence(Leaving leaving) const;
+    std::string clearSequence() const;
     void forgetFrame();
 
     // Input
@@ -161,7 +164,7 @@ class TtyTerminal final : public Terminal, public Console {
     bool waitForKey();
     bool readKey();
 
-    void putTerminalBack();
+    void putTerminalBack(Leaving leaving);
     void setState(TerminalState state);
 
     int signalPipe_ = -1;  // the reading end; the handlers write signal numbers

@@ -366,6 +366,62 @@ TEST(TtyTerminalPty, ACrashPutsTheCursorOnTheLastRowAfterAResize) {
     EXPECT_NE(crash.find("\x1b[30;1H"), std::string::npos) << crash;
 }
 
+// What was sent between one mark and the next.
+std::vector<std::string> frames(const std::string& output);
+
+// Without an alternate screen to leave, the end clears the screen and leaves
+// the cursor at the top left: after Quit (restore), after the failure's key,
+// and when SIGQUIT ends the program at once. A terminal that has one just
+// leaves it.
+TEST(TtyTerminalPty, WithoutAnAlternateScreenTheEndClearsTheScreen) {
+    constexpr std::string_view Clear = "\x1b[H\x1b[J";  // vt100's and linux's clear
+    const struct {
+        const char* name;
+        const char* term;
+        std::function<void(TtyTerminal&, Child&)> end;
+        int status;
+        bool clears;
+    } cases[] = {
+        {"restore, vt100", "vt100", [](TtyTerminal& t, Child&) { t.restore(); }, 0, true},
+        {"restore, linux", "linux", [](TtyTerminal& t, Child&) { t.restore(); }, 0, true},
+        {"restore, xterm", "xterm", [](TtyTerminal& t, Child&) { t.restore(); }, 0, false},
+        {"SIGQUIT, vt100", "vt100", [](TtyTerminal&, Child&) { raise(SIGQUIT); }, 128 + SIGQUIT,
+         true},
+        {"the failure's key, vt100", "vt100",
+         [](TtyTerminal& t, Child& child) {
+             t.restore();
+             child.mark();
+             child.awaitStep();  // the key is typed
+             t.reportFailure({"Disk full in module FMAIN", "Press any key to return to system"});
+         },
+         0, true},
+    };
+    for (const auto& c : cases) {
+        const Session s = runOnPty(80, 25, {{"k"}}, [&](Child& child) {
+            setenv("TERM", c.term, 1);
+            const rlimit noCore{};
+            setrlimit(RLIMIT_CORE, &noCore);
+            auto terminal = openOrReport(child);
+            if (!terminal) return;
+            terminal->present(sampleScreen());
+            child.mark();
+            c.end(*terminal, child);
+        });
+        EXPECT_EQ(s.exitStatus, c.status) << c.name;
+        const std::vector<std::string> parts = frames(s.output + std::string(Child::Marker));
+        ASSERT_GE(parts.size(), 2u) << c.name;
+        const std::string& last = parts.back();  // after the end's last mark
+        EXPECT_EQ(last.find(Clear) != std::string::npos, c.clears) << c.name << ": " << last;
+        if (c.clears) {
+            // Nothing after the clear: the cursor stays at the top left.
+            EXPECT_EQ(last.find_first_not_of("\x1b[?25h", last.rfind(Clear) + Clear.size()),
+                      std::string::npos)
+                << c.name << ": " << last;
+        }
+        EXPECT_NE(s.output.find(MouseOff), std::string::npos) << c.name;
+    }
+}
+
 TEST(TtyTerminalPty, RestoreLeavesTheTerminalAsItWasFound) {
     const Session s = runOnPty(80, 25, {}, [](Child& child) {
         termios before{};

@@ -23,7 +23,8 @@ enum class Colours {
     Rgb,      // direct colour: the PC palette's RGB values
     Sixteen,  // palette numbers 0..15
     Eight,    // palette numbers 0..7, a bright foreground bold
-    Mono,     // no colour: bold for a bright foreground, reverse for a light background
+    Mono,     // no colour: bold for a bright foreground, reverse for a light background,
+              // an access key underlined
 };
 
 // A colour as read back: the terminal's own, a palette number or RGB.
@@ -55,6 +56,7 @@ struct Look {
     Colour fg, bg;
     bool bold = false;
     bool reverse = false;
+    bool underline = false;
     bool operator==(const Look&) const = default;
 };
 
@@ -63,7 +65,8 @@ inline std::string describe(const Look& l) {
     for (const char32_t ch : l.text)
         platform::appendUtf8(text, ch);
     return "'" + text + "' fg " + describe(l.fg) + " bg " + describe(l.bg) +
-           (l.bold ? " bold" : "") + (l.reverse ? " reverse" : "");
+           (l.bold ? " bold" : "") + (l.reverse ? " reverse" : "") +
+           (l.underline ? " underlined" : "");
 }
 
 // In a locale without the box characters, the terminal's line drawing shows
@@ -116,6 +119,7 @@ inline Look expectedLook(const platform::Cell& cell, Colours colours, bool utf8L
         case Colours::Mono:
             look.bold = fg >= 8;
             look.reverse = bg == 7 || bg >= 9;
+            look.underline = cell.accessKey;
             break;
     }
     return look;
@@ -160,6 +164,7 @@ class VtermScreen {
         l.bg = colour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), colours);
         l.bold = cell.attrs.bold != 0;
         l.reverse = cell.attrs.reverse != 0;
+        l.underline = cell.attrs.underline != 0;
         return l;
     }
 

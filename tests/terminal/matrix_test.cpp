@@ -3,7 +3,8 @@
 // cell against the screen model of the same moment, run headless: the
 // character, and the colours as that terminal can show them (the PC palette's
 // RGB values, its 16 colours, 8 with a bold foreground, or bold and reverse
-// video alone). Whoever writes the frames, this is what a terminal sees.
+// video alone, the access keys underlined), and where the cursor rests.
+// Whoever writes the frames, this is what a terminal sees.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -38,7 +39,14 @@ struct Row {
     Colours colours;
     const char* locale = "C.UTF-8";
     const char* noColor = nullptr;  // NO_COLOR's value, unset when nullptr
+    // What the terminal announces of itself: one of the variables below, as
+    // NAME=VALUE (all of them unset otherwise).
+    const char* announce = nullptr;
 };
+
+// The variables by which terminals announce their colours.
+constexpr const char* Announcements[] = {"COLORTERM", "XTERM_VERSION", "VTE_VERSION",
+                                         "KONSOLE_VERSION"};
 
 const Row Rows[] = {
     {"xterm-direct", Colours::Rgb},
@@ -63,18 +71,40 @@ const Row Rows[] = {
     {"xterm-256color", Colours::Mono, "C.UTF-8", "1"},
     {"xterm-direct", Colours::Mono, "C.UTF-8", "yes"},
     {"xterm-256color", Colours::Sixteen, "C.UTF-8", ""},
+    // An entry of fewer colours than the terminal announces: the announcement
+    // wins, and NO_COLOR over it; a monochrome entry stays so.
+    {"xterm", Colours::Sixteen, "C.UTF-8", nullptr, "XTERM_VERSION=XTerm(379)"},
+    {"xterm", Colours::Sixteen, "C.UTF-8", nullptr, "VTE_VERSION=7006"},
+    {"xterm", Colours::Sixteen, "C.UTF-8", nullptr, "KONSOLE_VERSION=230804"},
+    {"xterm", Colours::Sixteen, "C.UTF-8", nullptr, "COLORTERM=yes"},
+    {"xterm", Colours::Rgb, "C.UTF-8", nullptr, "COLORTERM=truecolor"},
+    {"xterm-256color", Colours::Rgb, "C.UTF-8", nullptr, "COLORTERM=truecolor"},
+    {"xterm-256color", Colours::Rgb, "C.UTF-8", nullptr, "COLORTERM=24bit"},
+    {"xterm-256color", Colours::Mono, "C.UTF-8", "1", "COLORTERM=truecolor"},
+    {"xterm-mono", Colours::Mono, "C.UTF-8", nullptr, "XTERM_VERSION=XTerm(379)"},
+    // GNU screen passes 16 colours on, but reads the RGB form as other attributes.
+    {"screen", Colours::Sixteen, "C.UTF-8", nullptr, "COLORTERM=truecolor"},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
     *out << "TERM=" << row.term << " LC_ALL=" << row.locale;
     if (row.noColor) *out << " NO_COLOR=" << row.noColor;
+    if (row.announce) *out << " " << row.announce;
 }
 
-// The cells where the terminal differs from the model, at most a few of them.
-// The clock (row 0 from column 31) is the real time there and the fake one in
-// the model: its characters are not compared, its colours are.
+// The cells where the terminal differs from the model, at most a few of them,
+// and the cursor's cell when it is not the model's. The clock (row 0 from
+// column 31) is the real time there and the fake one in the model: its
+// characters are not compared, its colours are.
 std::vector<std::string> differences(const Vt& vt, const Screen& model, const Row& row) {
     std::vector<std::string> found;
+    if (model.cursorPlaced() &&
+        (vt.cursorRow() != model.cursorRow() || vt.cursorCol() != model.cursorCol())) {
+        found.push_back("the cursor is at (" + std::to_string(vt.cursorRow()) + "," +
+                        std::to_string(vt.cursorCol()) + "), the focus at (" +
+                        std::to_string(model.cursorRow()) + "," +
+                        std::to_string(model.cursorCol()) + ")");
+    }
     for (int r = 0; r < ScreenRows; ++r) {
         for (int c = 0; c < ScreenColumns; ++c) {
             const Cell& cell = model.at(r, c);
@@ -130,6 +160,9 @@ class Program {
             } else {
                 unsetenv("NO_COLOR");
             }
+            for (const char* name : Announcements)
+                unsetenv(name);
+            if (row.announce) putenv(const_cast<char*>(row.announce));
             execl(KORVANTE_BINARY, "korvante", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -174,7 +207,12 @@ class Program {
     // Ends it as a closed terminal would (SIGHUP's sibling SIGTERM); its status.
     int end(Vt& vt) {
         kill(pid_, SIGTERM);
-        follow(vt, [] { return false; });  // up to the end of its output
+        return finish(vt);
+    }
+
+    // Follows it to the end of its output; its status.
+    int finish(Vt& vt) {
+        follow(vt, [] { return false; });
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -231,13 +269,48 @@ TEST_P(TerminalMatrix, EveryCellAsTheTerminalShowsIt) {
             program.follow(vt, [&] { return differences(vt, *step.screen, row).empty(); });
         EXPECT_TRUE(same) << step.what << ":\n" << joined(differences(vt, *step.screen, row));
     }
+    // Without colours the G of Game shows its access key alone, underlined.
+    if (row.colours == Colours::Mono) {
+        EXPECT_TRUE(vt.look(0, 1, row.colours).underline) << "the G of Game";
+        EXPECT_FALSE(vt.look(0, 2, row.colours).underline) << "the a of Game";
+    }
     EXPECT_EQ(program.end(vt), 0);
+}
+
+// After Quit the terminal is the shell's: a blank screen and the cursor at the
+// top left, also where there is no alternate screen to leave (linux, vt100),
+// so that nothing of the last frame stays under the shell's prompt.
+TEST(TerminalMatrixEnd, QuitLeavesABlankScreenAndTheCursorTopLeft) {
+    for (const char* term : {"linux", "vt100", "xterm"}) {
+        SCOPED_TRACE(term);
+        if (!installed(term)) continue;
+        const scenarios::GameDir dir;
+        const Row row{term, Colours::Mono};
+        Program program(row, dir.path());
+        ASSERT_TRUE(program.started());
+        Vt vt(ScreenColumns, ScreenRows);
+        EXPECT_TRUE(program.follow(vt, [&] { return vt.look(0, 1, row.colours).text == U"G"; }));
+        program.type("\x1bgqy");  // Game > Quit..., Yes
+        EXPECT_EQ(program.finish(vt), 0);
+        std::vector<std::string> shown;
+        for (int r = 0; r < ScreenRows; ++r) {
+            for (int c = 0; c < ScreenColumns; ++c) {
+                const std::u32string text = vt.look(r, c, row.colours).text;
+                if (text != U" " && shown.size() < 8)
+                    shown.push_back("(" + std::to_string(r) + "," + std::to_string(c) + ")");
+            }
+        }
+        EXPECT_EQ(joined(shown), "") << "cells not blank";
+        EXPECT_EQ(vt.cursorRow(), 0);
+        EXPECT_EQ(vt.cursorCol(), 0);
+    }
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name = info.param.term;
     if (std::strcmp(info.param.locale, "C") == 0) name += "_C_locale";
     if (info.param.noColor) name += *info.param.noColor ? "_NO_COLOR" : "_empty_NO_COLOR";
+    if (info.param.announce) name += std::string("_") + info.param.announce;
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
