@@ -59,6 +59,11 @@ else
     tar -c --exclude=./build --exclude='./build-*' --exclude='./obj-*' --exclude=./play . | tar -x -C "$source"
 fi
 
+# dpkg-deb brings a newer file's time down to SOURCE_DATE_EPOCH but leaves an
+# older one as it is: each source file gets that time, whenever it was checked
+# out.
+find "$source" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
 jobs=$(nproc 2>/dev/null || echo 2)
 # debhelper says what it runs, not every command of the build.
 export DH_QUIET=1
