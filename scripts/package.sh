@@ -88,7 +88,14 @@ lintian -EvIL +pedantic --fail-on error,warning,info,pedantic "$scratch/korvante
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 echo "== desktop-file-validate =="
-desktop-file-validate "$unpacked/usr/share/applications/korvante.desktop"
+desktop=$unpacked/usr/share/applications/korvante.desktop
+desktop-file-validate "$desktop"
+# The icon the entry names is the package's own, drawn and rendered.
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+for file in scalable/apps/$icon.svg {16x16,32x32,48x48,64x64,128x128,256x256}/apps/$icon.png; do
+    [ -f "$unpacked/usr/share/icons/hicolor/$file" ] ||
+        { echo "package: the desktop entry's icon $icon has no $file" >&2; exit 1; }
+done
 echo "== appstreamcli validate =="
 appstreamcli validate --no-net --pedantic "$unpacked"/usr/share/metainfo/*.metainfo.xml
 appstreamcli validate-tree --no-net --pedantic "$unpacked"
