@@ -69,8 +69,9 @@ fuzz:
 	@bash scripts/install-deps.sh fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
-# korvante_<version>_<arch>.deb in build-release/, from a Release build with the
-# distribution's build flags, then checked by lintian (see scripts/package.sh).
+# korvante_<version>_<arch>.deb in build-release/, built by dpkg-buildpackage
+# from debian/ in a scratch copy of the tree, then checked by lintian,
+# desktop-file-validate and appstreamcli and started in tmux (see scripts/package.sh).
 package:
 	@bash scripts/install-deps.sh package
 	BUILD=$(RELEASE_BUILD) bash scripts/package.sh

@@ -9,8 +9,11 @@
 #            for the terminal tests
 #   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm
 #   fuzz     the fuzz targets (`make fuzz`): clang and its libFuzzer runtime
-#   package  the Debian package (`make package`): dpkg-dev, file, groff, lintian, tmux,
-#            desktop-file-utils
+#   package  the Debian package (`make package`): dpkg-dev and debhelper, the
+#            package's Build-Depends (debian/control: the test libraries and
+#            terminal descriptions, rsvg-convert for the icons), file, groff,
+#            lintian, tmux, desktop-file-utils, appstream, and autopkgtest for
+#            the installed package's test
 #
 # With no set, play. Costs nothing when everything is there; as root it runs
 # apt-get, otherwise it prints the exact command to run and stops.
@@ -24,7 +27,10 @@ packages_of() {
         test) echo libgtest-dev tmux libvterm-dev ncurses-term xterm xvfb xdotool screen locales ;;
         bench) echo libbenchmark-dev libvterm-dev ;;
         fuzz) echo clang libclang-rt-14-dev ;;
-        package) echo dpkg-dev file groff-base lintian tmux desktop-file-utils ;;
+        package)
+            echo dpkg-dev debhelper libgtest-dev libvterm-dev ncurses-term librsvg2-bin \
+                file groff-base lintian tmux desktop-file-utils appstream autopkgtest
+            ;;
         *)
             echo "install-deps: unknown set '$1' (play, test, bench, fuzz, package)" >&2
             exit 2

@@ -20,6 +20,9 @@ x_pids=()
 cleanup_x() {
     local pid
     for pid in "${x_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # Waited for, so that no X server outlives the test (autopkgtest counts one
+    # left behind as a leak).
+    for pid in "${x_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     e2e_cleanup
 }
 trap cleanup_x EXIT

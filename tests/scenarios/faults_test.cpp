@@ -1651,8 +1651,7 @@ TEST(FaultsRaces, LoadNeverWaitsOnASavedGameSwappedForAFifo) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     races::Meddler swapper([&] {
         for (const fs::path* source : {&fifo, &record}) {
-            ::link(source->c_str(), next.c_str());
-            ::rename(next.c_str(), saved.c_str());
+            if (::link(source->c_str(), next.c_str()) == 0) ::rename(next.c_str(), saved.c_str());
         }
     });
     std::atomic<int> triesDone{0};
