@@ -413,6 +413,29 @@ void Runtime::refreshFileList(ControlName control) {
     impl_->dirty = true;
 }
 
+std::string Runtime::caption(ControlName control) const {
+    return captionOf(impl_->current(), control.text());
+}
+
+std::string Runtime::caption(MenuName entry) const {
+    return captionOf(impl_->current(), entry.text());
+}
+
+std::string Runtime::text(ControlName control) const {
+    const Control& c = controlOf(impl_->current(), control.text());
+    const ControlKind kind = c.design().kind;
+    if (kind != ControlKind::ComboBox && kind != ControlKind::TextBox) fail(failure::IllegalCall);
+    return c.caption();
+}
+
+std::vector<std::string> Runtime::listItems(ControlName control) const {
+    return itemListOf(impl_->current(), control.text()).items();
+}
+
+int Runtime::listSelection(ControlName control) const {
+    return itemListOf(impl_->current(), control.text()).selected();
+}
+
 Answer Runtime::messageBox(std::string_view text, std::string_view title, Buttons buttons) {
     const BoxResult result = impl_->runBox(*this, std::make_unique<ModalBox>(text, title, buttons));
     if (buttons == Buttons::Ok) return Answer::Ok;

@@ -69,7 +69,7 @@ std::string parisBytes() {
 std::map<std::string, std::string> statusCaptions(const Session& s) {
     std::map<std::string, std::string> captions;
     for (const std::string& label : StatusLabels)
-        captions[label] = s.rt.caption("Fmain", label);
+        captions[label] = s.probe.caption("Fmain", label);
     return captions;
 }
 
@@ -111,15 +111,15 @@ void expectRunningWithoutFailure(Session& s) {
 }
 
 std::string boxTitle(const Session& s) {
-    return s.rt.topBox() ? s.rt.topBox()->title : "<no box>";
+    return s.probe.topBox() ? s.probe.topBox()->title : "<no box>";
 }
 
 std::string boxText(const Session& s) {
-    return s.rt.topBox() ? s.rt.topBox()->text : "<no box>";
+    return s.probe.topBox() ? s.probe.topBox()->text : "<no box>";
 }
 
 std::vector<std::string> savedFiles(const Session& s) {
-    return s.rt.listItems("Fload", "File_Saves");
+    return s.probe.listItems("Fload", "File_Saves");
 }
 
 // =============================================================================
@@ -131,7 +131,7 @@ TEST(LoadDialog, ControlsStandAtTheirCellsOverTheWholeScreen) {
     s.dir.write("SAVES/MYGAME.SAV", parisBytes());
     openLoadDialog(s.term);
     expectRunningWithoutFailure(s);
-    ASSERT_EQ(s.rt.activeForm(), "Fload");
+    ASSERT_EQ(s.probe.activeForm(), "Fload");
     const platform::Screen& screen = s.term.lastFrame();
 
     // No border, no title: the window's own colours from the very first cell.
@@ -205,11 +205,11 @@ TEST(LoadDialog, TheHelpLineFollowsTheFocusAlongTheTabOrder) {
         if (i > 0) s.term.key(Key::Tab);
         s.term.then([&, i] {
             SCOPED_TRACE("step " + std::to_string(i));
-            EXPECT_EQ(s.rt.focusedControl(), steps[i].focused);
-            EXPECT_EQ(s.rt.caption("Fload", "Label_ToolTip"), steps[i].help);
+            EXPECT_EQ(s.probe.focusedControl(), steps[i].focused);
+            EXPECT_EQ(s.probe.caption("Fload", "Label_ToolTip"), steps[i].help);
             const std::string& help = steps[i].help;
             const int col = (80 - static_cast<int>(help.size())) / 2;
-            EXPECT_EQ(s.rt.screen().rowText(24, col, static_cast<int>(help.size())), help);
+            EXPECT_EQ(s.probe.screen().rowText(24, col, static_cast<int>(help.size())), help);
         });
     }
     expectRunningWithoutFailure(s);
@@ -230,10 +230,10 @@ TEST(LoadDialog, OpeningCreatesSavesOnlyWhenItIsMissing) {
             EXPECT_EQ(s.term.commandsRun() - before, present ? 0 : 1);
             EXPECT_TRUE(std::filesystem::is_directory(s.dir / "SAVES"));
             EXPECT_TRUE(savedFiles(s).empty());
-            EXPECT_EQ(s.rt.caption("Fload", "Label_ToolTip"), SavesHelp);
+            EXPECT_EQ(s.probe.caption("Fload", "Label_ToolTip"), SavesHelp);
         });
         expectRunningWithoutFailure(s);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
     }
 }
 
@@ -241,8 +241,8 @@ TEST(LoadDialog, OpeningWorksWithoutAnActiveGame) {
     Session s;
     openLoadDialog(s.term);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.activeForm(), "Fload");
-    EXPECT_EQ(s.rt.focusedControl(), "File_Saves");
+    EXPECT_EQ(s.probe.activeForm(), "Fload");
+    EXPECT_EQ(s.probe.focusedControl(), "File_Saves");
     EXPECT_FALSE(s.dir.exists("KORVANTE.TMP"));
 }
 
@@ -258,7 +258,7 @@ TEST(LoadDialog, ListsOnlyVisibleSavFilesSortedAndStartsWithoutSelection) {
     expectRunningWithoutFailure(s);
     EXPECT_EQ(savedFiles(s),
               (std::vector<std::string>{"ALPHA.SAV", "BRAVO.sav", "CHARLIE.Sav", "RO.SAV"}));
-    EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), -1);
+    EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), -1);
 }
 
 TEST(LoadDialog, AFileNamedSavesGivesAnEmptyListAndEveryButtonStillAnswers) {
@@ -271,7 +271,7 @@ TEST(LoadDialog, AFileNamedSavesGivesAnEmptyListAndEveryButtonStillAnswers) {
     pressDelete(s.term).then([&] { EXPECT_EQ(boxTitle(s), "No file selected"); });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("SAVES"), "not a directory");
 }
 
@@ -283,16 +283,16 @@ TEST(LoadDialog, CancelLeavesTheMainWindowAndReopeningRereadsSaves) {
     openLoadDialog(s.term).then(
         [&] { EXPECT_EQ(savedFiles(s), std::vector<std::string>{"FIRST.SAV"}); });
     pressCancel(s.term).then([&] {
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
         EXPECT_EQ(statusCaptions(s), before);
         s.dir.write("SAVES/SECOND.SAV", parisBytes());
     });
     openLoadDialog(s.term);
     expectRunningWithoutFailure(s);
     EXPECT_EQ(savedFiles(s), (std::vector<std::string>{"FIRST.SAV", "SECOND.SAV"}));
-    EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), -1);
-    EXPECT_EQ(s.rt.caption("Fload", "Label_ToolTip"), SavesHelp);
+    EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), -1);
+    EXPECT_EQ(s.probe.caption("Fload", "Label_ToolTip"), SavesHelp);
 }
 
 // =============================================================================
@@ -356,17 +356,17 @@ TEST(LoadDialog, EveryMessageHasItsTextTitleAndButtons) {
         }
         if (c.confirm) answerYes(s.term);
         s.term.then([&] {
-            ASSERT_NE(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.topBox()->text, c.text);
-            EXPECT_EQ(s.rt.topBox()->title, c.title);
-            EXPECT_EQ(s.rt.topBox()->buttons.size(), c.buttons);
-            EXPECT_FALSE(s.rt.topBox()->input);
+            ASSERT_NE(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.topBox()->text, c.text);
+            EXPECT_EQ(s.probe.topBox()->title, c.title);
+            EXPECT_EQ(s.probe.topBox()->buttons.size(), c.buttons);
+            EXPECT_FALSE(s.probe.topBox()->input);
         });
         // OK, or No to a confirmation: the dialog stays open either way.
         s.term.key(Key::Esc);
         expectRunningWithoutFailure(s);
-        EXPECT_EQ(s.rt.topBox(), nullptr);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
     }
 }
 
@@ -385,8 +385,8 @@ TEST(LoadDialog, AnsweringNoChangesNothing) {
         }
         s.term.type("n");
         expectRunningWithoutFailure(s);
-        EXPECT_EQ(s.rt.topBox(), nullptr);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
         EXPECT_EQ(s.dir.read("SAVES/MYGAME.SAV"), parisBytes());
         EXPECT_EQ(savedFiles(s), std::vector<std::string>{"MYGAME.SAV"});
@@ -409,14 +409,14 @@ TEST(LoadDialog, LoadCopiesTheSavedGameShowsItAndCloses) {
         selectFirstFile(openLoadDialog(s.term)).then([&] { commands = s.term.commandsRun(); });
         answerYes(pressLoad(s.term));
         expectRunningWithoutFailure(s);
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), parisBytes());
         EXPECT_EQ(s.dir.read("SAVES/MYGAME.SAV"), parisBytes());
         EXPECT_EQ(s.dir.read("LASTSAV.TMP"), "OTHER.SAV\r\n");
         EXPECT_EQ(s.term.commandsRun() - commands, 1);  // the copy
         EXPECT_EQ(statusCaptions(s), ParisCaptions);
-        EXPECT_EQ(s.rt.listItems("Fmain", "List_DistrosHere").size(), 0u);
+        EXPECT_EQ(s.probe.listItems("Fmain", "List_DistrosHere").size(), 0u);
         EXPECT_EQ(s.term.lastFrame().rowText(2, 2, 16), "Location: France");
     }
 }
@@ -461,7 +461,7 @@ TEST(LoadDialog, EditedRecordsLoadAsWritten) {
         s.dir.write("SAVES/EDITED.SAV", c.bytes);
         answerYes(pressLoad(selectFirstFile(openLoadDialog(s.term))));
         expectRunningWithoutFailure(s);
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), c.bytes);
         std::map<std::string, std::string> expected = ParisCaptions;
         for (const auto& [label, caption] : c.captions)
@@ -473,10 +473,10 @@ TEST(LoadDialog, EditedRecordsLoadAsWritten) {
 TEST(LoadDialog, LoadEmptiesTheActivityBox) {
     Session s;
     s.dir.write("SAVES/MYGAME.SAV", parisBytes());
-    s.term.then([&] { EXPECT_NE(s.rt.caption("Fmain", "Label_Activity"), ""); });
+    s.term.then([&] { EXPECT_NE(s.probe.caption("Fmain", "Label_Activity"), ""); });
     answerYes(pressLoad(selectFirstFile(openLoadDialog(s.term))));
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.caption("Fmain", "Label_Activity"), "");
+    EXPECT_EQ(s.probe.caption("Fmain", "Label_Activity"), "");
     EXPECT_EQ(s.term.lastFrame().rowText(9, 2, 72), std::string(72, ' '));
 }
 
@@ -513,7 +513,7 @@ TEST(LoadDialog, ASavedGameThatIsNotAWholeRecordIsRefusedBeforeTheCopy) {
         });
         s.term.key(Key::Enter);
         expectRunningWithoutFailure(s);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.term.commandsRun(), commands);
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
         EXPECT_EQ(statusCaptions(s), captions);
@@ -535,7 +535,7 @@ TEST(LoadDialog, ANameTooLongForTheCopyIsALoadError) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
 }
 
@@ -552,7 +552,7 @@ TEST(LoadDialog, AFailedCopyIsALoadErrorAndKeepsTheRunningGame) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
     EXPECT_EQ(statusCaptions(s), NewGameCaptions);
 }
@@ -569,7 +569,7 @@ TEST(LoadDialog, ACopyThatLeavesNoActiveGameFileIsALoadError) {
         [&] { EXPECT_EQ(boxText(s), "An error occurred while processing MYGAME.SAV"); });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(statusCaptions(s), captions);
 }
 
@@ -584,7 +584,7 @@ TEST(LoadDialog, DeleteRefreshesTheListBeforeItsMessageAndSparesTheRunningGame) 
     std::map<std::string, std::string> captions;
     startNewGame(s.term).then([&] { captions = statusCaptions(s); });
     openLoadDialog(s.term).key(Key::Down).key(Key::Down).then(
-        [&] { EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), 1); });
+        [&] { EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), 1); });
     answerYes(pressDelete(s.term)).then([&] {
         EXPECT_EQ(boxTitle(s), "File Deleted");
         EXPECT_EQ(savedFiles(s), std::vector<std::string>{"ALPHA.SAV"});
@@ -592,7 +592,7 @@ TEST(LoadDialog, DeleteRefreshesTheListBeforeItsMessageAndSparesTheRunningGame) 
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("SAVES/ALPHA.SAV"), parisBytes());
     EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
     EXPECT_EQ(statusCaptions(s), captions);
@@ -607,8 +607,8 @@ TEST(LoadDialog, DeletingAFileThatVanishedSaysNothingAndKeepsTheEntry) {
     pressDelete(s.term).then([&] { EXPECT_EQ(boxTitle(s), "Are you sure?"); });
     answerYes(s.term);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(savedFiles(s), std::vector<std::string>{"GONE.SAV"});
 }
 
@@ -628,10 +628,10 @@ TEST(LoadDialog, AReadOnlySavedGameIsReportedNotDeleted) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("SAVES/KEEPME.SAV"), parisBytes());
     EXPECT_EQ(savedFiles(s), (std::vector<std::string>{"KEEPME.SAV", "OTHER.SAV"}));
-    EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), 0);
+    EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), 0);
 }
 
 // =============================================================================
@@ -652,7 +652,7 @@ TEST(LoadDialog, UnusualNamesLoadAndDelete) {
         pressLoad(s.term).then(
             [&] { EXPECT_EQ(boxText(s), "Are you sure that you want to load " + name + "?"); });
         answerYes(s.term).then([&] {
-            EXPECT_FALSE(s.rt.isLoaded("Fload"));
+            EXPECT_FALSE(s.probe.isLoaded("Fload"));
             EXPECT_EQ(s.dir.read("KORVANTE.TMP"), parisBytes());
             EXPECT_EQ(statusCaptions(s), ParisCaptions);
         });
@@ -690,10 +690,10 @@ TEST(LoadDialog, OddContentLoadsWithoutHarm) {
         s.dir.write("SAVES/ODD.SAV", c.bytes);
         answerYes(pressLoad(selectFirstFile(openLoadDialog(s.term))));
         expectRunningWithoutFailure(s);
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), c.bytes);
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"), c.location);
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Vault"), "Vault: $77");
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Location"), c.location);
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Vault"), "Vault: $77");
         // The label keeps to its row.
         EXPECT_EQ(s.term.lastFrame().rowText(4, 2, 10), "Credits: $");
     }
@@ -732,11 +732,11 @@ TEST(LoadDialog, ThousandsOfSavesOpenAndPageDownScrolls) {
     }
     openLoadDialog(s.term).then([&] {
         EXPECT_EQ(savedFiles(s), names);
-        EXPECT_EQ(s.rt.screen().rowText(3, 2, 9), "S0000.SAV");
+        EXPECT_EQ(s.probe.screen().rowText(3, 2, 9), "S0000.SAV");
     });
     selectFirstFile(s.term).key(Key::PageDown).key(Key::PageDown);
     expectRunningWithoutFailure(s);
-    const int selected = s.rt.listSelection("Fload", "File_Saves");
+    const int selected = s.probe.listSelection("Fload", "File_Saves");
     ASSERT_GT(selected, 19) << "two pages down lie beyond the first screenful";
     const platform::Screen& screen = s.term.lastFrame();
     EXPECT_NE(screen.rowText(3, 2, 9), "S0000.SAV") << "the list scrolled";

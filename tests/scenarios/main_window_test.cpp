@@ -47,7 +47,7 @@ std::map<std::string, std::string> filesIn(const GameDir& dir) {
 // Starts the program and returns the first frame it shows.
 Screen firstFrame(Session& s) {
     Screen frame;
-    s.term.then([&] { frame = s.rt.screen(); });
+    s.term.then([&] { frame = s.probe.screen(); });
     EXPECT_EQ(s.run(), StillRunning);
     return frame;
 }
@@ -57,7 +57,7 @@ std::string clockText(const Screen& screen, std::string_view expected) {
 }
 
 void expectNoActiveGameNotice(const Session& s) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->title, "No active game");
     EXPECT_EQ(box->text, NoGameText);
@@ -178,8 +178,8 @@ TEST(MainWindowFirstFrame, ListsAreEmptyBoxesInTheirColours) {
     const Screen frame = firstFrame(s);
     for (const ListCase& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        EXPECT_TRUE(s.rt.listItems("Fmain", c.name).empty());
-        EXPECT_EQ(s.rt.listSelection("Fmain", c.name), -1);
+        EXPECT_TRUE(s.probe.listItems("Fmain", c.name).empty());
+        EXPECT_EQ(s.probe.listSelection("Fmain", c.name), -1);
         // Screen rows 15 to 21.
         EXPECT_EQ(frame.at(15, c.left).ch, platform::box::TopLeft);
         EXPECT_EQ(frame.at(21, c.left + c.width - 1).ch, platform::box::BottomRight);
@@ -218,7 +218,7 @@ TEST(MainWindowFirstFrame, MenuBarShowsItsTitlesAndTheClockDesignCaption) {
     const Screen frame = firstFrame(s);
     EXPECT_EQ(frame.rowText(0, 0, 31), " Game  Errands  Help " + std::string(10, ' '));
     EXPECT_EQ(clockText(frame, ClockDesignCaption), ClockDesignCaption);
-    EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), ClockDesignCaption);
+    EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), ClockDesignCaption);
     for (int col = 0; col < platform::ScreenColumns; ++col) {
         EXPECT_EQ(platform::background(frame.at(0, col).attr), 7) << "column " << col;
     }
@@ -227,10 +227,10 @@ TEST(MainWindowFirstFrame, MenuBarShowsItsTitlesAndTheClockDesignCaption) {
 TEST(MainWindowFirstFrame, FmainIsActiveWithTheFocusOnTheFirstList) {
     Session s;
     firstFrame(s);
-    EXPECT_EQ(s.rt.activeForm(), "Fmain");
-    EXPECT_EQ(s.rt.focusedControl(), "List_DistrosHere");
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_FALSE(s.rt.menuOpen());
+    EXPECT_EQ(s.probe.activeForm(), "Fmain");
+    EXPECT_EQ(s.probe.focusedControl(), "List_DistrosHere");
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_FALSE(s.probe.menuOpen());
 }
 
 // ---- Menus --------------------------------------------------------------------
@@ -252,8 +252,8 @@ TEST(MainWindowMenus, EachTitleOpensItsItemsInOrder) {
         Session s;
         Screen open;
         s.term.alt(c.letter).then([&] {
-            EXPECT_TRUE(s.rt.menuOpen());
-            open = s.rt.screen();
+            EXPECT_TRUE(s.probe.menuOpen());
+            open = s.probe.screen();
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(open.at(1, c.left).ch, platform::box::TopLeft);
@@ -273,9 +273,9 @@ TEST(MainWindowMenus, EachTitleOpensItsItemsInOrder) {
 TEST(MainWindowMenus, EscClosesAMenuAndLeavesTheWindowAsItWas) {
     Session s;
     Screen before;
-    s.term.then([&] { before = s.rt.screen(); }).alt('g').key(Key::Esc).then([&] {
-        EXPECT_FALSE(s.rt.menuOpen());
-        EXPECT_EQ(s.rt.screen(), before);
+    s.term.then([&] { before = s.probe.screen(); }).alt('g').key(Key::Esc).then([&] {
+        EXPECT_FALSE(s.probe.menuOpen());
+        EXPECT_EQ(s.probe.screen(), before);
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -317,13 +317,13 @@ TEST(MainWindowMenus, EntriesWithoutBehaviourChangeNothing) {
         Session s;
         const auto filesBefore = filesIn(s.dir);
         Screen before;
-        s.term.then([&] { before = s.rt.screen(); });
+        s.term.then([&] { before = s.probe.screen(); });
         c.choose(s.term);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_FALSE(s.rt.menuOpen());
-            EXPECT_EQ(s.rt.activeForm(), "Fmain");
-            EXPECT_EQ(s.rt.screen(), before);
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_FALSE(s.probe.menuOpen());
+            EXPECT_EQ(s.probe.activeForm(), "Fmain");
+            EXPECT_EQ(s.probe.screen(), before);
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(filesIn(s.dir), filesBefore);
@@ -334,9 +334,9 @@ TEST(MainWindowMenus, EntriesWithoutBehaviourChangeNothing) {
 TEST(MainWindowMenus, GameLoadOpensTheLoadDialog) {
     Session s;
     s.term.alt('g').type("l").then([&] {
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
-        EXPECT_EQ(s.rt.activeForm(), "Fload");
-        EXPECT_TRUE(s.rt.isLoaded("Fmain"));
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.activeForm(), "Fload");
+        EXPECT_TRUE(s.probe.isLoaded("Fmain"));
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -376,11 +376,11 @@ TEST(MainWindowSound, InitialSettingDecidesTheCheckMark) {
         SCOPED_TRACE(std::string(c.name));
         Session s;
         s.dir.write(InitialSound, c.content);
-        s.term.then([&] { EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), c.checked); })
+        s.term.then([&] { EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), c.checked); })
             .alt('g')
             .then([&] {
                 const char32_t mark = c.checked ? platform::box::Check : U' ';
-                EXPECT_EQ(s.rt.screen().at(6, 2).ch, mark);
+                EXPECT_EQ(s.probe.screen().at(6, 2).ch, mark);
             });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(s.dir.read(InitialSound), c.content) << "start-up only reads it";
@@ -391,7 +391,7 @@ TEST(MainWindowSound, InitialSettingDecidesTheCheckMark) {
 TEST(MainWindowSound, MissingInitialSettingIsCreatedOnAndTheMarkStays) {
     Session s;
     fs::remove(s.dir / InitialSound);
-    s.term.then([&] { EXPECT_TRUE(s.rt.menuChecked("MenuGame_EnableSound")); });
+    s.term.then([&] { EXPECT_TRUE(s.probe.menuChecked("MenuGame_EnableSound")); });
     EXPECT_EQ(s.run(), StillRunning);
     EXPECT_EQ(s.dir.read(InitialSound), "ON\r\n");
     EXPECT_FALSE(s.dir.exists(ToggledSound));
@@ -421,14 +421,14 @@ TEST(MainWindowSound, ToggleWritesTheMatchingSettingAndTwiceRestoresTheMark) {
         s.term.alt('g')
             .type("e")
             .then([&] {
-                EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), !c.startsChecked);
+                EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), !c.startsChecked);
                 EXPECT_EQ(s.dir.read(ToggledSound), first);
-                EXPECT_FALSE(s.rt.menuOpen());
+                EXPECT_FALSE(s.probe.menuOpen());
             })
             .alt('g')
             .type("e")
             .then([&] {
-                EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), c.startsChecked);
+                EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), c.startsChecked);
                 EXPECT_EQ(s.dir.read(ToggledSound), c.initial);
             });
         EXPECT_EQ(s.run(), StillRunning);
@@ -459,7 +459,7 @@ TEST(MainWindowStartUp, IntroBatchFileRunsBeforeTheWindowLoads) {
                 "COPY KEEP\\OFF.CFG KEEP\\INITIALS\\SOUND.CFG\r\n");
     s.term.then([&] {
         EXPECT_EQ(s.term.commandsRun(), 1);
-        EXPECT_FALSE(s.rt.menuChecked("MenuGame_EnableSound"));
+        EXPECT_FALSE(s.probe.menuChecked("MenuGame_EnableSound"));
     });
     EXPECT_EQ(s.run(), StillRunning);
     EXPECT_NE(s.term.consoleOutput().find("Welcome to the street"), std::string::npos)
@@ -470,8 +470,8 @@ TEST(MainWindowStartUp, MissingIntroBatchFileIsReportedAndStartUpGoesOn) {
     Session s;
     fs::remove(s.dir / "KEEP/BATFILES/INTRO.BAT");
     s.term.then([&] {
-        EXPECT_TRUE(s.rt.isLoaded("Fmain"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_TRUE(s.probe.isLoaded("Fmain"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
     });
     EXPECT_EQ(s.run(), StillRunning);
     EXPECT_NE(s.term.consoleOutput().find("Bad command or file name"), std::string::npos)
@@ -531,16 +531,16 @@ TEST(MainWindowButtons, WithoutAGameEachButtonShowsTheNotice) {
         s.dir.write("KORVANTE.TMP", scenarios::newGameBytes());  // left over, so deleted
         std::string focused;
         Screen before;
-        s.term.then([&] { before = s.rt.screen(); });
+        s.term.then([&] { before = s.probe.screen(); });
         c.press(s.term);
         s.term.then([&] {
             expectNoActiveGameNotice(s);
-            focused = s.rt.focusedControl();
+            focused = s.probe.focusedControl();
         });
         s.term.key(Key::Enter).then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.focusedControl(), focused);
-            EXPECT_FALSE(s.rt.isLoaded("Fjet"));
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.focusedControl(), focused);
+            EXPECT_FALSE(s.probe.isLoaded("Fjet"));
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_FALSE(s.dir.exists("KORVANTE.TMP"));
@@ -560,8 +560,8 @@ TEST(MainWindowButtons, WithAGameBuySellAndMoreInfoDoNothing) {
         });
         c.press(s.term);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.activeForm(), "Fmain");
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.activeForm(), "Fmain");
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(filesIn(s.dir), filesBefore);
@@ -571,9 +571,9 @@ TEST(MainWindowButtons, WithAGameBuySellAndMoreInfoDoNothing) {
 TEST(MainWindowButtons, WithAGameJetOpensTheTravelDialog) {
     Session s;
     s.term.then([&] { s.dir.write("KORVANTE.TMP", scenarios::newGameBytes()); }).alt('j').then([&] {
-        EXPECT_EQ(s.rt.topBox(), nullptr);
-        EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-        EXPECT_EQ(s.rt.activeForm(), "Fjet");
+        EXPECT_EQ(s.probe.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.activeForm(), "Fjet");
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -584,18 +584,18 @@ TEST(MainWindowClock, DesignCaptionStaysUntilTheFirstTick) {
     Session s;
     s.term.advance(999)
         .then([&] {
-            EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), ClockDesignCaption);
-            EXPECT_EQ(clockText(s.rt.screen(), ClockDesignCaption), ClockDesignCaption);
+            EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), ClockDesignCaption);
+            EXPECT_EQ(clockText(s.probe.screen(), ClockDesignCaption), ClockDesignCaption);
         })
         .advance(1)
         .then([&] {
             const std::string expected = "Real Time: 2026-12-20 @ 09:30:01 AM";
-            EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), expected);
-            EXPECT_EQ(clockText(s.rt.screen(), expected), expected);
+            EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), expected);
+            EXPECT_EQ(clockText(s.probe.screen(), expected), expected);
         })
         .advance(1000)
         .then([&] {
-            EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), "Real Time: 2026-12-20 @ 09:30:02 AM");
+            EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), "Real Time: 2026-12-20 @ 09:30:02 AM");
         });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -619,7 +619,7 @@ TEST(MainWindowClock, ShowsTwelveHourTimeAcrossTheDaysBoundaries) {
         SCOPED_TRACE(std::string(c.afterOneTick));
         Session s(true, c.start);
         s.term.advance(1000).then(
-            [&] { EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), c.afterOneTick); });
+            [&] { EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), c.afterOneTick); });
         EXPECT_EQ(s.run(), StillRunning);
     }
 }
@@ -629,8 +629,8 @@ TEST(MainWindowClock, KeepsTickingUnderAMessageBox) {
     s.term.alt('b').advance(2000).then([&] {
         expectNoActiveGameNotice(s);
         const std::string expected = "Real Time: 2026-12-20 @ 09:30:02 AM";
-        EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), expected);
-        EXPECT_EQ(clockText(s.rt.screen(), expected), expected);
+        EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), expected);
+        EXPECT_EQ(clockText(s.probe.screen(), expected), expected);
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -639,10 +639,10 @@ TEST(MainWindowClock, StatsTimerTicksChangeNothingButTheClock) {
     Session s;
     const auto filesBefore = filesIn(s.dir);
     Screen first;
-    s.term.then([&] { first = s.rt.screen(); });
+    s.term.then([&] { first = s.probe.screen(); });
     for (int tick = 1; tick <= 5; ++tick) {
         s.term.advance(1000).then([&, tick] {
-            const Screen& now = s.rt.screen();
+            const Screen& now = s.probe.screen();
             for (int row = 0; row < platform::ScreenRows; ++row) {
                 for (int col = 0; col < platform::ScreenColumns; ++col) {
                     if (row == 0 && col > 30) continue;  // the clock title
@@ -680,12 +680,12 @@ TEST(MainWindowQuit, AnythingButYesLeavesTheGameAsItWas) {
         s.term
             .then([&] {
                 s.dir.write("KORVANTE.TMP", scenarios::newGameBytes());
-                before = s.rt.screen();
+                before = s.probe.screen();
             })
             .alt('g')
             .type("q")
             .then([&] {
-                const platform::BoxView* box = s.rt.topBox();
+                const platform::BoxView* box = s.probe.topBox();
                 ASSERT_NE(box, nullptr);
                 EXPECT_EQ(box->title, "Quit Korvante?");
                 EXPECT_EQ(box->text, "Are you sure you want to quit?");
@@ -693,8 +693,8 @@ TEST(MainWindowQuit, AnythingButYesLeavesTheGameAsItWas) {
             });
         c.answer(s.term);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.screen(), before);
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.screen(), before);
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
@@ -746,15 +746,16 @@ TEST(MainWindowFocus, TabAndShiftTabGoRoundTheListsAndButtons) {
     const std::vector<std::string> order = {"List_DistrosHere", "Btn_Buy", "Btn_Sell",
                                             "Btn_MoreInfo",     "Btn_Jet", "List_DistrosCarried"};
     Session s;
-    s.term.then([&] { EXPECT_EQ(s.rt.focusedControl(), order[0]); });
+    s.term.then([&] { EXPECT_EQ(s.probe.focusedControl(), order[0]); });
     for (size_t i = 1; i <= order.size(); ++i) {
-        s.term.key(Key::Tab).then(
-            [&, i] { EXPECT_EQ(s.rt.focusedControl(), order[i % order.size()]) << "Tab " << i; });
+        s.term.key(Key::Tab).then([&, i] {
+            EXPECT_EQ(s.probe.focusedControl(), order[i % order.size()]) << "Tab " << i;
+        });
     }
     for (size_t i = 1; i <= order.size(); ++i) {
         const size_t expected = (order.size() - i) % order.size();
         s.term.key(Key::Tab, false, true).then([&, i, expected] {
-            EXPECT_EQ(s.rt.focusedControl(), order[expected]) << "Shift+Tab " << i;
+            EXPECT_EQ(s.probe.focusedControl(), order[expected]) << "Shift+Tab " << i;
         });
     }
     EXPECT_EQ(s.run(), StillRunning);

@@ -46,7 +46,7 @@ ScriptedTerminal& pressGoFromCombo(ScriptedTerminal& term) {
 std::map<std::string, std::string> statusCaptions(const Session& s) {
     std::map<std::string, std::string> captions;
     for (const std::string& label : StatusLabels)
-        captions[label] = s.rt.caption("Fmain", label);
+        captions[label] = s.probe.caption("Fmain", label);
     return captions;
 }
 
@@ -67,7 +67,7 @@ void expectRunningWithoutFailure(Session& s) {
 }
 
 std::string boxTitle(const Session& s) {
-    return s.rt.topBox() ? s.rt.topBox()->title : "<no box>";
+    return s.probe.topBox() ? s.probe.topBox()->title : "<no box>";
 }
 
 // Client cell (0, 0) of the dialog is screen cell (5, 10).
@@ -77,8 +77,8 @@ constexpr int ClientLeft = 10;
 TEST(TravelDialog, WindowFrameTitleAndControlsStandAtTheirCells) {
     Session s;
     pressJet(startNewGame(s.term)).then([&] {
-        ASSERT_EQ(s.rt.activeForm(), "Fjet");
-        const platform::Screen& screen = s.rt.screen();
+        ASSERT_EQ(s.probe.activeForm(), "Fjet");
+        const platform::Screen& screen = s.probe.screen();
         // The border: rows 4 to 20, columns 9 to 71.
         EXPECT_EQ(screen.at(4, 9).ch, platform::box::TopLeft);
         EXPECT_EQ(screen.at(4, 71).ch, platform::box::TopRight);
@@ -151,9 +151,9 @@ TEST(TravelDialog, ListsTheTwentyFiveDestinationsInTheirOrderWithNothingChosen) 
     Session s;
     pressJet(startNewGame(s.term));
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
-    EXPECT_EQ(s.rt.listSelection("Fjet", "Combo_Location"), -1);
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Choose Country");
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
+    EXPECT_EQ(s.probe.listSelection("Fjet", "Combo_Location"), -1);
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Choose Country");
 }
 
 TEST(TravelDialog, TheDropDownPutsTheChosenDestinationInTheEditField) {
@@ -179,48 +179,48 @@ TEST(TravelDialog, TheDropDownPutsTheChosenDestinationInTheEditField) {
             bool shown = false;
             for (int row = ClientTop + 4; row <= ClientTop + 13; ++row) {
                 shown =
-                    shown || s.rt.screen().rowText(row, ClientLeft + 2, 27).find("Bangladesh") !=
+                    shown || s.probe.screen().rowText(row, ClientLeft + 2, 27).find("Bangladesh") !=
                                  std::string::npos;
             }
             EXPECT_TRUE(shown) << "the open list shows the first destination under the field";
         });
         for (int i = 0; i < c.downs; ++i)
             s.term.key(Key::Down);
-        s.term.then([&] { EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), c.chosen); })
+        s.term.then([&] { EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), c.chosen); })
             .key(Key::Enter);
         expectRunningWithoutFailure(s);
-        EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), c.chosen);
-        EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-        EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
+        EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), c.chosen);
+        EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
     }
 }
 
 TEST(TravelDialog, JetWithoutAGameShowsTheNoticeAndNoDialog) {
     Session s;
     pressJet(s.term).then([&] {
-        ASSERT_NE(s.rt.topBox(), nullptr);
-        EXPECT_EQ(s.rt.topBox()->title, "No active game");
-        EXPECT_EQ(s.rt.topBox()->text,
+        ASSERT_NE(s.probe.topBox(), nullptr);
+        EXPECT_EQ(s.probe.topBox()->title, "No active game");
+        EXPECT_EQ(s.probe.topBox()->text,
                   "No active game detected. Please use Game --> New... in the top menu bar.");
-        EXPECT_EQ(s.rt.topBox()->buttons.size(), 1u);
-        EXPECT_FALSE(s.rt.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.topBox()->buttons.size(), 1u);
+        EXPECT_FALSE(s.probe.isLoaded("Fjet"));
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_FALSE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.activeForm(), "Fmain");
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_FALSE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.activeForm(), "Fmain");
 }
 
 TEST(TravelDialog, JetAgainOnlyBringsTheOpenDialogToTheFront) {
     Session s;
     pressJet(startNewGame(s.term)).key(Key::F4).key(Key::Down).key(Key::Enter);
-    s.term.key(Key::F6).then([&] { EXPECT_EQ(s.rt.activeForm(), "Fmain"); });
+    s.term.key(Key::F6).then([&] { EXPECT_EQ(s.probe.activeForm(), "Fmain"); });
     pressJet(s.term);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.activeForm(), "Fjet");
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);  // 25, not 50
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Bangladesh");
+    EXPECT_EQ(s.probe.activeForm(), "Fjet");
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);  // 25, not 50
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Bangladesh");
 }
 
 TEST(TravelDialog, CancelUnloadsAndTheNextJetOpensAFreshDialog) {
@@ -229,16 +229,16 @@ TEST(TravelDialog, CancelUnloadsAndTheNextJetOpensAFreshDialog) {
     startNewGame(s.term).then([&] { before = statusCaptions(s); });
     pressJet(s.term).key(Key::F4).key(Key::Down).key(Key::Down).key(Key::Enter);
     s.term.key(Key::Tab).key(Key::Enter).then([&] {  // Cancel
-        EXPECT_FALSE(s.rt.isLoaded("Fjet"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_FALSE(s.probe.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
         EXPECT_EQ(statusCaptions(s), before);
     });
     pressJet(s.term);
     expectRunningWithoutFailure(s);
-    ASSERT_TRUE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Choose Country");
-    EXPECT_EQ(s.rt.listSelection("Fjet", "Combo_Location"), -1);
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
+    ASSERT_TRUE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Choose Country");
+    EXPECT_EQ(s.probe.listSelection("Fjet", "Combo_Location"), -1);
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
 }
 
 TEST(TravelDialog, GoTypingEnterAndEscChangeNothingOutsideTheComboBox) {
@@ -256,13 +256,13 @@ TEST(TravelDialog, GoTypingEnterAndEscChangeNothingOutsideTheComboBox) {
     pressGoFromCombo(s.term).key(Key::Enter);  // Go! twice
     expectRunningWithoutFailure(s);
 
-    EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_EQ(s.rt.focusedControl(), "Btn_Go");
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Belarus");
-    EXPECT_EQ(s.rt.caption("Fjet", "Label_LocationInfo"), "");
-    EXPECT_EQ(s.rt.caption("Fjet", "Label_Information"), "Information...");
-    EXPECT_EQ(s.rt.caption("Fjet", "Label_Where"), "Where would you like to go?");
+    EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_EQ(s.probe.focusedControl(), "Btn_Go");
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Belarus");
+    EXPECT_EQ(s.probe.caption("Fjet", "Label_LocationInfo"), "");
+    EXPECT_EQ(s.probe.caption("Fjet", "Label_Information"), "Information...");
+    EXPECT_EQ(s.probe.caption("Fjet", "Label_Where"), "Where would you like to go?");
     EXPECT_EQ(statusCaptions(s), captions);
     EXPECT_EQ(directorySnapshot(s), files);
     EXPECT_EQ(s.term.commandsRun(), commands);
@@ -272,20 +272,20 @@ TEST(TravelDialog, TypingEditsTheFieldOnly) {
     Session s;
     pressJet(startNewGame(s.term)).type("Narnia");
     expectRunningWithoutFailure(s);
-    EXPECT_NE(s.rt.editText("Fjet", "Combo_Location").find("Narnia"), std::string::npos);
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
-    EXPECT_EQ(s.rt.listSelection("Fjet", "Combo_Location"), -1);
+    EXPECT_NE(s.probe.editText("Fjet", "Combo_Location").find("Narnia"), std::string::npos);
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
+    EXPECT_EQ(s.probe.listSelection("Fjet", "Combo_Location"), -1);
 }
 
 TEST(TravelDialog, TheMainWindowKeepsWorkingWhileTheDialogIsOpen) {
     Session s;
     pressJet(startNewGame(s.term)).key(Key::F6).then([&] {
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
-        EXPECT_TRUE(s.rt.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
+        EXPECT_TRUE(s.probe.isLoaded("Fjet"));
     });
     // Its menu: Game > Enable sound turns the sound off.
-    s.term.alt('g').then([&] { EXPECT_TRUE(s.rt.menuOpen()); }).type("e").then([&] {
-        EXPECT_FALSE(s.rt.menuChecked("MenuGame_EnableSound"));
+    s.term.alt('g').then([&] { EXPECT_TRUE(s.probe.menuOpen()); }).type("e").then([&] {
+        EXPECT_FALSE(s.probe.menuChecked("MenuGame_EnableSound"));
         EXPECT_EQ(s.dir.read("KEEP/SOUND.CFG"), "OFF\r\n");
     });
     // Its buttons: Buy answers with the notice once the game is gone.
@@ -294,8 +294,8 @@ TEST(TravelDialog, TheMainWindowKeepsWorkingWhileTheDialogIsOpen) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
+    EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
 }
 
 TEST(TravelDialog, FocusStartsOnTheComboBoxAndTabGoesCancelGoAndBack) {
@@ -305,10 +305,10 @@ TEST(TravelDialog, FocusStartsOnTheComboBoxAndTabGoesCancelGoAndBack) {
                                             "Combo_Location", "Btn_Cancel"};
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0) s.term.key(Key::Tab);
-        s.term.then([&, i] { EXPECT_EQ(s.rt.focusedControl(), order[i]) << "step " << i; });
+        s.term.then([&, i] { EXPECT_EQ(s.probe.focusedControl(), order[i]) << "step " << i; });
     }
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fjet"));
+    EXPECT_TRUE(s.probe.isLoaded("Fjet"));
 }
 
 }  // namespace
