@@ -115,47 +115,49 @@ void ModalBox::draw(Screen& screen) const {
     }
 }
 
-void ModalBox::followField(EditResult result) {
+bool ModalBox::followField(EditResult result) {
     if (result == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
+    return result != EditResult::NotAnEdit;
 }
 
-void ModalBox::onKey(const KeyPress& key) {
+bool ModalBox::onKey(const KeyPress& key) {
     const int buttons = static_cast<int>(view_.buttons.size());
     // Esc answers No, Cancel, or closes an OK box without a button.
     if (key.key == Key::Esc) return press(yesNo_ || view_.input ? buttons - 1 : -1);
     const bool back = key.key == Key::BackTab || (key.key == Key::Tab && key.shift);
     if ((key.key == Key::Tab && !back) || (key.key == Key::Right && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + 1) % focusCount();
-        return;
+        return true;
     }
     if (back || (key.key == Key::Left && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + focusCount() - 1) % focusCount();
-        return;
+        return true;
     }
     if (yesNo_ && isYesNoKey(key, U'Y')) return press(0);
     if (yesNo_ && isYesNoKey(key, U'N')) return press(1);
     if (buttonOfFocus() < 0) {
         // The input box's field has the focus: Enter is OK.
         if (key.key == Key::Enter) return press(0);
-        if (!key.alt && key.key != Key::Ctrl) followField(field_.onKey(key));
-        return;
+        return !key.alt && key.key != Key::Ctrl && followField(field_.onKey(key));
     }
-    if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' ')) press(buttonOfFocus());
+    if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' '))
+        return press(buttonOfFocus());
+    return false;
 }
 
-void ModalBox::onPaste(const Paste& piece) {
-    if (buttonOfFocus() >= 0) return;
-    followField(field_.paste(piece));
+bool ModalBox::onPaste(const Paste& piece) {
+    if (buttonOfFocus() >= 0) return false;
+    return followField(field_.paste(piece));
 }
 
-void ModalBox::onClick(const MouseClick& click) {
-    if (click.button != MouseButton::Left) return;
+bool ModalBox::onClick(const MouseClick& click) {
+    if (click.button != MouseButton::Left) return false;
     for (size_t i = 0; i < layout_.buttons.size(); ++i)
         if (layout_.buttons[i].contains(click.row, click.col)) return press(static_cast<int>(i));
-    if (view_.input && fieldRect().contains(click.row, click.col)) {
-        focus_ = 0;
-        field_.clickAt(click.col - fieldRect().left);
-    }
+    if (!view_.input || !fieldRect().contains(click.row, click.col)) return false;
+    focus_ = 0;
+    field_.clickAt(click.col - fieldRect().left);
+    return true;
 }
 
 }  // namespace platform

@@ -37,6 +37,15 @@ int clickedItem(ItemList& list, const Rect& box, const MouseClick& click) {
     return list.indexAtRow(click.row - inner.top);
 }
 
+// Handled when what the list shows changed: its selection or its first row.
+template <typename Change>
+Reaction shownChange(const ItemList& list, Change change) {
+    const int selected = list.selected();
+    const int top = list.top();
+    change();
+    return list.selected() != selected || list.top() != top ? Reaction::Handled : Reaction::Ignored;
+}
+
 }  // namespace
 
 std::uint8_t accessKeyAttr(int bg, int fg) {
@@ -114,13 +123,13 @@ void ListControl::draw(Screen& screen, const DrawState& state) const {
 Reaction ListControl::onKey(const KeyPress& key) {
     const int moved = list_.movedSelection(key);
     if (moved < 0) return Reaction::Ignored;
-    list_.select(moved);
-    return Reaction::Handled;
+    return shownChange(list_, [&] { list_.select(moved); });
 }
 
 Reaction ListControl::onClick(const MouseClick& click) {
-    if (const int index = clickedItem(list_, rect(), click); index >= 0) list_.select(index);
-    return Reaction::Handled;
+    return shownChange(list_, [&] {
+        if (const int index = clickedItem(list_, rect(), click); index >= 0) list_.select(index);
+    });
 }
 
 // ---- File list ------------------------------------------------------------------
@@ -213,8 +222,10 @@ void ComboControl::choose(int index) {
 }
 
 // The field's text is the caption: set as it is, the field keeps its own state.
-void ComboControl::followField(EditResult result) {
+// Any edit may have moved the insertion point or the selection.
+Reaction ComboControl::followField(EditResult result) {
     if (result == EditResult::TextChanged) Control::setCaption(encodeUtf8(field_.text()));
+    return result == EditResult::NotAnEdit ? Reaction::Ignored : Reaction::Handled;
 }
 
 Reaction ComboControl::onKey(const KeyPress& key) {
@@ -233,16 +244,16 @@ Reaction ComboControl::onKey(const KeyPress& key) {
                       (dropped_ && (key.key == Key::Home || key.key == Key::End));
     if (move) {
         const int moved = list_.movedSelection(key);
-        if (moved >= 0) choose(moved);
+        if (moved < 0) return Reaction::Ignored;
+        choose(moved);
         return Reaction::Handled;
     }
     if (!isEditKey(key.key)) return Reaction::Ignored;
-    followField(field_.onKey(key));
-    return Reaction::Handled;
+    return followField(field_.onKey(key));
 }
 
-void ComboControl::onPaste(const Paste& piece) {
-    followField(field_.paste(piece));
+Reaction ComboControl::onPaste(const Paste& piece) {
+    return followField(field_.paste(piece));
 }
 
 Reaction ComboControl::onClick(const MouseClick& click) {

@@ -152,6 +152,7 @@ struct Runtime::Impl {
 
     // Does what a key or a click on the form asked for.
     void act(Runtime& rt, Form& form, const FormAction& action, const MouseClick* click = nullptr) {
+        if (action.redraw) dirty = true;
         switch (action.kind) {
             case FormAction::Kind::None:
                 return;
@@ -168,12 +169,15 @@ struct Runtime::Impl {
                 if (setFocus(rt, form, *action.control))
                     callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
-            case FormAction::Kind::Touch:
+            case FormAction::Kind::Touch: {
                 // The control takes the click once it has the focus.
-                if (setFocus(rt, form, *action.control) &&
-                    action.control->onClick(*click) == Reaction::Clicked)
+                if (!setFocus(rt, form, *action.control)) return;
+                const Reaction reaction = action.control->onClick(*click);
+                if (reaction == Reaction::Handled) dirty = true;
+                if (reaction == Reaction::Clicked)
                     callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
+            }
         }
     }
 
@@ -241,17 +245,22 @@ struct Runtime::Impl {
     void dispatch(Runtime& rt, const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
             throw Interrupt{interrupted->signal};
-        dirty = true;
-        if (std::holds_alternative<Resized>(input)) return;
+        // Only what changes something marks the screen to be drawn again.
+        if (std::holds_alternative<Resized>(input)) {
+            dirty = true;
+            return;
+        }
         if (!boxes.empty()) {
             ModalBox& box = *boxes.back();
-            if (const auto* key = std::get_if<KeyPress>(&input)) box.onKey(*key);
-            if (const auto* click = std::get_if<MouseClick>(&input)) box.onClick(*click);
-            if (const auto* paste = std::get_if<Paste>(&input)) box.onPaste(*paste);
+            bool changed = false;
+            if (const auto* key = std::get_if<KeyPress>(&input)) changed = box.onKey(*key);
+            if (const auto* click = std::get_if<MouseClick>(&input)) changed = box.onClick(*click);
+            if (const auto* paste = std::get_if<Paste>(&input)) changed = box.onPaste(*paste);
+            if (changed) dirty = true;
             return;
         }
         if (const auto* paste = std::get_if<Paste>(&input)) {
-            if (Form* form = active()) form->onPaste(*paste);
+            if (Form* form = active(); form && form->onPaste(*paste)) dirty = true;
         }
         if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(rt, *key);
         if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(rt, *click);
@@ -277,8 +286,10 @@ struct Runtime::Impl {
         }
         Form* form = forms.formAt(click.row, click.col);
         if (!form) return;
-        if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown)
-            return form->onWheel(click);
+        if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown) {
+            if (form->onWheel(click)) dirty = true;
+            return;
+        }
         if (click.button != MouseButton::Left) return;
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);

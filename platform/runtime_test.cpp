@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 #include "platform/scripted_terminal.h"
 #include "tests/support/runtime_probe.h"
+#include "tests/support/screen_picture.h"
 
 namespace platform {
 namespace {
@@ -707,6 +708,97 @@ TEST_F(RuntimeTest, AReadThatTheControlCannotAnswerEndsTheProgram) {
         ASSERT_FALSE(t.failureLines().empty()) << c.read;
         EXPECT_EQ(t.failureLines().front(), c.failure) << c.read;
     }
+}
+
+// Each input that changes what a control, a menu or a box shows is drawn in
+// the frame after it, and one that changes nothing draws no frame: so a change
+// whose redraw went missing shows here as a stale picture.
+TEST_F(RuntimeTest, AnInputIsDrawnExactlyWhenItChangesSomething) {
+    using testing_support::pictureColours;
+    using testing_support::pictureText;
+    // The list's colours: its items (n), the selection with the focus (h).
+    const auto list = [&] {
+        return pictureColours(probe.screen(), {3, 1, 2, 18},
+                              {{'n', attribute(0, 9)}, {'h', attribute(9, 0)}});
+    };
+    struct Step {
+        const char* name;
+        std::function<void(ScriptedTerminal&)> input;
+        int frames;                   // drawn after it: 1, or 0 when nothing changed
+        std::function<void()> check;  // what the frame shows, if anything to see
+    };
+    const Step steps[] = {
+        {"Down selects the list's first item", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
+         [&] {
+             EXPECT_EQ(list(),
+                       "hhhhhhhhhhhhhhhhhh\n"
+                       "nnnnnnnnnnnnnnnnnn\n");
+         }},
+        {"End selects its last", [](ScriptedTerminal& t) { t.key(Key::End); }, 1,
+         [&] {
+             EXPECT_EQ(list(),
+                       "nnnnnnnnnnnnnnnnnn\n"
+                       "hhhhhhhhhhhhhhhhhh\n");
+         }},
+        {"Down on the last item", [](ScriptedTerminal& t) { t.key(Key::Down); }, 0, nullptr},
+        {"a key nothing takes", [](ScriptedTerminal& t) { t.key(Key::F5); }, 0, nullptr},
+        {"a paste into a list", [](ScriptedTerminal& t) { t.bytes("\x1b[200~x\x1b[201~"); }, 0,
+         nullptr},
+        {"a right click on a button",
+         [](ScriptedTerminal& t) { t.click(3, 34, MouseButton::Right); }, 0, nullptr},
+        {"a click on a label", [](ScriptedTerminal& t) { t.click(1, 2); }, 0, nullptr},
+        {"Alt+F opens the menu", [](ScriptedTerminal& t) { t.alt('f'); }, 1, nullptr},
+        {"Down moves its highlight", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
+         [&] {
+             // The menu's colours (b), its access keys (k), the highlight (h)
+             // and the access key in it (K).
+             EXPECT_EQ(pictureText(probe.screen(), {1, 0, 5, 11}),
+                       "┌─────────┐\n"
+                       "│  Rename │\n"
+                       "│ √Check  │\n"
+                       "│  Quit   │\n"
+                       "└─────────┘\n");
+             EXPECT_EQ(pictureColours(probe.screen(), {1, 0, 5, 11},
+                                      {{'b', attribute(7, 0)},
+                                       {'k', attribute(7, 4)},
+                                       {'h', attribute(0, 15)},
+                                       {'K', attribute(0, 14)}}),
+                       "bbbbbbbbbbb\n"
+                       "bbbkbbbbbbb\n"
+                       "bhhhKhhhhhb\n"
+                       "bbbkbbbbbbb\n"
+                       "bbbbbbbbbbb\n");
+         }},
+        {"a key the menu does not take", [](ScriptedTerminal& t) { t.key(Key::F5); }, 0, nullptr},
+        {"Esc closes it", [](ScriptedTerminal& t) { t.key(Key::Esc); }, 1, nullptr},
+        {"Alt+A opens a message box", [](ScriptedTerminal& t) { t.alt('a'); }, 1, nullptr},
+        {"Tab moves the box's focus", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1,
+         [&] {
+             // The box (b), its access keys (k), the focused button (f) and its key (K).
+             EXPECT_EQ(pictureText(probe.screen(), {13, 32, 1, 15}), "[ Yes ]  [ No ]\n");
+             EXPECT_EQ(pictureColours(probe.screen(), {13, 32, 1, 15},
+                                      {{'b', attribute(7, 0)},
+                                       {'k', attribute(7, 4)},
+                                       {'f', attribute(2, 15)},
+                                       {'K', attribute(2, 14)}}),
+                       "bbkbbbbbbffKfff\n");
+         }},
+        {"a key the box does not take", [](ScriptedTerminal& t) { t.key(Key::F5); }, 0, nullptr},
+        {"Esc answers it", [](ScriptedTerminal& t) { t.key(Key::Esc); }, 1, nullptr},
+    };
+    int before = 0;
+    for (const Step& s : steps) {
+        term.then([&] { before = term.frames(); });
+        s.input(term);
+        term.then([&] {
+            EXPECT_EQ(term.frames() - before, s.frames) << s.name;
+            if (s.check) {
+                SCOPED_TRACE(s.name);
+                s.check();
+            }
+        });
+    }
+    EXPECT_EQ(run(), StillRunning);
 }
 
 }  // namespace
