@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "tests/scenarios/harness.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 using platform::Key;
 using platform::ScriptedTerminal;
 using scenarios::Session;
+using testing_support::pictureColours;
+using testing_support::pictureText;
 
 const std::vector<std::string> StatusLabels = {
     "Label_Location", "Label_Date",  "Label_Credits", "Label_Malware", "Label_Debt",
@@ -135,55 +138,72 @@ TEST(LoadDialog, ControlsStandAtTheirCellsOverTheWholeScreen) {
     const platform::Screen& screen = s.term.lastFrame();
 
     // No border, no title: the window's own colours from the very first cell.
-    EXPECT_EQ(screen.at(0, 0).ch, U' ');
-    EXPECT_EQ(screen.at(0, 0).attr, platform::attribute(8, 13));
-    EXPECT_EQ(screen.at(23, 40).attr, platform::attribute(8, 13));
-    EXPECT_EQ(screen.rowText(0), std::string(80, ' '));
-
-    // Label_Save, with P as its access key drawn highlighted.
-    EXPECT_EQ(screen.rowText(1, 1, 40), "Please choose a *.SAV file to load game.");
-    EXPECT_EQ(screen.at(1, 2).attr, platform::attribute(8, 15));
-    EXPECT_NE(screen.at(1, 1).attr, screen.at(1, 2).attr);
-    EXPECT_EQ(platform::background(screen.at(1, 1).attr), 8);
-
-    // File_Saves: a box over rows 2 to 22, columns 1 to 15, its files inside.
-    EXPECT_EQ(screen.at(2, 1).ch, platform::box::TopLeft);
-    EXPECT_EQ(screen.at(22, 15).ch, platform::box::BottomRight);
-    EXPECT_EQ(screen.rowText(3, 2, 10), "MYGAME.SAV");
-    EXPECT_EQ(platform::foreground(screen.at(3, 2).attr), 15);
-
-    // The three buttons, three rows each from rows 3, 6 and 9 at columns 18 to 29.
-    struct ButtonCell {
-        int top;
-        std::string caption;
-    };
-    for (const ButtonCell& b :
-         {ButtonCell{3, "Load"}, ButtonCell{6, "Delete"}, ButtonCell{9, "Cancel"}}) {
-        SCOPED_TRACE(b.caption);
-        EXPECT_EQ(screen.at(b.top, 18).ch, platform::box::TopLeft);
-        EXPECT_EQ(screen.at(b.top + 2, 29).ch, platform::box::BottomRight);
-        const int col = 18 + (12 - static_cast<int>(b.caption.size())) / 2;
-        EXPECT_EQ(screen.rowText(b.top + 1, col, static_cast<int>(b.caption.size())), b.caption);
-        EXPECT_EQ(platform::background(screen.at(b.top + 1, col + 1).attr), 8);
-    }
-
-    // Label_Stats: a box over rows 3 to 22, columns 31 to 77, with its title on
-    // the top line from column 32.
-    EXPECT_EQ(screen.at(3, 31).ch, platform::box::TopLeft);
-    EXPECT_EQ(screen.at(3, 77).ch, platform::box::TopRight);
-    EXPECT_EQ(screen.at(22, 31).ch, platform::box::BottomLeft);
-    EXPECT_EQ(screen.at(22, 77).ch, platform::box::BottomRight);
-    EXPECT_EQ(screen.at(3, 31).attr, platform::attribute(8, 14));
-    EXPECT_EQ(screen.rowText(3, 32, 36), "Stats for currently selected file...");
-    EXPECT_EQ(screen.at(3, 32).attr, platform::attribute(8, 14));
-    EXPECT_EQ(screen.rowText(10, 32, 45), std::string(45, ' '));
-
-    // The help line along the bottom row, centred, light blue.
-    const int helpCol = (80 - static_cast<int>(SavesHelp.size())) / 2;
-    EXPECT_EQ(screen.rowText(24, helpCol, static_cast<int>(SavesHelp.size())), SavesHelp);
-    EXPECT_EQ(screen.rowText(24, 0, helpCol), std::string(static_cast<size_t>(helpCol), ' '));
-    EXPECT_EQ(screen.at(24, 0).attr, platform::attribute(9, 15));
-    EXPECT_EQ(screen.at(24, 79).attr, platform::attribute(9, 15));
+    // Label_Save with its access key P; File_Saves, a box over rows 2 to 22,
+    // columns 1 to 15, its files inside; the three buttons, three rows each
+    // from rows 3, 6 and 9 at columns 18 to 29, each caption centred with its
+    // access key highlighted; Label_Stats, a box over rows 3 to 22, columns 31
+    // to 77, with its title on the top line from column 32; the help line
+    // along the bottom row, centred.
+    EXPECT_EQ(pictureText(screen, {0, 0, 25, 80}),
+              "                                                                                \n"
+              " Please choose a *.SAV file to load game.                                       \n"
+              " ┌─────────────┐                                                                \n"
+              " │MYGAME.SAV   │  ┌──────────┐ ┌Stats for currently selected file...─────────┐  \n"
+              " │             │  │   Load   │ │                                             │  \n"
+              " │             │  └──────────┘ │                                             │  \n"
+              " │             │  ┌──────────┐ │                                             │  \n"
+              " │             │  │  Delete  │ │                                             │  \n"
+              " │             │  └──────────┘ │                                             │  \n"
+              " │             │  ┌──────────┐ │                                             │  \n"
+              " │             │  │  Cancel  │ │                                             │  \n"
+              " │             │  └──────────┘ │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " └─────────────┘               └─────────────────────────────────────────────┘  \n"
+              "                                                                                \n"
+              "               Save files are located within the SAVE directory.                \n");
+    // The window's colours (.), white (w) and yellow (y) on its grey, the
+    // buttons' borders (g), the help line's light blue (h).
+    using platform::attribute;
+    EXPECT_EQ(pictureColours(screen, {0, 0, 25, 80},
+                             {{'.', attribute(8, 13)},
+                              {'w', attribute(8, 15)},
+                              {'y', attribute(8, 14)},
+                              {'g', attribute(8, 7)},
+                              {'h', attribute(9, 15)}}),
+              "................................................................................\n"
+              ".ywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.....................\n"
+              ".wwwwwwwwwwwwwww................................................................\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gwwwywwwwwwg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gwwywwwwwwwg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gwwywwwwwwwg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              "................................................................................\n"
+              "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh\n");
 }
 
 TEST(LoadDialog, TheHelpLineFollowsTheFocusAlongTheTabOrder) {

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "tests/scenarios/harness.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 using platform::Key;
 using platform::ScriptedTerminal;
 using scenarios::Session;
+using testing_support::pictureColours;
+using testing_support::pictureText;
 
 const std::vector<std::string> Destinations = {
     "Bangladesh",     "Belarus",   "Brazil",         "Canada",        "China",
@@ -78,73 +81,62 @@ TEST(TravelDialog, WindowFrameTitleAndControlsStandAtTheirCells) {
     Session s;
     pressJet(startNewGame(s.term)).then([&] {
         ASSERT_EQ(s.probe.activeForm(), "Fjet");
-        const platform::Screen& screen = s.probe.screen();
-        // The border: rows 4 to 20, columns 9 to 71.
-        EXPECT_EQ(screen.at(4, 9).ch, platform::box::TopLeft);
-        EXPECT_EQ(screen.at(4, 71).ch, platform::box::TopRight);
-        EXPECT_EQ(screen.at(20, 9).ch, platform::box::BottomLeft);
-        EXPECT_EQ(screen.at(20, 71).ch, platform::box::BottomRight);
-        for (int row = 5; row <= 19; ++row) {
-            EXPECT_EQ(screen.at(row, 9).ch, platform::box::Vertical) << "row " << row;
-            EXPECT_EQ(screen.at(row, 71).ch, platform::box::Vertical) << "row " << row;
-        }
-        EXPECT_EQ(screen.at(20, 40).ch, platform::box::Horizontal);
-        EXPECT_NE(screen.rowText(4, 10, 61).find("Let's get out of here!"), std::string::npos)
-            << screen.rowText(4);
-        // The client area in the window's colours.
-        EXPECT_EQ(screen.at(ClientTop, ClientLeft).ch, U' ');
-        EXPECT_EQ(screen.at(ClientTop, ClientLeft).attr, platform::attribute(8, 13));
-        EXPECT_EQ(screen.at(19, 70).attr, platform::attribute(8, 13));
         // Outside the dialog the main window still shows.
-        EXPECT_EQ(screen.rowText(0, 0, 6), " Game ");
+        EXPECT_EQ(s.probe.screen().rowText(0, 0, 6), " Game ");
     });
     expectRunningWithoutFailure(s);
 
+    // The window over rows 4 to 20, columns 9 to 71, its client area from
+    // (5, 10): the labels, the combo box with the focus (its drop-down button
+    // grey), Label_LocationInfo's box, and the two buttons, three rows by
+    // twelve columns, each caption centred with its access key highlighted.
     const platform::Screen& screen = s.term.lastFrame();
-    struct LabelCell {
-        int clientRow, clientCol;
-        std::string text;
-        int bg, fg;
-    };
-    const LabelCell labels[] = {
-        {1, 2, "Where would you like to go?", 8, 13},
-        {3, 2, "Choose Country", 0, 15},
-        {5, 2, "Information...", 0, 15},
-    };
-    for (const LabelCell& label : labels) {
-        SCOPED_TRACE(label.text);
-        const int row = ClientTop + label.clientRow;
-        const int col = ClientLeft + label.clientCol;
-        EXPECT_EQ(screen.rowText(row, col, static_cast<int>(label.text.size())), label.text);
-        EXPECT_EQ(screen.at(row, col).attr, platform::attribute(label.bg, label.fg));
-    }
-
-    // Label_LocationInfo: a bordered box over client rows 6 to 13, columns 2 to 58.
-    EXPECT_EQ(screen.at(ClientTop + 6, ClientLeft + 2).ch, platform::box::TopLeft);
-    EXPECT_EQ(screen.at(ClientTop + 13, ClientLeft + 58).ch, platform::box::BottomRight);
-    EXPECT_EQ(screen.at(ClientTop + 6, ClientLeft + 2).attr, platform::attribute(0, 15));
-    EXPECT_EQ(screen.at(ClientTop + 9, ClientLeft + 30).attr, platform::attribute(0, 15));
-
-    // The buttons: three rows by twelve columns at client columns 32 and 46, the
-    // caption centred on the middle row with its access key highlighted.
-    struct ButtonCell {
-        int clientCol;
-        std::string caption;
-    };
-    for (const ButtonCell& button : {ButtonCell{32, "Cancel"}, ButtonCell{46, "Go!"}}) {
-        SCOPED_TRACE(button.caption);
-        const int left = ClientLeft + button.clientCol;
-        EXPECT_EQ(screen.at(ClientTop + 1, left).ch, platform::box::TopLeft);
-        EXPECT_EQ(screen.at(ClientTop + 3, left + 11).ch, platform::box::BottomRight);
-        const int captionCol = left + (12 - static_cast<int>(button.caption.size())) / 2;
-        EXPECT_EQ(
-            screen.rowText(ClientTop + 2, captionCol, static_cast<int>(button.caption.size())),
-            button.caption);
-        EXPECT_EQ(platform::background(screen.at(ClientTop + 2, captionCol).attr), 8);
-        EXPECT_NE(screen.at(ClientTop + 2, captionCol).attr,
-                  screen.at(ClientTop + 2, captionCol + 1).attr)
-            << "the access key stands out";
-    }
+    const platform::Rect window{4, 9, 17, 63};
+    EXPECT_EQ(pictureText(screen, window),
+              "┌[-]─────────────── Let's get out of here! ───────────────────┐\n"
+              "│                                                             │\n"
+              "│  Where would you like to go?   ┌──────────┐  ┌──────────┐   │\n"
+              "│                                │  Cancel  │  │   Go!    │   │\n"
+              "│  Choose Country            ↓   └──────────┘  └──────────┘   │\n"
+              "│                                                             │\n"
+              "│  Information...                                             │\n"
+              "│  ┌───────────────────────────────────────────────────────┐  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  └───────────────────────────────────────────────────────┘  │\n"
+              "│                                                             │\n"
+              "└─────────────────────────────────────────────────────────────┘\n");
+    // The window's colours (.), white on black (w), the buttons' borders (g),
+    // captions (f) and access keys (y), the drop-down button (d).
+    using platform::attribute;
+    EXPECT_EQ(pictureColours(screen, window,
+                             {{'.', attribute(8, 13)},
+                              {'w', attribute(0, 15)},
+                              {'g', attribute(8, 7)},
+                              {'f', attribute(8, 15)},
+                              {'y', attribute(8, 14)},
+                              {'d', attribute(7, 0)}}),
+              "...............................................................\n"
+              "...............................................................\n"
+              ".................................gggggggggggg..gggggggggggg....\n"
+              ".................................gffyfffffffg..gfffyffffffg....\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwd...gggggggggggg..gggggggggggg....\n"
+              "...............................................................\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...............................................................\n"
+              "...............................................................\n");
 }
 
 TEST(TravelDialog, ListsTheTwentyFiveDestinationsInTheirOrderWithNothingChosen) {
