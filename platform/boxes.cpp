@@ -3,19 +3,11 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
-
-constexpr std::uint8_t BoxBody = attribute(7, 0);
-constexpr std::uint8_t BoxTitle = attribute(7, 1);
-constexpr std::uint8_t ButtonNormal = attribute(7, 0);
-constexpr std::uint8_t ButtonKeyNormal = attribute(7, 4);
-constexpr std::uint8_t ButtonFocus = attribute(2, 15);
-constexpr std::uint8_t ButtonKeyFocus = attribute(2, 14);
-constexpr std::uint8_t FieldNormal = attribute(1, 15);
-constexpr std::uint8_t FieldSelected = attribute(3, 0);
 
 constexpr int MessageTextWidth = 60;
 constexpr int InputTextWidth = 60;
@@ -90,28 +82,28 @@ ModalBox::Layout ModalBox::layOut(const BoxView& view) {
 
 void ModalBox::draw(Screen& screen) const {
     const Layout& l = layout_;
-    screen.fill(l.box, U' ', BoxBody);
-    screen.frame(l.box, BoxBody);
-    drawBorderTitle(screen, l.box, view_.title, BoxTitle);
+    screen.fill(l.box, U' ', look::BoxBody);
+    screen.frame(l.box, look::BoxBody);
+    drawBorderTitle(screen, l.box, view_.title, look::BoxTitle);
     for (size_t i = 0; i < l.lines.size(); ++i)
-        screen.text(l.textTop + static_cast<int>(i), l.box.left + 2, l.lines[i], BoxBody);
+        screen.text(l.textTop + static_cast<int>(i), l.box.left + 2, l.lines[i], look::BoxBody);
     if (view_.input) {
         const Rect field = fieldRect();
-        screen.fill(field, U' ', FieldNormal);
+        screen.fill(field, U' ', look::Field);
         const bool selected = field_.selected() && !field_.text().empty();
         screen.text(field.top, field.left, field_.shownText(),
-                    selected ? FieldSelected : FieldNormal, field.width);
+                    selected ? look::FieldSelected : look::Field, field.width);
         if (focus_ == 0) screen.setCursor(field.top, field.left + field_.cursorCell());
     }
     for (size_t i = 0; i < l.buttons.size(); ++i) {
         const bool focused = buttonOfFocus() == static_cast<int>(i);
         const AccessCaption caption = parseAccessKey(view_.buttons[i]);
         const Rect& r = l.buttons[i];
-        const std::uint8_t a = focused ? ButtonFocus : ButtonNormal;
-        screen.text(r.top, r.left, U"[ ", a);
+        const std::uint8_t a = focused ? look::BoxButtonFocus : look::BoxButton;
+        screen.text(r.top, r.left, look::BoxButtonOpen, a);
         const int shown = drawAccessText(screen, r.top, r.left + 2, caption, a,
-                                         focused ? ButtonKeyFocus : ButtonKeyNormal);
-        screen.text(r.top, r.left + 2 + shown, U" ]", a);
+                                         focused ? look::BoxButtonKeyFocus : look::BoxButtonKey);
+        screen.text(r.top, r.left + 2 + shown, look::BoxButtonClose, a);
     }
 }
 

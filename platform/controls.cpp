@@ -3,23 +3,11 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
-
-// The window layer's colours for what the design leaves to it.
-// A button keeps its design background; the focus shows in its foreground.
-constexpr int ButtonBorder = 7;
-constexpr int ButtonText = 15;
-constexpr int ButtonKey = 14;
-constexpr int ButtonFocusBorder = 14;
-constexpr int ButtonFocusText = 14;
-constexpr int ButtonFocusKey = 15;
-// A list keeps its design colours; its selected item is reversed while it has
-// the focus and grey while it has not.
-constexpr std::uint8_t UnfocusedSelection = attribute(7, 0);
-constexpr std::uint8_t DropButton = attribute(7, 0);
 
 bool isWheel(MouseButton button) {
     return button == MouseButton::WheelDown || button == MouseButton::WheelUp;
@@ -49,7 +37,7 @@ Reaction shownChange(const ItemList& list, Change change) {
 }  // namespace
 
 std::uint8_t accessKeyAttr(int bg, int fg) {
-    return attribute(bg, fg == 15 ? 14 : 15);
+    return look::labelKey(bg, fg);
 }
 
 Control::Control(const ControlDesign& design, Rect rect)
@@ -90,15 +78,15 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
     const int bg = design().bg;
     const bool focus = state.focused && state.formActive;
-    screen.fill(rect(), U' ', attribute(bg, ButtonText));
-    screen.frame(rect(), attribute(bg, focus ? ButtonFocusBorder : ButtonBorder));
+    screen.fill(rect(), U' ', attribute(bg, look::ButtonText));
+    screen.frame(rect(), attribute(bg, focus ? look::ButtonFocusBorder : look::ButtonBorder));
     const Rect inner = rect().height >= 3 ? rect().inner() : rect();
     const Rect middle{inner.top + (inner.height - 1) / 2, inner.left, 1, inner.width};
     AccessCaption parsed = parseAccessKey(caption());
     const int n = std::min(textWidth(parsed.text), middle.width);
     const int col = middle.left + alignedColumn(n, middle.width, Align::Center);
-    const std::uint8_t text = attribute(bg, focus ? ButtonFocusText : ButtonText);
-    const std::uint8_t key = attribute(bg, focus ? ButtonFocusKey : ButtonKey);
+    const std::uint8_t text = attribute(bg, focus ? look::ButtonFocusText : look::ButtonText);
+    const std::uint8_t key = attribute(bg, focus ? look::ButtonFocusKey : look::ButtonKey);
     drawAccessText(screen, middle.top, col, parsed, text, key, n);
 }
 
@@ -117,7 +105,7 @@ void ListControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
     const auto& d = design();
     const bool focus = state.focused && state.formActive;
-    list_.draw(screen, rect(), attr(), focus ? attribute(d.fg, d.bg) : UnfocusedSelection);
+    list_.draw(screen, rect(), attr(), focus ? attribute(d.fg, d.bg) : look::UnfocusedSelection);
 }
 
 Reaction ListControl::onKey(const KeyPress& key) {
@@ -200,7 +188,7 @@ void ComboControl::draw(Screen& screen, const DrawState& state) const {
     screen.fill(row, U' ', attr());
     const int textWidth = fieldWidth(rect());
     if (textWidth > 0) screen.text(row.top, row.left, field_.shownText(), attr(), textWidth);
-    screen.put(row.top, row.right(), box::ArrowDown, DropButton);
+    screen.put(row.top, row.right(), look::DropButtonMark, look::DropButton);
     if (state.focused && state.takesInput && textWidth > 0)
         screen.setCursor(row.top, row.left + field_.cursorCell());
 }

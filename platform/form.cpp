@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
-namespace {
-
-// The control-menu box at the left of a bordered window's top border.
-constexpr std::u32string_view ControlBoxText = U"[-]";
-
-}  // namespace
+namespace {}  // namespace
 
 Form::Form(const FormDefinition& definition, std::int64_t now) : def_(definition) {
     const WindowDesign& w = def_.window;
@@ -271,7 +267,7 @@ void Form::draw(Screen& screen, bool active, bool takesInput) const {
     if (w.border) {
         screen.frame(rect_, a);
         if (!w.caption.empty()) drawBorderTitle(screen, rect_, w.caption, a);
-        if (w.controlBox) screen.text(rect_.top, rect_.left + 1, ControlBoxText, a);
+        if (w.controlBox) screen.text(rect_.top, rect_.left + 1, look::ControlBoxText, a);
     }
     if (menu_) menu_->drawBar(screen);
     for (size_t i = 0; i < controls_.size(); ++i) {

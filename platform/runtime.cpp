@@ -10,6 +10,7 @@
 #include "platform/form.h"
 #include "platform/form_stack.h"
 #include "platform/interpreter.h"
+#include "platform/look.h"
 
 namespace platform {
 namespace {
@@ -67,7 +68,7 @@ class OnExit {
 // The forms back to front, then the boxes over them.
 void compose(Screen& screen, const FormStack& forms,
              const std::vector<std::unique_ptr<ModalBox>>& boxes) {
-    screen.clear(attribute(0, 7));
+    screen.clear(look::Desktop);
     screen.hideCursor();
     const Form* active = forms.active();
     // The focus still shows under a menu or a box; only the cursor goes.
