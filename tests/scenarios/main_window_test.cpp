@@ -13,6 +13,7 @@
 
 #include "platform/screen.h"
 #include "tests/scenarios/harness.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ using platform::ScriptedTerminal;
 using platform::StillRunning;
 using scenarios::GameDir;
 using scenarios::Session;
+using testing_support::pictureColours;
+using testing_support::pictureText;
 
 constexpr std::string_view NoGameText =
     "No active game detected. Please use Game --> New... in the top menu bar.";
@@ -104,30 +107,21 @@ TEST(MainWindowFirstFrame, LabelsShowTheirDesignCaptionsInTheirColours) {
 TEST(MainWindowFirstFrame, ActivityBoxIsBorderedWithItsDesignTextOnItsFirstRow) {
     Session s;
     const Screen frame = firstFrame(s);
-    const std::string activity = "Use \"Game -> New...\" to start a new game!";
-    ASSERT_EQ(activity.size(), 41u);
-
-    // Screen rows 8 to 12, columns 1 to 74; the text area is one cell in.
-    EXPECT_EQ(frame.at(8, 1).ch, platform::box::TopLeft);
-    EXPECT_EQ(frame.at(8, 74).ch, platform::box::TopRight);
-    EXPECT_EQ(frame.at(12, 1).ch, platform::box::BottomLeft);
-    EXPECT_EQ(frame.at(12, 74).ch, platform::box::BottomRight);
-    for (int col = 2; col <= 73; ++col) {
-        EXPECT_EQ(frame.at(8, col).ch, platform::box::Horizontal) << "column " << col;
-        EXPECT_EQ(frame.at(12, col).ch, platform::box::Horizontal) << "column " << col;
-    }
-    for (int row = 9; row <= 11; ++row) {
-        EXPECT_EQ(frame.at(row, 1).ch, platform::box::Vertical) << "row " << row;
-        EXPECT_EQ(frame.at(row, 74).ch, platform::box::Vertical) << "row " << row;
-    }
-    EXPECT_EQ(frame.rowText(9, 2, 72), activity + std::string(72 - activity.size(), ' '));
-    EXPECT_EQ(frame.rowText(10, 2, 72), std::string(72, ' '));
-    EXPECT_EQ(frame.rowText(11, 2, 72), std::string(72, ' '));
-    for (int row = 8; row <= 12; ++row) {
-        for (int col = 1; col <= 74; ++col) {
-            EXPECT_EQ(frame.at(row, col).attr, attribute(0, 2)) << row << "," << col;
-        }
-    }
+    // Screen rows 8 to 12, columns 1 to 74, all green on black; the text area
+    // is one cell in.
+    const platform::Rect box{8, 1, 5, 74};
+    EXPECT_EQ(pictureText(frame, box),
+              "┌────────────────────────────────────────────────────────────────────────┐\n"
+              "│Use \"Game -> New...\" to start a new game!                               │\n"
+              "│                                                                        │\n"
+              "│                                                                        │\n"
+              "└────────────────────────────────────────────────────────────────────────┘\n");
+    EXPECT_EQ(pictureColours(frame, box, {{'g', attribute(0, 2)}}),
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n");
 }
 
 TEST(MainWindowFirstFrame, ListHeadingsAreCentredWithTheirAccessKeyHighlighted) {
@@ -193,24 +187,61 @@ TEST(MainWindowFirstFrame, ListsAreEmptyBoxesInTheirColours) {
 }
 
 TEST(MainWindowFirstFrame, CreditStripReadsDownTheRightEdge) {
-    const std::vector<std::string> lines = {"K", "O", "R", "V", "A", "N", "T", "E", "",  "b",
-                                            "y", "",  "t", "h", "e", "",  "c", "r", "e", "w"};
     Session s;
     const Screen frame = firstFrame(s);
-    // Screen rows 1 to 24, columns 76 to 79; the text area is rows 2 to 23,
-    // columns 77 and 78.
-    EXPECT_EQ(frame.at(1, 76).ch, platform::box::TopLeft);
-    EXPECT_EQ(frame.at(24, 79).ch, platform::box::BottomRight);
-    for (int i = 0; i < 22; ++i) {
-        const std::string expected = i < static_cast<int>(lines.size()) ? lines[i] : "";
-        EXPECT_EQ(frame.rowText(2 + i, 77, 2), expected + std::string(2 - expected.size(), ' '))
-            << "text row " << i;
-    }
-    for (int row = 1; row <= 24; ++row) {
-        for (int col = 76; col <= 79; ++col) {
-            EXPECT_EQ(frame.at(row, col).attr, attribute(1, 15)) << row << "," << col;
-        }
-    }
+    // Screen rows 1 to 24, columns 76 to 79, white on blue; the text area is
+    // rows 2 to 23, columns 77 and 78, one letter a line.
+    const platform::Rect strip{1, 76, 24, 4};
+    EXPECT_EQ(pictureText(frame, strip),
+              "┌──┐\n"
+              "│K │\n"
+              "│O │\n"
+              "│R │\n"
+              "│V │\n"
+              "│A │\n"
+              "│N │\n"
+              "│T │\n"
+              "│E │\n"
+              "│  │\n"
+              "│b │\n"
+              "│y │\n"
+              "│  │\n"
+              "│t │\n"
+              "│h │\n"
+              "│e │\n"
+              "│  │\n"
+              "│c │\n"
+              "│r │\n"
+              "│e │\n"
+              "│w │\n"
+              "│  │\n"
+              "│  │\n"
+              "└──┘\n");
+    EXPECT_EQ(pictureColours(frame, strip, {{'w', attribute(1, 15)}}),
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n");
 }
 
 TEST(MainWindowFirstFrame, MenuBarShowsItsTitlesAndTheClockDesignCaption) {
