@@ -747,6 +747,33 @@ TEST_F(RuntimeTest, AnInputIsDrawnExactlyWhenItChangesSomething) {
         {"a right click on a button",
          [](ScriptedTerminal& t) { t.click(3, 34, MouseButton::Right); }, 0, nullptr},
         {"a click on a label", [](ScriptedTerminal& t) { t.click(1, 2); }, 0, nullptr},
+        {"Tab to a button", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1, nullptr},
+        {"Tab to the next", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1, nullptr},
+        {"Tab to the combo box", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1, nullptr},
+        {"End in its field", [](ScriptedTerminal& t) { t.key(Key::End); }, 1, nullptr},
+        {"typing in its field", [](ScriptedTerminal& t) { t.type("!"); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {11, 0, 1, 20}), "Choose!            ↓\n");
+         }},
+        {"a paste into its field", [](ScriptedTerminal& t) { t.bytes("\x1b[200~?\x1b[201~"); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {11, 0, 1, 20}), "Choose!?           ↓\n");
+         }},
+        {"Down takes its first item", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {11, 0, 1, 20}), "one                ↓\n");
+         }},
+        {"F4 drops its list down", [](ScriptedTerminal& t) { t.key(Key::F4); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {12, 0, 3, 20}),
+                       "┌──────────────────┐\n"
+                       "│one               │\n"
+                       "│two               │\n");
+         }},
+        {"Esc closes it", [](ScriptedTerminal& t) { t.key(Key::Esc); }, 1,
+         [&] {
+             EXPECT_NE(pictureText(probe.screen(), {12, 0, 1, 1}), "┌\n");
+         }},
         {"Alt+F opens the menu", [](ScriptedTerminal& t) { t.alt('f'); }, 1, nullptr},
         {"Down moves its highlight", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
          [&] {
