@@ -7,7 +7,6 @@
 #include "platform/text.h"
 
 namespace platform {
-namespace {}  // namespace
 
 Form::Form(const FormDefinition& definition, std::int64_t now) : def_(definition) {
     const WindowDesign& w = def_.window;
