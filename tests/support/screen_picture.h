@@ -8,7 +8,7 @@
 //               "┌──────┐\n"
 //               "│apple │\n"
 //               "└──────┘\n");
-//     EXPECT_EQ(pictureColours(screen, {3, 1, 1, 6}, {{'h', attribute(9, 0)}, {'n', attribute(0, 9)}}),
+//     EXPECT_EQ(pictureColours(screen, {3, 1, 1, 6}, {{'h', attribute(9, 0)}}),
 //               "hhhhhh\n");
 
 #include <cstdint>
