@@ -30,6 +30,7 @@
 #include "platform/screen.h"
 #include "platform/scripted_terminal.h"
 #include "platform/text.h"
+#include "tests/support/runtime_probe.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ struct Headless {
     platform::FakeClock clock;
     platform::ScriptedTerminal term{clock};
     platform::Runtime rt;
+    platform::RuntimeProbe probe{rt};
 };
 
 // ---- Start-up and frame composition ---------------------------------------------
@@ -60,7 +62,7 @@ void startUp(benchmark::State& state, const fs::path& dir) {
     for (auto _ : state) {
         Headless h(dir);
         h.run();
-        benchmark::DoNotOptimize(h.rt.screen());
+        benchmark::DoNotOptimize(h.probe.screen());
     }
 }
 
@@ -69,8 +71,8 @@ void renderMainWindow(benchmark::State& state, const fs::path& dir) {
     Headless h(dir);
     h.run();
     for (auto _ : state) {
-        h.rt.render();
-        benchmark::DoNotOptimize(h.rt.screen());
+        h.probe.render();
+        benchmark::DoNotOptimize(h.probe.screen());
     }
 }
 
@@ -78,10 +80,10 @@ void renderLoadDialog(benchmark::State& state, const fs::path& dir) {
     Headless h(dir);
     h.term.alt('g').type("l");
     h.run();
-    if (h.rt.activeForm() != "Fload") throw std::runtime_error("the load dialog did not open");
+    if (h.probe.activeForm() != "Fload") throw std::runtime_error("the load dialog did not open");
     for (auto _ : state) {
-        h.rt.render();
-        benchmark::DoNotOptimize(h.rt.screen());
+        h.probe.render();
+        benchmark::DoNotOptimize(h.probe.screen());
     }
 }
 
@@ -111,7 +113,7 @@ void changedCells(const platform::Screen& sent, const platform::Screen& screen,
 platform::Screen mainWindowScreen(const fs::path& dir) {
     Headless h(dir);
     h.run();
-    return h.rt.screen();
+    return h.probe.screen();
 }
 
 enum class Change { None, ClockTick, Everything };
@@ -339,7 +341,7 @@ void programFlood(benchmark::State& state, const fs::path& dir, Script wayThere,
         std::string reached;
         wayThere(h.term);
         h.term.then([&] {
-            reached = h.rt.topBox() ? h.rt.topBox()->title : h.rt.activeForm();
+            reached = h.probe.topBox() ? h.probe.topBox()->title : h.probe.activeForm();
             start = Clock::now();
         });
         if (arrives == Arrives::Pasted) {
@@ -351,7 +353,7 @@ void programFlood(benchmark::State& state, const fs::path& dir, Script wayThere,
         h.run();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (reached != window) throw std::runtime_error("the flood went to " + reached);
-        benchmark::DoNotOptimize(h.rt.screen());
+        benchmark::DoNotOptimize(h.probe.screen());
     }
 }
 

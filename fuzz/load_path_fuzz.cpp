@@ -24,6 +24,7 @@
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
 #include "platform/text.h"
+#include "tests/support/runtime_probe.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     fuzz::check(status == platform::StillRunning || status == 0, "a saved game ended the program");
     fuzz::check(term.failureLines().empty(), "a saved game made the program fail");
-    const bool loaded = !rt.isLoaded("Fload");
+    const bool loaded = !platform::RuntimeProbe(rt).isLoaded("Fload");
     const bool wholeRecord = lineCount(savedGame) >= game::RecordLineCount;
     fuzz::check(loaded == wholeRecord, "a whole record refused, or a short one loaded");
     if (loaded) {
@@ -101,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     } else {
         fuzz::check(!fileExists(game::ActiveGameFile), "a refused load left an active game");
     }
-    checkScreen(rt.screen());
+    checkScreen(platform::RuntimeProbe(rt).screen());
     return 0;
 }

@@ -3,19 +3,11 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
-
-constexpr std::uint8_t BoxBody = attribute(7, 0);
-constexpr std::uint8_t BoxTitle = attribute(7, 1);
-constexpr std::uint8_t ButtonNormal = attribute(7, 0);
-constexpr std::uint8_t ButtonKeyNormal = attribute(7, 4);
-constexpr std::uint8_t ButtonFocus = attribute(2, 15);
-constexpr std::uint8_t ButtonKeyFocus = attribute(2, 14);
-constexpr std::uint8_t FieldNormal = attribute(1, 15);
-constexpr std::uint8_t FieldSelected = attribute(3, 0);
 
 constexpr int MessageTextWidth = 60;
 constexpr int InputTextWidth = 60;
@@ -90,28 +82,28 @@ ModalBox::Layout ModalBox::layOut(const BoxView& view) {
 
 void ModalBox::draw(Screen& screen) const {
     const Layout& l = layout_;
-    screen.fill(l.box, U' ', BoxBody);
-    screen.frame(l.box, BoxBody);
-    drawBorderTitle(screen, l.box, view_.title, BoxTitle);
+    screen.fill(l.box, U' ', look::BoxBody);
+    screen.frame(l.box, look::BoxBody);
+    drawBorderTitle(screen, l.box, view_.title, look::BoxTitle);
     for (size_t i = 0; i < l.lines.size(); ++i)
-        screen.text(l.textTop + static_cast<int>(i), l.box.left + 2, l.lines[i], BoxBody);
+        screen.text(l.textTop + static_cast<int>(i), l.box.left + 2, l.lines[i], look::BoxBody);
     if (view_.input) {
         const Rect field = fieldRect();
-        screen.fill(field, U' ', FieldNormal);
+        screen.fill(field, U' ', look::Field);
         const bool selected = field_.selected() && !field_.text().empty();
         screen.text(field.top, field.left, field_.shownText(),
-                    selected ? FieldSelected : FieldNormal, field.width);
+                    selected ? look::FieldSelected : look::Field, field.width);
         if (focus_ == 0) screen.setCursor(field.top, field.left + field_.cursorCell());
     }
     for (size_t i = 0; i < l.buttons.size(); ++i) {
         const bool focused = buttonOfFocus() == static_cast<int>(i);
         const AccessCaption caption = parseAccessKey(view_.buttons[i]);
         const Rect& r = l.buttons[i];
-        const std::uint8_t a = focused ? ButtonFocus : ButtonNormal;
-        screen.text(r.top, r.left, U"[ ", a);
+        const std::uint8_t a = focused ? look::BoxButtonFocus : look::BoxButton;
+        screen.text(r.top, r.left, look::BoxButtonOpen, a);
         const int shown = drawAccessText(screen, r.top, r.left + 2, caption, a,
-                                         focused ? ButtonKeyFocus : ButtonKeyNormal);
-        screen.text(r.top, r.left + 2 + shown, U" ]", a);
+                                         focused ? look::BoxButtonKeyFocus : look::BoxButtonKey);
+        screen.text(r.top, r.left + 2 + shown, look::BoxButtonClose, a);
     }
 }
 
@@ -124,47 +116,49 @@ CellPos ModalBox::focusCell() const {
     return {button.top, button.left + 2};
 }
 
-void ModalBox::followField(EditResult result) {
+bool ModalBox::followField(EditResult result) {
     if (result == EditResult::TextChanged) view_.field = encodeUtf8(field_.text());
+    return result != EditResult::NotAnEdit;
 }
 
-void ModalBox::onKey(const KeyPress& key) {
+bool ModalBox::onKey(const KeyPress& key) {
     const int buttons = static_cast<int>(view_.buttons.size());
     // Esc answers No, Cancel, or closes an OK box without a button.
     if (key.key == Key::Esc) return press(yesNo_ || view_.input ? buttons - 1 : -1);
     const bool back = key.key == Key::BackTab || (key.key == Key::Tab && key.shift);
     if ((key.key == Key::Tab && !back) || (key.key == Key::Right && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + 1) % focusCount();
-        return;
+        return true;
     }
     if (back || (key.key == Key::Left && buttonOfFocus() >= 0)) {
         focus_ = (focus_ + focusCount() - 1) % focusCount();
-        return;
+        return true;
     }
     if (yesNo_ && isYesNoKey(key, U'Y')) return press(0);
     if (yesNo_ && isYesNoKey(key, U'N')) return press(1);
     if (buttonOfFocus() < 0) {
         // The input box's field has the focus: Enter is OK.
         if (key.key == Key::Enter) return press(0);
-        if (!key.alt && key.key != Key::Ctrl) followField(field_.onKey(key));
-        return;
+        return !key.alt && key.key != Key::Ctrl && followField(field_.onKey(key));
     }
-    if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' ')) press(buttonOfFocus());
+    if (key.key == Key::Enter || (key.key == Key::Char && key.ch == U' '))
+        return press(buttonOfFocus());
+    return false;
 }
 
-void ModalBox::onPaste(const Paste& piece) {
-    if (buttonOfFocus() >= 0) return;
-    followField(field_.paste(piece));
+bool ModalBox::onPaste(const Paste& piece) {
+    if (buttonOfFocus() >= 0) return false;
+    return followField(field_.paste(piece));
 }
 
-void ModalBox::onClick(const MouseClick& click) {
-    if (click.button != MouseButton::Left) return;
+bool ModalBox::onClick(const MouseClick& click) {
+    if (click.button != MouseButton::Left) return false;
     for (size_t i = 0; i < layout_.buttons.size(); ++i)
         if (layout_.buttons[i].contains(click.row, click.col)) return press(static_cast<int>(i));
-    if (view_.input && fieldRect().contains(click.row, click.col)) {
-        focus_ = 0;
-        field_.clickAt(click.col - fieldRect().left);
-    }
+    if (!view_.input || !fieldRect().contains(click.row, click.col)) return false;
+    focus_ = 0;
+    field_.clickAt(click.col - fieldRect().left);
+    return true;
 }
 
 }  // namespace platform

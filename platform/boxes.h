@@ -25,10 +25,12 @@ class ModalBox {
     // Where the cursor rests: the focused button's first letter, or the field's
     // insertion point.
     CellPos focusCell() const;
-    void onKey(const KeyPress& key);
-    void onClick(const MouseClick& click);
+    // Each answers whether the box shows something else now (a box that ends
+    // is taken off the screen by whoever runs it).
+    bool onKey(const KeyPress& key);
+    bool onClick(const MouseClick& click);
     // Typed into the input box's field when it has the focus; nothing otherwise.
-    void onPaste(const Paste& piece);
+    bool onPaste(const Paste& piece);
 
     bool finished() const { return chosen_.has_value(); }
     // The index of the button chosen; -1 for a box closed with Esc.
@@ -49,12 +51,16 @@ class ModalBox {
         return static_cast<int>(view_.buttons.size()) + (view_.input ? 1 : 0);
     }
     int buttonOfFocus() const { return view_.input ? focus_ - 1 : focus_; }
-    void press(int button) { chosen_ = button; }
+    bool press(int button) {
+        chosen_ = button;
+        return true;
+    }
     Rect fieldRect() const {
         return {layout_.fieldRow, layout_.box.left + 2, 1, layout_.box.width - 4};
     }
-    // The view follows the field when a key or a paste changed its text.
-    void followField(EditResult result);
+    // The view follows the field when a key or a paste changed its text; true
+    // for any edit, which may also have moved the insertion point.
+    bool followField(EditResult result);
 
     BoxView view_;
     bool yesNo_ = false;

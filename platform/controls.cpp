@@ -3,23 +3,11 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
-
-// The window layer's colours for what the design leaves to it.
-// A button keeps its design background; the focus shows in its foreground.
-constexpr int ButtonBorder = 7;
-constexpr int ButtonText = 15;
-constexpr int ButtonKey = 14;
-constexpr int ButtonFocusBorder = 14;
-constexpr int ButtonFocusText = 14;
-constexpr int ButtonFocusKey = 15;
-// A list keeps its design colours; its selected item is reversed while it has
-// the focus and grey while it has not.
-constexpr std::uint8_t UnfocusedSelection = attribute(7, 0);
-constexpr std::uint8_t DropButton = attribute(7, 0);
 
 bool isWheel(MouseButton button) {
     return button == MouseButton::WheelDown || button == MouseButton::WheelUp;
@@ -37,10 +25,19 @@ int clickedItem(ItemList& list, const Rect& box, const MouseClick& click) {
     return list.indexAtRow(click.row - inner.top);
 }
 
+// Handled when what the list shows changed: its selection or its first row.
+template <typename Change>
+Reaction shownChange(const ItemList& list, Change change) {
+    const int selected = list.selected();
+    const int top = list.top();
+    change();
+    return list.selected() != selected || list.top() != top ? Reaction::Handled : Reaction::Ignored;
+}
+
 }  // namespace
 
 std::uint8_t accessKeyAttr(int bg, int fg) {
-    return attribute(bg, fg == 15 ? 14 : 15);
+    return look::labelKey(bg, fg);
 }
 
 Control::Control(const ControlDesign& design, Rect rect)
@@ -107,12 +104,12 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
     const int bg = design().bg;
     const bool focus = state.focused && state.formActive;
-    screen.fill(rect(), U' ', attribute(bg, ButtonText));
-    screen.frame(rect(), attribute(bg, focus ? ButtonFocusBorder : ButtonBorder));
+    screen.fill(rect(), U' ', attribute(bg, look::ButtonText));
+    screen.frame(rect(), attribute(bg, focus ? look::ButtonFocusBorder : look::ButtonBorder));
     const AccessCaption parsed = parseAccessKey(caption());
     const CellPos start = captionStart();
-    const std::uint8_t text = attribute(bg, focus ? ButtonFocusText : ButtonText);
-    const std::uint8_t key = attribute(bg, focus ? ButtonFocusKey : ButtonKey);
+    const std::uint8_t text = attribute(bg, focus ? look::ButtonFocusText : look::ButtonText);
+    const std::uint8_t key = attribute(bg, focus ? look::ButtonFocusKey : look::ButtonKey);
     drawAccessText(screen, start.row, start.col, parsed, text, key,
                    shownWidth(parsed, middleRow(rect())));
 }
@@ -132,7 +129,7 @@ void ListControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
     const auto& d = design();
     const bool focus = state.focused && state.formActive;
-    list_.draw(screen, rect(), attr(), focus ? attribute(d.fg, d.bg) : UnfocusedSelection);
+    list_.draw(screen, rect(), attr(), focus ? attribute(d.fg, d.bg) : look::UnfocusedSelection);
 }
 
 std::optional<CellPos> ListControl::focusCell() const {
@@ -143,13 +140,13 @@ std::optional<CellPos> ListControl::focusCell() const {
 Reaction ListControl::onKey(const KeyPress& key) {
     const int moved = list_.movedSelection(key);
     if (moved < 0) return Reaction::Ignored;
-    list_.select(moved);
-    return Reaction::Handled;
+    return shownChange(list_, [&] { list_.select(moved); });
 }
 
 Reaction ListControl::onClick(const MouseClick& click) {
-    if (const int index = clickedItem(list_, rect(), click); index >= 0) list_.select(index);
-    return Reaction::Handled;
+    return shownChange(list_, [&] {
+        if (const int index = clickedItem(list_, rect(), click); index >= 0) list_.select(index);
+    });
 }
 
 // ---- File list ------------------------------------------------------------------
@@ -220,7 +217,7 @@ void ComboControl::draw(Screen& screen, const DrawState& state) const {
     screen.fill(row, U' ', attr());
     const int textWidth = fieldWidth(rect());
     if (textWidth > 0) screen.text(row.top, row.left, field_.shownText(), attr(), textWidth);
-    screen.put(row.top, row.right(), box::ArrowDown, DropButton);
+    screen.put(row.top, row.right(), look::DropButtonMark, look::DropButton);
     if (state.focused && state.takesInput && textWidth > 0)
         screen.setCursor(row.top, row.left + field_.cursorCell());
 }
@@ -247,8 +244,10 @@ void ComboControl::choose(int index) {
 }
 
 // The field's text is the caption: set as it is, the field keeps its own state.
-void ComboControl::followField(EditResult result) {
+// Any edit may have moved the insertion point or the selection.
+Reaction ComboControl::followField(EditResult result) {
     if (result == EditResult::TextChanged) Control::setCaption(encodeUtf8(field_.text()));
+    return result == EditResult::NotAnEdit ? Reaction::Ignored : Reaction::Handled;
 }
 
 Reaction ComboControl::onKey(const KeyPress& key) {
@@ -267,16 +266,16 @@ Reaction ComboControl::onKey(const KeyPress& key) {
                       (dropped_ && (key.key == Key::Home || key.key == Key::End));
     if (move) {
         const int moved = list_.movedSelection(key);
-        if (moved >= 0) choose(moved);
+        if (moved < 0) return Reaction::Ignored;
+        choose(moved);
         return Reaction::Handled;
     }
     if (!isEditKey(key.key)) return Reaction::Ignored;
-    followField(field_.onKey(key));
-    return Reaction::Handled;
+    return followField(field_.onKey(key));
 }
 
-void ComboControl::onPaste(const Paste& piece) {
-    followField(field_.paste(piece));
+Reaction ComboControl::onPaste(const Paste& piece) {
+    return followField(field_.paste(piece));
 }
 
 Reaction ComboControl::onClick(const MouseClick& click) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/design.h"
@@ -19,6 +20,8 @@
 
 namespace platform {
 
+// What an input did to a control: nothing (Ignored), changed what it shows
+// (Handled: the screen is drawn again), or clicked it (its Click handler runs).
 enum class Reaction { Ignored, Handled, Clicked };
 
 struct DrawState {
@@ -51,11 +54,12 @@ class Control {
     // The dropped-down part of a control, drawn over its neighbours.
     virtual void drawOverlay(Screen&, const DrawState&) const {}
     virtual bool overlayContains(int, int) const { return false; }
-    virtual void closeOverlay() {}
+    // False when nothing was dropped down.
+    virtual bool closeOverlay() { return false; }
     virtual Reaction onKey(const KeyPress&) { return Reaction::Ignored; }
     virtual Reaction onClick(const MouseClick&) { return Reaction::Ignored; }
     // Pasted text: only a control with an edit field takes it.
-    virtual void onPaste(const Paste&) {}
+    virtual Reaction onPaste(const Paste&) { return Reaction::Ignored; }
     // Called when the focus leaves the control.
     virtual void onBlur() {}
     // The items of a list box or a combo box; nullptr for other controls.
@@ -153,9 +157,9 @@ class ComboControl final : public Control {
     bool overlayContains(int row, int col) const override;
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick& click) override;
-    void onPaste(const Paste& piece) override;
+    Reaction onPaste(const Paste& piece) override;
     void onBlur() override { dropped_ = false; }
-    void closeOverlay() override { dropped_ = false; }
+    bool closeOverlay() override { return std::exchange(dropped_, false); }
     ItemList* itemList() override { return &list_; }
     const ItemList* itemList() const override { return &list_; }
     // A caption set from outside (a handler, a chosen item) is the field's new text.
@@ -165,7 +169,7 @@ class ComboControl final : public Control {
     Rect listRect() const;
     void choose(int index);
     // The caption follows the field when a key or a paste changed its text.
-    void followField(EditResult result);
+    Reaction followField(EditResult result);
 
     ItemList list_;
     LineEdit field_;

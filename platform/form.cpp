@@ -3,15 +3,10 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
-namespace {
-
-// The control-menu box at the left of a bordered window's top border.
-constexpr std::u32string_view ControlBoxText = U"[-]";
-
-}  // namespace
 
 Form::Form(const FormDefinition& definition, std::int64_t now) : def_(definition) {
     const WindowDesign& w = def_.window;
@@ -127,7 +122,22 @@ FormAction Form::chosen(std::optional<std::string> entry) {
     return {FormAction::Kind::Choose, nullptr, std::move(*entry)};
 }
 
+// What a key or a click did to the menu bar shows as a change of its place.
 FormAction Form::onKey(const KeyPress& key) {
+    const MenuBar::Place before = menuPlace();
+    FormAction action = keyAction(key);
+    if (menuPlace() != before) action.redraw = true;
+    return action;
+}
+
+FormAction Form::onClick(const MouseClick& click) {
+    const MenuBar::Place before = menuPlace();
+    FormAction action = clickAction(click);
+    if (menuPlace() != before) action.redraw = true;
+    return action;
+}
+
+FormAction Form::keyAction(const KeyPress& key) {
     if (menuOpen()) return chosen(menu_->onKey(key));
     if (key.key == Key::F10 && menu_) {
         menu_->select(0);
@@ -140,30 +150,37 @@ FormAction Form::onKey(const KeyPress& key) {
         return next ? FormAction{FormAction::Kind::Focus, next, {}} : FormAction{};
     }
     Control* target = focused();
-    if (target && target->onKey(key) == Reaction::Clicked)
-        return {FormAction::Kind::Click, target, {}};
-    return {};
+    if (!target) return {};
+    const Reaction reaction = target->onKey(key);
+    if (reaction == Reaction::Clicked) return {FormAction::Kind::Click, target, {}};
+    return {FormAction::Kind::None, nullptr, {}, reaction == Reaction::Handled};
 }
 
-FormAction Form::onClick(const MouseClick& click) {
+FormAction Form::clickAction(const MouseClick& click) {
     // An open menu takes every click: one outside it just closes it.
     if (menuOpen()) return chosen(menu_->onClick(click));
     Control* target = controlAt(click.row, click.col);
     // A click anywhere but in a dropped-down list closes it.
-    if (Control* f = focused(); f && f != target) f->closeOverlay();
-    if (menu_ && menu_->barContains(click.row)) return chosen(menu_->onClick(click));
-    if (!target || !target->canFocus()) return {};
-    return {FormAction::Kind::Touch, target, {}};
+    bool closed = false;
+    if (Control* f = focused(); f && f != target) closed = f->closeOverlay();
+    if (menu_ && menu_->barContains(click.row)) {
+        FormAction action = chosen(menu_->onClick(click));
+        action.redraw = closed;
+        return action;
+    }
+    if (!target || !target->canFocus()) return {FormAction::Kind::None, nullptr, {}, closed};
+    return {FormAction::Kind::Touch, target, {}, closed};
 }
 
-void Form::onPaste(const Paste& piece) {
-    if (menuOpen()) return;
-    if (Control* target = focused()) target->onPaste(piece);
+bool Form::onPaste(const Paste& piece) {
+    if (menuOpen()) return false;
+    Control* target = focused();
+    return target && target->onPaste(piece) == Reaction::Handled;
 }
 
-void Form::onWheel(const MouseClick& click) {
+bool Form::onWheel(const MouseClick& click) {
     Control* target = controlAt(click.row, click.col);
-    if (target && target->canFocus()) target->onClick(click);
+    return target && target->canFocus() && target->onClick(click) == Reaction::Handled;
 }
 
 // ---- Menu -------------------------------------------------------------------------
@@ -255,7 +272,7 @@ void Form::draw(Screen& screen, bool active, bool takesInput) const {
     if (w.border) {
         screen.frame(rect_, a);
         if (!w.caption.empty()) drawBorderTitle(screen, rect_, w.caption, a);
-        if (w.controlBox) screen.text(rect_.top, rect_.left + 1, ControlBoxText, a);
+        if (w.controlBox) screen.text(rect_.top, rect_.left + 1, look::ControlBoxText, a);
     }
     if (menu_) menu_->drawBar(screen);
     for (size_t i = 0; i < controls_.size(); ++i) {

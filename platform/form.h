@@ -31,7 +31,8 @@ struct FormAction {
     };
     Kind kind = Kind::None;
     Control* control = nullptr;
-    std::string entry;  // the menu entry chosen
+    std::string entry;    // the menu entry chosen
+    bool redraw = false;  // what the form shows changed
 };
 
 enum class NameMatch { Exact, IgnoringCase };
@@ -69,10 +70,12 @@ class Form {
     FormAction onKey(const KeyPress& key);
     // A left click on the form, which is already in front.
     FormAction onClick(const MouseClick& click);
-    // Goes to the focused control, unless a menu is open.
-    void onPaste(const Paste& piece);
+    // Goes to the focused control, unless a menu is open; true when that
+    // changed what the control shows.
+    bool onPaste(const Paste& piece);
     // The wheel scrolls the list under the pointer; nothing else answers it.
-    void onWheel(const MouseClick& click);
+    // True when the list moved.
+    bool onWheel(const MouseClick& click);
 
     // ---- Menu ----------------------------------------------------------------
     bool menuOpen() const { return menu_ && menu_->isOpen(); }
@@ -118,6 +121,9 @@ class Form {
     };
     CaptionOwner findCaption(std::string_view name, NameMatch match);
     static FormAction chosen(std::optional<std::string> entry);
+    FormAction keyAction(const KeyPress& key);
+    FormAction clickAction(const MouseClick& click);
+    MenuBar::Place menuPlace() const { return menu_ ? menu_->place() : MenuBar::Place{}; }
 
     const FormDefinition def_;  // a copy: the registry may grow while it is loaded
     Rect rect_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -156,8 +157,9 @@ void ItemList::draw(Screen& screen, const Rect& box, std::uint8_t normal,
         screen.fill({area.top + row, area.left, 1, area.width}, U' ', a);
         if (index < count()) screen.text(area.top + row, area.left, item(index), a, area.width);
     }
-    if (top_ > 0) screen.put(box.top + 1, box.right(), box::ArrowUp, normal);
-    if (top_ + rows_ < count()) screen.put(box.bottom() - 1, box.right(), box::ArrowDown, normal);
+    if (top_ > 0) screen.put(box.top + 1, box.right(), look::ScrollUpMark, normal);
+    if (top_ + rows_ < count())
+        screen.put(box.bottom() - 1, box.right(), look::ScrollDownMark, normal);
 }
 
 }  // namespace platform

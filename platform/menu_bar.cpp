@@ -3,15 +3,12 @@
 #include <algorithm>
 
 #include "platform/layout.h"
+#include "platform/look.h"
 #include "platform/text.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint8_t Bar = attribute(7, 0);
-constexpr std::uint8_t BarKey = attribute(7, 4);
-constexpr std::uint8_t Selected = attribute(0, 15);
-constexpr std::uint8_t SelectedKey = attribute(0, 14);
 // An untitled title still takes room on the bar.
 constexpr int UntitledWidth = 2;
 
@@ -82,14 +79,15 @@ Rect MenuBar::menuRect() const {
 }
 
 void MenuBar::drawBar(Screen& screen) const {
-    screen.fill({row_, 0, 1, ScreenColumns}, U' ', Bar);
+    screen.fill({row_, 0, 1, ScreenColumns}, U' ', look::Menu);
     int col = 0;
     for (int t = 0; t < static_cast<int>(titles_.size()); ++t) {
         const int width = titleWidth(t);
         const bool selected = open_ && t == title_;
-        if (selected) screen.fill({row_, col, 1, width}, U' ', Selected);
-        drawEntryText(screen, row_, col + 1, titles_[t].entry.caption, selected ? Selected : Bar,
-                      selected ? SelectedKey : BarKey);
+        if (selected) screen.fill({row_, col, 1, width}, U' ', look::MenuSelected);
+        drawEntryText(screen, row_, col + 1, titles_[t].entry.caption,
+                      selected ? look::MenuSelected : look::Menu,
+                      selected ? look::MenuSelectedKey : look::MenuKey);
         col += width;
     }
 }
@@ -97,17 +95,17 @@ void MenuBar::drawBar(Screen& screen) const {
 void MenuBar::drawOpenMenu(Screen& screen) const {
     if (!open_ || !dropped_ || titles_[title_].items.empty()) return;
     const Rect box = menuRect();
-    screen.fill(box, U' ', Bar);
-    screen.frame(box, Bar);
+    screen.fill(box, U' ', look::Menu);
+    screen.frame(box, look::Menu);
     const auto& items = titles_[title_].items;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
         const int row = box.top + 1 + i;
         const bool selected = i == item_;
-        const std::uint8_t a = selected ? Selected : Bar;
+        const std::uint8_t a = selected ? look::MenuSelected : look::Menu;
         screen.fill({row, box.left + 1, 1, box.width - 2}, U' ', a);
-        if (items[i].checked) screen.put(row, box.left + 2, box::Check, a);
+        if (items[i].checked) screen.put(row, box.left + 2, look::CheckMark, a);
         drawEntryText(screen, row, box.left + 3, items[i].caption, a,
-                      selected ? SelectedKey : BarKey);
+                      selected ? look::MenuSelectedKey : look::MenuKey);
     }
 }
 

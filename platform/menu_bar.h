@@ -39,6 +39,18 @@ class MenuBar {
 
     // ---- The open menu -----------------------------------------------------
     bool isOpen() const { return open_; }
+    // What the open menu shows: the bar looks different exactly when this does.
+    struct Place {
+        bool open = false;
+        bool dropped = false;
+        int title = 0;
+        int item = 0;
+        bool operator==(const Place&) const = default;
+    };
+    Place place() const {
+        if (!open_) return {};
+        return {true, dropped_, title_, dropped_ ? item_ : 0};
+    }
     // Selects a title and drops its menu down (Alt+letter, a click).
     void open(int title);
     // Selects a title on the bar without dropping its menu down (F10).

@@ -10,6 +10,7 @@
 #include "platform/form.h"
 #include "platform/form_stack.h"
 #include "platform/interpreter.h"
+#include "platform/look.h"
 
 namespace platform {
 namespace {
@@ -67,7 +68,7 @@ class OnExit {
 // The forms back to front, then the boxes over them.
 void compose(Screen& screen, const FormStack& forms,
              const std::vector<std::unique_ptr<ModalBox>>& boxes) {
-    screen.clear(attribute(0, 7));
+    screen.clear(look::Desktop);
     screen.hideCursor();
     const Form* active = forms.active();
     // The focus still shows under a menu or a box; only the cursor goes.
@@ -162,6 +163,7 @@ struct Runtime::Impl {
 
     // Does what a key or a click on the form asked for.
     void act(Runtime& rt, Form& form, const FormAction& action, const MouseClick* click = nullptr) {
+        if (action.redraw) dirty = true;
         switch (action.kind) {
             case FormAction::Kind::None:
                 return;
@@ -178,12 +180,15 @@ struct Runtime::Impl {
                 if (setFocus(rt, form, *action.control))
                     callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
-            case FormAction::Kind::Touch:
+            case FormAction::Kind::Touch: {
                 // The control takes the click once it has the focus.
-                if (setFocus(rt, form, *action.control) &&
-                    action.control->onClick(*click) == Reaction::Clicked)
+                if (!setFocus(rt, form, *action.control)) return;
+                const Reaction reaction = action.control->onClick(*click);
+                if (reaction == Reaction::Handled) dirty = true;
+                if (reaction == Reaction::Clicked)
                     callHandler(rt, form, action.control->name(), EventKind::Click);
                 return;
+            }
         }
     }
 
@@ -251,17 +256,22 @@ struct Runtime::Impl {
     void dispatch(Runtime& rt, const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
             throw Interrupt{interrupted->signal};
-        dirty = true;
-        if (std::holds_alternative<Resized>(input)) return;
+        // Only what changes something marks the screen to be drawn again.
+        if (std::holds_alternative<Resized>(input)) {
+            dirty = true;
+            return;
+        }
         if (!boxes.empty()) {
             ModalBox& box = *boxes.back();
-            if (const auto* key = std::get_if<KeyPress>(&input)) box.onKey(*key);
-            if (const auto* click = std::get_if<MouseClick>(&input)) box.onClick(*click);
-            if (const auto* paste = std::get_if<Paste>(&input)) box.onPaste(*paste);
+            bool changed = false;
+            if (const auto* key = std::get_if<KeyPress>(&input)) changed = box.onKey(*key);
+            if (const auto* click = std::get_if<MouseClick>(&input)) changed = box.onClick(*click);
+            if (const auto* paste = std::get_if<Paste>(&input)) changed = box.onPaste(*paste);
+            if (changed) dirty = true;
             return;
         }
         if (const auto* paste = std::get_if<Paste>(&input)) {
-            if (Form* form = active()) form->onPaste(*paste);
+            if (Form* form = active(); form && form->onPaste(*paste)) dirty = true;
         }
         if (const auto* key = std::get_if<KeyPress>(&input)) dispatchKey(rt, *key);
         if (const auto* click = std::get_if<MouseClick>(&input)) dispatchClick(rt, *click);
@@ -287,8 +297,10 @@ struct Runtime::Impl {
         }
         Form* form = forms.formAt(click.row, click.col);
         if (!form) return;
-        if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown)
-            return form->onWheel(click);
+        if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown) {
+            if (form->onWheel(click)) dirty = true;
+            return;
+        }
         if (click.button != MouseButton::Left) return;
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
@@ -421,6 +433,29 @@ std::string Runtime::fileListSelection(ControlName control) const {
 void Runtime::refreshFileList(ControlName control) {
     controlAs<FileListControl>(impl_->current(), control.text()).refresh(impl_->files);
     impl_->dirty = true;
+}
+
+std::string Runtime::caption(ControlName control) const {
+    return captionOf(impl_->current(), control.text());
+}
+
+std::string Runtime::caption(MenuName entry) const {
+    return captionOf(impl_->current(), entry.text());
+}
+
+std::string Runtime::text(ControlName control) const {
+    const Control& c = controlOf(impl_->current(), control.text());
+    const ControlKind kind = c.design().kind;
+    if (kind != ControlKind::ComboBox && kind != ControlKind::TextBox) fail(failure::IllegalCall);
+    return c.caption();
+}
+
+std::vector<std::string> Runtime::listItems(ControlName control) const {
+    return itemListOf(impl_->current(), control.text()).items();
+}
+
+int Runtime::listSelection(ControlName control) const {
+    return itemListOf(impl_->current(), control.text()).selected();
 }
 
 Answer Runtime::messageBox(std::string_view text, std::string_view title, Buttons buttons) {

@@ -65,6 +65,14 @@ class Runtime {
     // The selected file's name, "" if none.
     std::string fileListSelection(ControlName control) const;
     void refreshFileList(ControlName control);
+    // Reads, through the same names as the writes.
+    std::string caption(ControlName control) const;
+    std::string caption(MenuName entry) const;
+    // What a combo box's edit field or a text box holds.
+    std::string text(ControlName control) const;
+    std::vector<std::string> listItems(ControlName control) const;
+    // The selected item's place in the list, -1 if none.
+    int listSelection(ControlName control) const;
 
     // ---- Modal boxes -------------------------------------------------------
     // The first button has the focus; a Yes/No box ended any other way answers No.
@@ -85,7 +93,11 @@ class Runtime {
     // Ends the program with status 0: no further events are handled.
     [[noreturn]] void endProgram();
 
-    // ---- For tests: forms, controls and menu items named by their text ------
+  private:
+    // What tests look at, forms, controls and menu items named by their text:
+    // only the test probe (tests/support/runtime_probe.h) reaches these, so that
+    // a handler cannot name a control by a text that is checked only at run time.
+    friend class RuntimeProbe;
     const Screen& screen() const;
     bool isLoaded(std::string_view form) const;
     bool menuChecked(std::string_view item) const;
@@ -100,7 +112,6 @@ class Runtime {
     // Draws the screen now, as the loop does before it waits.
     void render();
 
-  private:
     void runCommandWith(const Files& files, const std::vector<std::string>& args);
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -6,11 +6,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/scripted_terminal.h"
+#include "tests/support/runtime_probe.h"
+#include "tests/support/screen_picture.h"
 
 namespace platform {
 namespace {
@@ -228,19 +231,21 @@ class RuntimeTest : public ::testing::Test {
     FakeClock clock;
     ScriptedTerminal term{clock};
     Runtime rt{term, clock, dir};
+    RuntimeProbe probe{rt};
 };
 
 TEST_F(RuntimeTest, ShowLoadsControlsThenRunsLoadThenDrawsWithFocusOnFirstTabStop) {
     term.then([&] {
         EXPECT_EQ(journal(), (std::vector<std::string>{"Load"}));
-        EXPECT_EQ(rt.activeForm(), "Ftest");
-        EXPECT_EQ(rt.focusedControl(), "List_Words");
-        EXPECT_EQ(rt.listItems("Ftest", "List_Words"), (std::vector<std::string>{"apple", "pear"}));
+        EXPECT_EQ(probe.activeForm(), "Ftest");
+        EXPECT_EQ(probe.focusedControl(), "List_Words");
+        EXPECT_EQ(probe.listItems("Ftest", "List_Words"),
+                  (std::vector<std::string>{"apple", "pear"}));
         EXPECT_EQ(term.frames(), 1);
         // The label's caption on the client row under the menu bar, its access key highlighted.
-        EXPECT_EQ(rt.screen().rowText(1, 0, 6), "Words ");
-        EXPECT_EQ(rt.screen().at(1, 1).attr, attribute(1, 14));
-        EXPECT_EQ(rt.screen().at(1, 0).attr, attribute(1, 15));
+        EXPECT_EQ(probe.screen().rowText(1, 0, 6), "Words ");
+        EXPECT_EQ(probe.screen().at(1, 1).attr, attribute(1, 14));
+        EXPECT_EQ(probe.screen().at(1, 0).attr, attribute(1, 15));
     });
     EXPECT_EQ(run(), StillRunning);
 }
@@ -249,8 +254,8 @@ TEST_F(RuntimeTest, TabVisitsTabStopsInOrderSkippingDisabledAndWrapsBothWays) {
     const std::vector<std::string> forward = {"Btn_Ask",   "Btn_Name", "Combo_Pick",
                                               "Btn_Close", "Btn_Fail", "List_Words"};
     for (const auto& expected : forward)
-        term.key(Key::Tab).then([&, expected] { EXPECT_EQ(rt.focusedControl(), expected); });
-    term.key(Key::BackTab).then([&] { EXPECT_EQ(rt.focusedControl(), "Btn_Fail"); });
+        term.key(Key::Tab).then([&, expected] { EXPECT_EQ(probe.focusedControl(), expected); });
+    term.key(Key::BackTab).then([&] { EXPECT_EQ(probe.focusedControl(), "Btn_Fail"); });
     EXPECT_EQ(run(), StillRunning);
     // GotFocus ran once, when Btn_Ask received the focus.
     EXPECT_EQ(std::count(journal().begin(), journal().end(), "Ask focus"), 1);
@@ -274,10 +279,10 @@ TEST_F(RuntimeTest, MessageBoxAnswersByKey) {
     // One session answers every case in turn.
     for (const auto& c : cases) {
         term.alt('a').then([&] {
-            ASSERT_NE(rt.topBox(), nullptr);
-            EXPECT_EQ(rt.topBox()->title, "Ask");
-            EXPECT_EQ(rt.topBox()->text, "Go on?");
-            EXPECT_EQ(rt.topBox()->buttons, (std::vector<std::string>{"&Yes", "&No"}));
+            ASSERT_NE(probe.topBox(), nullptr);
+            EXPECT_EQ(probe.topBox()->title, "Ask");
+            EXPECT_EQ(probe.topBox()->text, "Go on?");
+            EXPECT_EQ(probe.topBox()->buttons, (std::vector<std::string>{"&Yes", "&No"}));
         });
         for (const auto& k : c.keys) {
             if (k.key == Key::Char)
@@ -286,7 +291,7 @@ TEST_F(RuntimeTest, MessageBoxAnswersByKey) {
                 term.key(k.key);
         }
     }
-    term.then([&] { EXPECT_EQ(rt.topBox(), nullptr); });
+    term.then([&] { EXPECT_EQ(probe.topBox(), nullptr); });
     EXPECT_EQ(run(), StillRunning);
     std::vector<std::string> answers;
     for (const auto& e : journal())
@@ -343,9 +348,9 @@ TEST_F(RuntimeTest, InputBoxReturnsFieldOnOkAndEmptyOnCancel) {
 TEST_F(RuntimeTest, InputBoxFieldHoldsLongAnswersAndShowsCursorAtInsertionPoint) {
     const std::string longName(300, 'x');
     term.alt('n').type(longName).then([&] {
-        ASSERT_NE(rt.topBox(), nullptr);
-        EXPECT_EQ(rt.topBox()->field.size(), 300u);
-        EXPECT_TRUE(rt.screen().cursorVisible());
+        ASSERT_NE(probe.topBox(), nullptr);
+        EXPECT_EQ(probe.topBox()->field.size(), 300u);
+        EXPECT_TRUE(probe.screen().cursorVisible());
     });
     term.key(Key::Enter);
     EXPECT_EQ(run(), StillRunning);
@@ -354,10 +359,10 @@ TEST_F(RuntimeTest, InputBoxFieldHoldsLongAnswersAndShowsCursorAtInsertionPoint)
 
 TEST_F(RuntimeTest, TimersTickUnderAnOpenModalBox) {
     term.alt('a').advance(3000).then([&] {
-        ASSERT_NE(rt.topBox(), nullptr);
+        ASSERT_NE(probe.topBox(), nullptr);
         EXPECT_EQ(std::count(journal().begin(), journal().end(), "Tick"), 3);
         // The label under the box was renewed by the ticks.
-        EXPECT_EQ(rt.caption("Ftest", "Label_Count"), std::to_string(journal().size()));
+        EXPECT_EQ(probe.caption("Ftest", "Label_Count"), std::to_string(journal().size()));
     });
     term.key(Key::Esc);
     EXPECT_EQ(run(), StillRunning);
@@ -369,8 +374,8 @@ TEST_F(RuntimeTest, KeysAlreadyWaitingAreDrawnInOneFrame) {
     int before = 0;
     term.then([&] { before = term.frames(); });
     term.click(11, 1).type("abcdefgh").then([&] {
-        EXPECT_EQ(rt.focusedControl(), "Combo_Pick");
-        EXPECT_EQ(rt.editText("Ftest", "Combo_Pick"), "Cabcdefghhoose");
+        EXPECT_EQ(probe.focusedControl(), "Combo_Pick");
+        EXPECT_EQ(probe.editText("Ftest", "Combo_Pick"), "Cabcdefghhoose");
         EXPECT_EQ(term.frames(), before + 1);
     });
     EXPECT_EQ(run(), StillRunning);
@@ -386,14 +391,15 @@ TEST_F(RuntimeTest, IdleWithoutChangesDrawsNothingNew) {
 }
 
 TEST_F(RuntimeTest, SetCaptionByNameFindsTheControlIgnoringCase) {
-    term.alt('f').type("r").then([&] { EXPECT_EQ(rt.caption("Ftest", "Label_Count"), "renamed"); });
+    term.alt('f').type("r").then(
+        [&] { EXPECT_EQ(probe.caption("Ftest", "Label_Count"), "renamed"); });
     EXPECT_EQ(run(), StillRunning);
 }
 
 TEST_F(RuntimeTest, SetCaptionByNameReachesAMenuEntryToo) {
     term.then([&] {
-        EXPECT_EQ(rt.caption("Ftest", "MenuFile"), "&Leave");
-        EXPECT_EQ(rt.screen().rowText(0, 1, 5), "Leave");
+        EXPECT_EQ(probe.caption("Ftest", "MenuFile"), "&Leave");
+        EXPECT_EQ(probe.screen().rowText(0, 1, 5), "Leave");
     });
     const int status = runScripted(rt, "START", [](Runtime& r) {
         r.showForm(Ftest);
@@ -419,10 +425,10 @@ TEST_F(RuntimeTest, SetCaptionByNamePrefersTheNameSpeltExactly) {
     rt.registerForm(TwinUpper);
     rt.registerForm(TwinMixed);
     term.then([&] {
-        EXPECT_EQ(rt.caption("Ftwin", "Label_Twin"), "set");
-        EXPECT_EQ(rt.caption("Ftwin", "LABEL_TWIN"), "upper");
-        EXPECT_EQ(rt.caption("FTWIN", "Label_Twin"), "mixed");
-        EXPECT_EQ(rt.caption("FTWIN", "LABEL_TWIN"), "upper");
+        EXPECT_EQ(probe.caption("Ftwin", "Label_Twin"), "set");
+        EXPECT_EQ(probe.caption("Ftwin", "LABEL_TWIN"), "upper");
+        EXPECT_EQ(probe.caption("FTWIN", "Label_Twin"), "mixed");
+        EXPECT_EQ(probe.caption("FTWIN", "LABEL_TWIN"), "upper");
     });
     const int status = runScripted(rt, "START", [](Runtime& r) {
         r.showForm(FTWIN);
@@ -454,28 +460,28 @@ TEST_F(RuntimeTest, SetCaptionByNameFailsOnANameThatIsNotThere) {
 TEST_F(RuntimeTest, MenuChecksToggleAndTheMenuOpensByAltAndF10) {
     term.alt('f')
         .then([&] {
-            EXPECT_TRUE(rt.menuOpen());
+            EXPECT_TRUE(probe.menuOpen());
             // The check mark stands just before the item's caption.
-            EXPECT_EQ(rt.screen().rowText(3, 2, 6),
+            EXPECT_EQ(probe.screen().rowText(3, 2, 6),
                       "\u221A"
                       "Check");
         })
         .key(Key::Down)
         .key(Key::Enter)
         .then([&] {
-            EXPECT_FALSE(rt.menuOpen());
-            EXPECT_FALSE(rt.menuChecked("MenuFile_Check"));
+            EXPECT_FALSE(probe.menuOpen());
+            EXPECT_FALSE(probe.menuChecked("MenuFile_Check"));
         })
         // F10 selects the first title; Enter drops its menu down.
         .key(Key::F10)
         .then([&] {
-            EXPECT_TRUE(rt.menuOpen());
-            EXPECT_NE(rt.screen().at(1, 0).ch, box::TopLeft);
+            EXPECT_TRUE(probe.menuOpen());
+            EXPECT_NE(probe.screen().at(1, 0).ch, box::TopLeft);
         })
         .key(Key::Enter)
-        .then([&] { EXPECT_EQ(rt.screen().at(1, 0).ch, box::TopLeft); })
+        .then([&] { EXPECT_EQ(probe.screen().at(1, 0).ch, box::TopLeft); })
         .key(Key::Esc)
-        .then([&] { EXPECT_FALSE(rt.menuOpen()); });
+        .then([&] { EXPECT_FALSE(probe.menuOpen()); });
     EXPECT_EQ(run(), StillRunning);
 }
 
@@ -488,7 +494,7 @@ TEST_F(RuntimeTest, EndProgramEndsWithStatusZeroAndRestoresTheTerminal) {
 TEST_F(RuntimeTest, UnloadingTheLastFormEndsTheProgram) {
     term.alt('c');
     EXPECT_EQ(run(), 0);
-    EXPECT_FALSE(rt.isLoaded("Ftest"));
+    EXPECT_FALSE(probe.isLoaded("Ftest"));
 }
 
 TEST_F(RuntimeTest, AFailureEndsWithItsMessageModuleAndStatus255) {
@@ -522,18 +528,18 @@ TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {
         .then([&] {})
         .key(Key::Tab)  // wakes the loop so the new form is drawn
         .then([&] {
-            EXPECT_EQ(rt.activeForm(), "Fsmall");
-            EXPECT_EQ(rt.screen().at(5, 10).ch, box::TopLeft);
-            EXPECT_NE(rt.screen().rowText(5, 10, 30).find(" Small one "), std::string::npos);
+            EXPECT_EQ(probe.activeForm(), "Fsmall");
+            EXPECT_EQ(probe.screen().at(5, 10).ch, box::TopLeft);
+            EXPECT_NE(probe.screen().rowText(5, 10, 30).find(" Small one "), std::string::npos);
         })
         .click(20, 70)  // outside Fsmall: on Ftest, which comes to the front
-        .then([&] { EXPECT_EQ(rt.activeForm(), "Ftest"); })
+        .then([&] { EXPECT_EQ(probe.activeForm(), "Ftest"); })
         .key(Key::F6)
-        .then([&] { EXPECT_EQ(rt.activeForm(), "Fsmall"); })
+        .then([&] { EXPECT_EQ(probe.activeForm(), "Fsmall"); })
         .key(Key::Enter)  // its OK button has the focus: it unloads its own form
         .then([&] {
-            EXPECT_FALSE(rt.isLoaded("Fsmall"));
-            EXPECT_EQ(rt.activeForm(), "Ftest");
+            EXPECT_FALSE(probe.isLoaded("Fsmall"));
+            EXPECT_EQ(probe.activeForm(), "Ftest");
         });
     EXPECT_EQ(run(), StillRunning);
 }
@@ -541,8 +547,8 @@ TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {
 TEST_F(RuntimeTest, ClickOnAButtonFocusesAndPressesIt) {
     // Btn_Ask: client rows 1-3 (screen 2-4), columns 30-39.
     term.click(3, 34).then([&] {
-        EXPECT_EQ(rt.focusedControl(), "Btn_Ask");
-        ASSERT_NE(rt.topBox(), nullptr);
+        EXPECT_EQ(probe.focusedControl(), "Btn_Ask");
+        ASSERT_NE(probe.topBox(), nullptr);
     });
     term.key(Key::Enter);
     EXPECT_EQ(run(), StillRunning);
@@ -555,44 +561,270 @@ TEST_F(RuntimeTest, OnlyALeftClickActsOnMenusAndButtons) {
         .click(3, 4, MouseButton::WheelDown)
         .click(3, 4, MouseButton::Right)
         .then([&] {
-            EXPECT_TRUE(rt.menuChecked("MenuFile_Check"));
-            EXPECT_TRUE(rt.menuOpen());
+            EXPECT_TRUE(probe.menuChecked("MenuFile_Check"));
+            EXPECT_TRUE(probe.menuOpen());
         })
         .click(3, 4)
-        .then([&] { EXPECT_FALSE(rt.menuChecked("MenuFile_Check")); })
+        .then([&] { EXPECT_FALSE(probe.menuChecked("MenuFile_Check")); })
         .click(3, 34, MouseButton::Right)
         .click(3, 34, MouseButton::WheelUp)
-        .then([&] { EXPECT_EQ(rt.topBox(), nullptr); });
+        .then([&] { EXPECT_EQ(probe.topBox(), nullptr); });
     EXPECT_EQ(run(), StillRunning);
 }
 
 TEST_F(RuntimeTest, ListAndComboKeys) {
     term.key(Key::Down)
-        .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 0); })
+        .then([&] { EXPECT_EQ(probe.listSelection("Ftest", "List_Words"), 0); })
         .type("p")
-        .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 1); })
+        .then([&] { EXPECT_EQ(probe.listSelection("Ftest", "List_Words"), 1); })
         .key(Key::Home)
-        .then([&] { EXPECT_EQ(rt.listSelection("Ftest", "List_Words"), 0); });
+        .then([&] { EXPECT_EQ(probe.listSelection("Ftest", "List_Words"), 0); });
     // The combo box: Tab three times reaches it.
     term.key(Key::Tab)
         .key(Key::Tab)
         .key(Key::Tab)
         .then([&] {
-            EXPECT_EQ(rt.focusedControl(), "Combo_Pick");
-            EXPECT_TRUE(rt.screen().cursorVisible());
+            EXPECT_EQ(probe.focusedControl(), "Combo_Pick");
+            EXPECT_TRUE(probe.screen().cursorVisible());
         })
         .key(Key::F4)
         .click(20, 70)  // a click outside the drop-down closes it
-        .then([&] { EXPECT_NE(rt.screen().at(12, 0).ch, box::TopLeft); })
+        .then([&] { EXPECT_NE(probe.screen().at(12, 0).ch, box::TopLeft); })
         .key(Key::F4)
-        .then([&] { EXPECT_EQ(rt.screen().at(12, 0).ch, box::TopLeft); })
+        .then([&] { EXPECT_EQ(probe.screen().at(12, 0).ch, box::TopLeft); })
         .key(Key::Down)
         .key(Key::Down)
         .key(Key::Enter)
-        .then([&] { EXPECT_EQ(rt.editText("Ftest", "Combo_Pick"), "two"); })
+        .then([&] { EXPECT_EQ(probe.editText("Ftest", "Combo_Pick"), "two"); })
         .key(Key::Backspace)
         .type("!")
-        .then([&] { EXPECT_EQ(rt.editText("Ftest", "Combo_Pick"), "tw!"); });
+        .then([&] { EXPECT_EQ(probe.editText("Ftest", "Combo_Pick"), "tw!"); });
+    EXPECT_EQ(run(), StillRunning);
+}
+
+// A form whose button makes the reads a test asks for, from its own handler.
+constexpr ControlDesign ReadControls[] = {
+    {1, "Label_Note", ControlKind::Label, 0, 0, 1, 20, 1, 14, 0, "&Note", {}},
+    {2, "List_Items", ControlKind::ListBox, 1, 0, 5, 20, 0, 9, 1, "", {.tabStop = true}},
+    {3, "Combo_Edit", ControlKind::ComboBox, 7, 0, 1, 20, 0, 15, 2, "edit me", {.tabStop = true}},
+    {4,
+     "Btn_Read",
+     ControlKind::CommandButton,
+     1,
+     30,
+     3,
+     10,
+     8,
+     LayerColour,
+     3,
+     "&Read",
+     {.tabStop = true}},
+};
+constexpr MenuDesign ReadMenus[] = {
+    {5, "MenuView", MenuLevel::Title, "&View"},
+    {6, "MenuView_All", MenuLevel::Item, "&All"},
+};
+constexpr Design ReadDesign{
+    {"Fread", "Read", 0, 0, 25, 80, false, false, 8, 14}, ReadControls, ReadMenus};
+constexpr WindowName Fread = ReadDesign.windowName();
+constexpr ControlName Label_Note = ReadDesign.control("Label_Note");
+constexpr ControlName List_Items = ReadDesign.control("List_Items");
+constexpr ControlName Combo_Edit = ReadDesign.control("Combo_Edit");
+constexpr ControlName Btn_Read = ReadDesign.control("Btn_Read");
+constexpr MenuName MenuView = ReadDesign.menu("MenuView");
+// A name that code below a window may declare (as the game's shared names are),
+// which this window does not hold.
+constexpr ControlName Label_Elsewhere{"Label_Elsewhere"};
+
+std::function<void(Runtime&)>& readsToMake() {
+    static std::function<void(Runtime&)> reads;
+    return reads;
+}
+void Fread_Load(Runtime& rt) {
+    rt.addListItem(List_Items, "pear");
+    rt.addListItem(List_Items, "apple");
+}
+void Btn_Read_Click(Runtime& rt) {
+    readsToMake()(rt);
+}
+constexpr HandlerBinding ReadHandlers[] = {
+    {Fread, EventKind::Load, &Fread_Load},
+    {Btn_Read, EventKind::Click, &Btn_Read_Click},
+};
+const FormDefinition ReadForm{ReadDesign, ReadHandlers};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items)
+        out += (out.empty() ? "" : ",") + item;
+    return out;
+}
+
+TEST_F(RuntimeTest, AHandlerReadsItsFormsControlsByTheNamesItWritesWith) {
+    rt.registerForm(ReadForm);
+    readsToMake() = [](Runtime& r) {
+        note("caption=" + r.caption(Label_Note));
+        note("text=" + r.text(Combo_Edit));
+        note("items=" + joined(r.listItems(List_Items)));
+        note("selection=" + std::to_string(r.listSelection(List_Items)));
+        note("menu=" + r.caption(MenuView));
+        // What a handler writes, it reads back at once.
+        r.setCaption(Label_Note, "noted");
+        r.addListItem(List_Items, "plum");
+        note("after=" + r.caption(Label_Note) + " " + joined(r.listItems(List_Items)));
+    };
+    // The list's second item selected, the combo box's field typed into.
+    term.key(Key::Down).key(Key::Down).key(Key::Tab).key(Key::End).type("!").alt('r');
+    const int status = runScripted(rt, "START", [](Runtime& r) { r.showForm(Fread); });
+    EXPECT_EQ(status, StillRunning);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"caption=&Note", "text=edit me!",
+                                                   "items=pear,apple", "selection=1", "menu=&View",
+                                                   "after=noted pear,apple,plum"}));
+}
+
+TEST_F(RuntimeTest, AReadThatTheControlCannotAnswerEndsTheProgram) {
+    struct Case {
+        const char* read;
+        void (*make)(Runtime&);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a name the window does not hold", [](Runtime& r) { r.caption(Label_Elsewhere); },
+         "Control not found in module FREAD"},
+        {"the items of a label", [](Runtime& r) { r.listItems(Label_Note); },
+         "Illegal function call in module FREAD"},
+        {"the selection of a button", [](Runtime& r) { r.listSelection(Btn_Read); },
+         "Illegal function call in module FREAD"},
+        {"the text of a label, which has a caption", [](Runtime& r) { r.text(Label_Note); },
+         "Illegal function call in module FREAD"},
+    };
+    for (const Case& c : cases) {
+        ScriptedTerminal t{clock};
+        Runtime r{t, clock, dir};
+        r.registerForm(ReadForm);
+        readsToMake() = c.make;
+        t.alt('r');
+        EXPECT_EQ(runScripted(r, "START", [](Runtime& rr) { rr.showForm(Fread); }), 255) << c.read;
+        ASSERT_FALSE(t.failureLines().empty()) << c.read;
+        EXPECT_EQ(t.failureLines().front(), c.failure) << c.read;
+    }
+}
+
+// Each input that changes what a control, a menu or a box shows is drawn in
+// the frame after it, and one that changes nothing draws no frame: so a change
+// whose redraw went missing shows here as a stale picture.
+TEST_F(RuntimeTest, AnInputIsDrawnExactlyWhenItChangesSomething) {
+    using testing_support::pictureColours;
+    using testing_support::pictureText;
+    // The list's colours: its items (n), the selection with the focus (h).
+    const auto list = [&] {
+        return pictureColours(probe.screen(), {3, 1, 2, 18},
+                              {{'n', attribute(0, 9)}, {'h', attribute(9, 0)}});
+    };
+    struct Step {
+        const char* name;
+        std::function<void(ScriptedTerminal&)> input;
+        int frames;                   // drawn after it: 1, or 0 when nothing changed
+        std::function<void()> check;  // what the frame shows, if anything to see
+    };
+    const Step steps[] = {
+        {"Down selects the list's first item", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
+         [&] {
+             EXPECT_EQ(list(),
+                       "hhhhhhhhhhhhhhhhhh\n"
+                       "nnnnnnnnnnnnnnnnnn\n");
+         }},
+        {"End selects its last", [](ScriptedTerminal& t) { t.key(Key::End); }, 1,
+         [&] {
+             EXPECT_EQ(list(),
+                       "nnnnnnnnnnnnnnnnnn\n"
+                       "hhhhhhhhhhhhhhhhhh\n");
+         }},
+        {"Down on the last item", [](ScriptedTerminal& t) { t.key(Key::Down); }, 0, nullptr},
+        {"a key nothing takes", [](ScriptedTerminal& t) { t.key(Key::F5); }, 0, nullptr},
+        {"a paste into a list", [](ScriptedTerminal& t) { t.bytes("\x1b[200~x\x1b[201~"); }, 0,
+         nullptr},
+        {"a right click on a button",
+         [](ScriptedTerminal& t) { t.click(3, 34, MouseButton::Right); }, 0, nullptr},
+        {"a click on a label", [](ScriptedTerminal& t) { t.click(1, 2); }, 0, nullptr},
+        {"Tab to a button", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1, nullptr},
+        {"Tab to the next", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1, nullptr},
+        {"Tab to the combo box", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1, nullptr},
+        {"End in its field", [](ScriptedTerminal& t) { t.key(Key::End); }, 1, nullptr},
+        {"typing in its field", [](ScriptedTerminal& t) { t.type("!"); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {11, 0, 1, 20}), "Choose!            ↓\n");
+         }},
+        {"a paste into its field", [](ScriptedTerminal& t) { t.bytes("\x1b[200~?\x1b[201~"); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {11, 0, 1, 20}), "Choose!?           ↓\n");
+         }},
+        {"Down takes its first item", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {11, 0, 1, 20}), "one                ↓\n");
+         }},
+        {"F4 drops its list down", [](ScriptedTerminal& t) { t.key(Key::F4); }, 1,
+         [&] {
+             EXPECT_EQ(pictureText(probe.screen(), {12, 0, 3, 20}),
+                       "┌──────────────────┐\n"
+                       "│one               │\n"
+                       "│two               │\n");
+         }},
+        {"Esc closes it", [](ScriptedTerminal& t) { t.key(Key::Esc); }, 1,
+         [&] {
+             EXPECT_NE(pictureText(probe.screen(), {12, 0, 1, 1}), "┌\n");
+         }},
+        {"Alt+F opens the menu", [](ScriptedTerminal& t) { t.alt('f'); }, 1, nullptr},
+        {"Down moves its highlight", [](ScriptedTerminal& t) { t.key(Key::Down); }, 1,
+         [&] {
+             // The menu's colours (b), its access keys (k), the highlight (h)
+             // and the access key in it (K).
+             EXPECT_EQ(pictureText(probe.screen(), {1, 0, 5, 11}),
+                       "┌─────────┐\n"
+                       "│  Rename │\n"
+                       "│ √Check  │\n"
+                       "│  Quit   │\n"
+                       "└─────────┘\n");
+             EXPECT_EQ(pictureColours(probe.screen(), {1, 0, 5, 11},
+                                      {{'b', attribute(7, 0)},
+                                       {'k', attribute(7, 4)},
+                                       {'h', attribute(0, 15)},
+                                       {'K', attribute(0, 14)}}),
+                       "bbbbbbbbbbb\n"
+                       "bbbkbbbbbbb\n"
+                       "bhhhKhhhhhb\n"
+                       "bbbkbbbbbbb\n"
+                       "bbbbbbbbbbb\n");
+         }},
+        {"a key the menu does not take", [](ScriptedTerminal& t) { t.key(Key::F5); }, 0, nullptr},
+        {"Esc closes it", [](ScriptedTerminal& t) { t.key(Key::Esc); }, 1, nullptr},
+        {"Alt+A opens a message box", [](ScriptedTerminal& t) { t.alt('a'); }, 1, nullptr},
+        {"Tab moves the box's focus", [](ScriptedTerminal& t) { t.key(Key::Tab); }, 1,
+         [&] {
+             // The box (b), its access keys (k), the focused button (f) and its key (K).
+             EXPECT_EQ(pictureText(probe.screen(), {13, 32, 1, 15}), "[ Yes ]  [ No ]\n");
+             EXPECT_EQ(pictureColours(probe.screen(), {13, 32, 1, 15},
+                                      {{'b', attribute(7, 0)},
+                                       {'k', attribute(7, 4)},
+                                       {'f', attribute(2, 15)},
+                                       {'K', attribute(2, 14)}}),
+                       "bbkbbbbbbffKfff\n");
+         }},
+        {"a key the box does not take", [](ScriptedTerminal& t) { t.key(Key::F5); }, 0, nullptr},
+        {"Esc answers it", [](ScriptedTerminal& t) { t.key(Key::Esc); }, 1, nullptr},
+    };
+    int before = 0;
+    for (const Step& s : steps) {
+        term.then([&] { before = term.frames(); });
+        s.input(term);
+        term.then([&] {
+            EXPECT_EQ(term.frames() - before, s.frames) << s.name;
+            if (s.check) {
+                SCOPED_TRACE(s.name);
+                s.check();
+            }
+        });
+    }
     EXPECT_EQ(run(), StillRunning);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/terminal/tty_terminal.h"
+#include "tests/support/strict_terminal.h"
 #include "tests/support/vterm_screen.h"
 
 namespace platform {
@@ -19,10 +20,14 @@ namespace {
 
 using testing_support::VtermScreen;
 
+// With wrapsAtOnce, the entry as it would read without xenl: the last column
+// wraps at once (as "ansi" says of itself).
 TerminalStrings terminalOf(const char* term, bool utf8,
-                           Announcement announced = Announcement::Nothing) {
+                           Announcement announced = Announcement::Nothing,
+                           bool wrapsAtOnce = false) {
     Capabilities caps;
     EXPECT_EQ(probeTerminfo(term, caps), Probe::Usable) << term;
+    if (wrapsAtOnce) caps.lastColumnScrolls = true;
     return terminalStrings(caps, colourModeOf(caps, nullptr, announced), utf8);
 }
 
@@ -69,10 +74,10 @@ testing_support::Colours coloursOf(ColourMode mode) {
     return testing_support::Colours::Mono;
 }
 
-// Every cell of the frame as the terminal shows it, and its cursor; "" when
-// they agree.
-std::string differences(const VtermScreen& vt, const TerminalFrame& frame,
-                        const TerminalStrings& t) {
+// Every cell of the frame as the terminal (libvterm, or our strict one) shows
+// it, and its cursor; "" when they agree.
+template <typename Shown>
+std::string differences(const Shown& vt, const TerminalFrame& frame, const TerminalStrings& t) {
     const testing_support::Colours colours = coloursOf(t.mode);
     std::string out;
     for (int r = 0; r < frame.rows && out.size() < 400; ++r) {
@@ -116,6 +121,27 @@ struct Case {
     size_t mostBytes;  // of the last frame
     Announcement announced = Announcement::Nothing;
 };
+
+// Shows the case's screens one after the other on the terminal, each frame
+// checked there; the bytes of the last frame.
+template <typename Shown>
+std::string showSteps(const Case& c, FrameWriter& writer, Shown& terminal) {
+    terminal.feed(writer.strings().utf8 ? "" : writer.strings().caps.enableLineDrawing);
+    TerminalFrame shown;
+    std::string bytes;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        Screen screen;
+        c.steps[i](screen);
+        TerminalFrame next;
+        composeFrame(screen, c.columns, c.rows, "Korvante", next);
+        bytes.clear();
+        writer.write(i == 0 ? nullptr : &shown, next, bytes);
+        terminal.feed(bytes);
+        EXPECT_EQ(differences(terminal, next, writer.strings()), "") << "step " << i;
+        shown = next;
+    }
+    return bytes;
+}
 
 TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
     const auto withCursor = [](int row, int col) {
@@ -283,21 +309,19 @@ TEST(FrameWriter, TerminalsShowEachFrameAndOnlyChangesAreSent) {
         std::setlocale(LC_CTYPE, c.utf8 ? "C.UTF-8" : "C");
         FrameWriter writer(terminalOf(c.term, c.utf8, c.announced));
         VtermScreen vt(c.columns, c.rows);
-        vt.feed(writer.strings().utf8 ? "" : writer.strings().caps.enableLineDrawing);
-        TerminalFrame shown;
-        std::string bytes;
-        for (size_t i = 0; i < c.steps.size(); ++i) {
-            Screen screen;
-            c.steps[i](screen);
-            TerminalFrame next;
-            composeFrame(screen, c.columns, c.rows, "Korvante", next);
-            bytes.clear();
-            writer.write(i == 0 ? nullptr : &shown, next, bytes);
-            vt.feed(bytes);
-            EXPECT_EQ(differences(vt, next, writer.strings()), "") << "step " << i;
-            shown = next;
-        }
-        EXPECT_LE(bytes.size(), c.mostBytes);
+        EXPECT_LE(showSteps(c, writer, vt).size(), c.mostBytes);
+        // The same frames where the entry says the last column wraps at once,
+        // on a terminal that does: no cell may scroll it, and the cursor is
+        // exactly where the bytes put it. A terminal that cannot insert keeps
+        // its last cell as it was, so it has no such run.
+        FrameWriter strict(terminalOf(c.term, c.utf8, c.announced, true));
+        const Capabilities& caps = strict.strings().caps;
+        if (caps.insertCharacter.empty() && caps.insertCharacters.empty() &&
+            caps.enterInsertMode.empty())
+            continue;
+        SCOPED_TRACE("on a terminal that wraps at once");
+        testing_support::StrictTerminal wrapsAtOnce(c.columns, c.rows);
+        showSteps(c, strict, wrapsAtOnce);
     }
 }
 

@@ -9,7 +9,10 @@
 #   dialogs/             platform/, game/, dialogs/
 #   app/                 all of these
 #
-# Tests beside the code may also include tests/support/.
+# Tests beside the code may also include tests/support/, where the runtime's
+# probe stands: the calls that name forms and controls by a text are the
+# runtime's private ones, which only that probe reaches, so nothing in the
+# program may include it or make a probe of its own.
 #   includes.sh SOURCE_ROOT
 set -u
 root=$1
@@ -44,6 +47,11 @@ while IFS= read -r file; do
         fi
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(find platform game dialogs app -name '*.h' -o -name '*.cpp' | sort)
+
+if probes=$(grep -rlnE --include='*.h' --include='*.cpp' '(^|[;{}]) *(class|struct) RuntimeProbe' platform game dialogs app); then
+    echo "FAIL: only tests/support/runtime_probe.h makes the runtime's probe, not:" $probes
+    failed=1
+fi
 
 if ! loops=$(printf '%s' "$edges" | tsort 2>&1 >/dev/null) || [ -n "$loops" ]; then
     echo "FAIL: includes go round in a circle:"

@@ -351,7 +351,7 @@ void expectStatus(const Session& s, int status, const Outcome& outcome) {
 }
 
 void expectBox(const Session& s, std::string_view title, std::string_view text) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr) << "expected the box " << title;
     EXPECT_EQ(box->title, title);
     EXPECT_EQ(box->text, text);
@@ -390,12 +390,12 @@ void playStartUp(const StartCase& c) {
             << shown(s.term.consoleOutput());
     }
     if (c.outcome.status == StillRunning) {
-        EXPECT_TRUE(s.rt.isLoaded("Fmain"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
-        EXPECT_EQ(s.rt.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fmain"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
+        EXPECT_EQ(s.probe.topBox(), nullptr);
     }
     if (c.soundChecked) {
-        EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), *c.soundChecked);
+        EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), *c.soundChecked);
     }
 }
 
@@ -629,7 +629,7 @@ void play(const Case& c) {
     openFileLimit.reset();
     expectStatus(s, status, c.outcome);
     if (status == StillRunning) {
-        EXPECT_EQ(s.rt.topBox(), nullptr);
+        EXPECT_EQ(s.probe.topBox(), nullptr);
     }
     expectTree(snapshot(s.dir), expected);
     expectTree(outside.snapshot(), outsideBefore);
@@ -1048,13 +1048,13 @@ void loadedParis(Tree& t) {
 }
 
 void expectLoaded(const Session& s) {
-    EXPECT_FALSE(s.rt.isLoaded("Fload"));
-    EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"), "Location: France");
+    EXPECT_FALSE(s.probe.isLoaded("Fload"));
+    EXPECT_EQ(s.probe.caption("Fmain", "Label_Location"), "Location: France");
 }
 
 void expectDialogOpenAndMainWindowAsItWas(const Session& s) {
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
-    EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"), "Location:");
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
+    EXPECT_EQ(s.probe.caption("Fmain", "Label_Location"), "Location:");
 }
 
 TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
@@ -1079,7 +1079,8 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
          [](Session& s) { s.term.alt('g').type("l"); }, goesOn(),
          [](Tree& t) { t.erase("SAVES/.GAME.SAV.korvante-abcdef"); }, "",
          [](const Session& s) {
-             EXPECT_EQ(s.rt.listItems("Fload", "File_Saves"), std::vector<std::string>{"GAME.SAV"});
+             EXPECT_EQ(s.probe.listItems("Fload", "File_Saves"),
+                       std::vector<std::string>{"GAME.SAV"});
          }},
         {"a saved game of a record and a sparse tebibyte",
          [](Session& s) {
@@ -1166,7 +1167,7 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
          nullptr, "",
          [](const Session& s) {
              expectDialogOpenAndMainWindowAsItWas(s);
-             EXPECT_TRUE(s.rt.listItems("Fload", "File_Saves").empty());
+             EXPECT_TRUE(s.probe.listItems("Fload", "File_Saves").empty());
          }},
         // Case twins: the action and the checks after it take exactly the chosen entry.
         {"delete: the lower-case twin of a saved game", savedTwins,
@@ -1176,7 +1177,7 @@ TEST(FaultsLoadDialog, SavedGamesAndTheGameFileInEveryStateGiveTheirBoxOrLoad) {
          goesOnWithBox("File Deleted", "a.sav was deleted."),
          [](Tree& t) { t.erase("SAVES/a.sav"); }, "",
          [](const Session& s) {
-             EXPECT_EQ(s.rt.listItems("Fload", "File_Saves"), std::vector<std::string>{"A.SAV"});
+             EXPECT_EQ(s.probe.listItems("Fload", "File_Saves"), std::vector<std::string>{"A.SAV"});
          }},
         {"delete: the chosen twin gone after listing", savedTwins,
          [](Session& s) {
@@ -1277,12 +1278,12 @@ TEST(FaultsBatchFiles, APauseTakesOneKeyAndTheProgramGoesOn) {
         c.before(s);
         // The pause takes Alt+G: no menu opens.
         s.term.alt('g').then([&] {
-            EXPECT_FALSE(s.rt.menuOpen());
-            EXPECT_EQ(s.rt.activeForm(), "Fmain");
-            EXPECT_EQ(s.rt.topBox(), nullptr);
+            EXPECT_FALSE(s.probe.menuOpen());
+            EXPECT_EQ(s.probe.activeForm(), "Fmain");
+            EXPECT_EQ(s.probe.topBox(), nullptr);
         });
         s.term.alt('g').then(
-            [&] { EXPECT_TRUE(s.rt.menuOpen()) << "the next key is the window's"; });
+            [&] { EXPECT_TRUE(s.probe.menuOpen()) << "the next key is the window's"; });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_TRUE(s.term.failureLines().empty());
         EXPECT_NE(s.term.consoleOutput().find("Press any key to continue"), std::string::npos);
@@ -1294,8 +1295,8 @@ TEST(FaultsBatchFiles, AStoryOfAnyContentLetsTheNewGameStand) {
         return [bytes](Session& s) { s.dir.write("KEEP/BATFILES/STORY.BAT", bytes); };
     };
     auto newGameShown = [](const Session& s) {
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Credits"), "Credits: $2000");
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Activity"), "");
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Credits"), "Credits: $2000");
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Activity"), "");
     };
     const Case cases[] = {
         {"empty", story(""), newGame, goesOn(), aNewGameWritten, "", newGameShown},
@@ -1399,7 +1400,7 @@ TEST(FaultsTypedNames, SaveNamesAreSavedWholeRefusedOrCancelledAndListedByTheirP
                     EXPECT_EQ(s.term.commandsRun(), commands) << "no MKDIR, no copy";
                     break;
                 case SaveResult::Cancelled:
-                    EXPECT_EQ(s.rt.topBox(), nullptr);
+                    EXPECT_EQ(s.probe.topBox(), nullptr);
                     break;
             }
         });
@@ -1410,7 +1411,7 @@ TEST(FaultsTypedNames, SaveNamesAreSavedWholeRefusedOrCancelledAndListedByTheirP
             EXPECT_FALSE(fs::exists(s.dir.path().parent_path() / "ESCAPE.SAV"));
         });
         s.term.alt('g').type("l").then([&] {
-            const std::vector<std::string> listed = s.rt.listItems("Fload", "File_Saves");
+            const std::vector<std::string> listed = s.probe.listItems("Fload", "File_Saves");
             const bool found = std::find(listed.begin(), listed.end(), c.saved) != listed.end();
             EXPECT_EQ(found, c.listed);
             EXPECT_EQ(listed.size(), c.listed ? 1u : 0u);
@@ -1456,9 +1457,9 @@ TEST(FaultsTypedNames, StreetNamesLoseOnlyTheBlanksAroundThemAndNameNoFile) {
         c.answer(s.term);
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_TRUE(s.term.failureLines().empty());
-        EXPECT_EQ(s.rt.topBox(), nullptr);
+        EXPECT_EQ(s.probe.topBox(), nullptr);
         expectTree(snapshot(s.dir), expected);
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"),
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Location"),
                   c.stored ? "Location: United States" : "Location:");
         EXPECT_EQ(s.term.commandsRun(), c.stored ? 2 : 1) << "the story runs after a new game";
     }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
+#include "tests/support/runtime_probe.h"
 #include "tests/support/temporary_directory.h"
 
 namespace scenarios {
@@ -46,6 +47,7 @@ struct Session {
     platform::FakeClock clock;
     platform::ScriptedTerminal term{clock};
     platform::Runtime rt{term, clock, dir.path()};
+    platform::RuntimeProbe probe{rt};
 };
 
 // The twelve record lines of a new game, CR LF ended, for a street name.

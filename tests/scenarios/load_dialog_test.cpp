@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "tests/scenarios/harness.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 using platform::Key;
 using platform::ScriptedTerminal;
 using scenarios::Session;
+using testing_support::pictureColours;
+using testing_support::pictureText;
 
 const std::vector<std::string> StatusLabels = {
     "Label_Location", "Label_Date",  "Label_Credits", "Label_Malware", "Label_Debt",
@@ -69,7 +72,7 @@ std::string parisBytes() {
 std::map<std::string, std::string> statusCaptions(const Session& s) {
     std::map<std::string, std::string> captions;
     for (const std::string& label : StatusLabels)
-        captions[label] = s.rt.caption("Fmain", label);
+        captions[label] = s.probe.caption("Fmain", label);
     return captions;
 }
 
@@ -111,15 +114,15 @@ void expectRunningWithoutFailure(Session& s) {
 }
 
 std::string boxTitle(const Session& s) {
-    return s.rt.topBox() ? s.rt.topBox()->title : "<no box>";
+    return s.probe.topBox() ? s.probe.topBox()->title : "<no box>";
 }
 
 std::string boxText(const Session& s) {
-    return s.rt.topBox() ? s.rt.topBox()->text : "<no box>";
+    return s.probe.topBox() ? s.probe.topBox()->text : "<no box>";
 }
 
 std::vector<std::string> savedFiles(const Session& s) {
-    return s.rt.listItems("Fload", "File_Saves");
+    return s.probe.listItems("Fload", "File_Saves");
 }
 
 // =============================================================================
@@ -131,59 +134,76 @@ TEST(LoadDialog, ControlsStandAtTheirCellsOverTheWholeScreen) {
     s.dir.write("SAVES/MYGAME.SAV", parisBytes());
     openLoadDialog(s.term);
     expectRunningWithoutFailure(s);
-    ASSERT_EQ(s.rt.activeForm(), "Fload");
+    ASSERT_EQ(s.probe.activeForm(), "Fload");
     const platform::Screen& screen = s.term.lastFrame();
 
     // No border, no title: the window's own colours from the very first cell.
-    EXPECT_EQ(screen.at(0, 0).ch, U' ');
-    EXPECT_EQ(screen.at(0, 0).attr, platform::attribute(8, 13));
-    EXPECT_EQ(screen.at(23, 40).attr, platform::attribute(8, 13));
-    EXPECT_EQ(screen.rowText(0), std::string(80, ' '));
-
-    // Label_Save, with P as its access key drawn highlighted.
-    EXPECT_EQ(screen.rowText(1, 1, 40), "Please choose a *.SAV file to load game.");
-    EXPECT_EQ(screen.at(1, 2).attr, platform::attribute(8, 15));
-    EXPECT_NE(screen.at(1, 1).attr, screen.at(1, 2).attr);
-    EXPECT_EQ(platform::background(screen.at(1, 1).attr), 8);
-
-    // File_Saves: a box over rows 2 to 22, columns 1 to 15, its files inside.
-    EXPECT_EQ(screen.at(2, 1).ch, platform::box::TopLeft);
-    EXPECT_EQ(screen.at(22, 15).ch, platform::box::BottomRight);
-    EXPECT_EQ(screen.rowText(3, 2, 10), "MYGAME.SAV");
-    EXPECT_EQ(platform::foreground(screen.at(3, 2).attr), 15);
-
-    // The three buttons, three rows each from rows 3, 6 and 9 at columns 18 to 29.
-    struct ButtonCell {
-        int top;
-        std::string caption;
-    };
-    for (const ButtonCell& b :
-         {ButtonCell{3, "Load"}, ButtonCell{6, "Delete"}, ButtonCell{9, "Cancel"}}) {
-        SCOPED_TRACE(b.caption);
-        EXPECT_EQ(screen.at(b.top, 18).ch, platform::box::TopLeft);
-        EXPECT_EQ(screen.at(b.top + 2, 29).ch, platform::box::BottomRight);
-        const int col = 18 + (12 - static_cast<int>(b.caption.size())) / 2;
-        EXPECT_EQ(screen.rowText(b.top + 1, col, static_cast<int>(b.caption.size())), b.caption);
-        EXPECT_EQ(platform::background(screen.at(b.top + 1, col + 1).attr), 8);
-    }
-
-    // Label_Stats: a box over rows 3 to 22, columns 31 to 77, with its title on
-    // the top line from column 32.
-    EXPECT_EQ(screen.at(3, 31).ch, platform::box::TopLeft);
-    EXPECT_EQ(screen.at(3, 77).ch, platform::box::TopRight);
-    EXPECT_EQ(screen.at(22, 31).ch, platform::box::BottomLeft);
-    EXPECT_EQ(screen.at(22, 77).ch, platform::box::BottomRight);
-    EXPECT_EQ(screen.at(3, 31).attr, platform::attribute(8, 14));
-    EXPECT_EQ(screen.rowText(3, 32, 36), "Stats for currently selected file...");
-    EXPECT_EQ(screen.at(3, 32).attr, platform::attribute(8, 14));
-    EXPECT_EQ(screen.rowText(10, 32, 45), std::string(45, ' '));
-
-    // The help line along the bottom row, centred, light blue.
-    const int helpCol = (80 - static_cast<int>(SavesHelp.size())) / 2;
-    EXPECT_EQ(screen.rowText(24, helpCol, static_cast<int>(SavesHelp.size())), SavesHelp);
-    EXPECT_EQ(screen.rowText(24, 0, helpCol), std::string(static_cast<size_t>(helpCol), ' '));
-    EXPECT_EQ(screen.at(24, 0).attr, platform::attribute(9, 15));
-    EXPECT_EQ(screen.at(24, 79).attr, platform::attribute(9, 15));
+    // Label_Save with its access key P; File_Saves, a box over rows 2 to 22,
+    // columns 1 to 15, its files inside; the three buttons, three rows each
+    // from rows 3, 6 and 9 at columns 18 to 29, each caption centred with its
+    // access key highlighted; Label_Stats, a box over rows 3 to 22, columns 31
+    // to 77, with its title on the top line from column 32; the help line
+    // along the bottom row, centred.
+    EXPECT_EQ(pictureText(screen, {0, 0, 25, 80}),
+              "                                                                                \n"
+              " Please choose a *.SAV file to load game.                                       \n"
+              " ┌─────────────┐                                                                \n"
+              " │MYGAME.SAV   │  ┌──────────┐ ┌Stats for currently selected file...─────────┐  \n"
+              " │             │  │   Load   │ │                                             │  \n"
+              " │             │  └──────────┘ │                                             │  \n"
+              " │             │  ┌──────────┐ │                                             │  \n"
+              " │             │  │  Delete  │ │                                             │  \n"
+              " │             │  └──────────┘ │                                             │  \n"
+              " │             │  ┌──────────┐ │                                             │  \n"
+              " │             │  │  Cancel  │ │                                             │  \n"
+              " │             │  └──────────┘ │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " │             │               │                                             │  \n"
+              " └─────────────┘               └─────────────────────────────────────────────┘  \n"
+              "                                                                                \n"
+              "               Save files are located within the SAVE directory.                \n");
+    // The window's colours (.), white (w) and yellow (y) on its grey, the
+    // buttons' borders (g), the help line's light blue (h).
+    using platform::attribute;
+    EXPECT_EQ(pictureColours(screen, {0, 0, 25, 80},
+                             {{'.', attribute(8, 13)},
+                              {'w', attribute(8, 15)},
+                              {'y', attribute(8, 14)},
+                              {'g', attribute(8, 7)},
+                              {'h', attribute(9, 15)}}),
+              "................................................................................\n"
+              ".ywwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.....................\n"
+              ".wwwwwwwwwwwwwww................................................................\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gwwwywwwwwwg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gwwywwwwwwwg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gwwywwwwwwwg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww..gggggggggggg.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              ".wwwwwwwwwwwwwww...............yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..\n"
+              "................................................................................\n"
+              "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh\n");
 }
 
 TEST(LoadDialog, TheHelpLineFollowsTheFocusAlongTheTabOrder) {
@@ -205,11 +225,11 @@ TEST(LoadDialog, TheHelpLineFollowsTheFocusAlongTheTabOrder) {
         if (i > 0) s.term.key(Key::Tab);
         s.term.then([&, i] {
             SCOPED_TRACE("step " + std::to_string(i));
-            EXPECT_EQ(s.rt.focusedControl(), steps[i].focused);
-            EXPECT_EQ(s.rt.caption("Fload", "Label_ToolTip"), steps[i].help);
+            EXPECT_EQ(s.probe.focusedControl(), steps[i].focused);
+            EXPECT_EQ(s.probe.caption("Fload", "Label_ToolTip"), steps[i].help);
             const std::string& help = steps[i].help;
             const int col = (80 - static_cast<int>(help.size())) / 2;
-            EXPECT_EQ(s.rt.screen().rowText(24, col, static_cast<int>(help.size())), help);
+            EXPECT_EQ(s.probe.screen().rowText(24, col, static_cast<int>(help.size())), help);
         });
     }
     expectRunningWithoutFailure(s);
@@ -230,10 +250,10 @@ TEST(LoadDialog, OpeningCreatesSavesOnlyWhenItIsMissing) {
             EXPECT_EQ(s.term.commandsRun() - before, present ? 0 : 1);
             EXPECT_TRUE(std::filesystem::is_directory(s.dir / "SAVES"));
             EXPECT_TRUE(savedFiles(s).empty());
-            EXPECT_EQ(s.rt.caption("Fload", "Label_ToolTip"), SavesHelp);
+            EXPECT_EQ(s.probe.caption("Fload", "Label_ToolTip"), SavesHelp);
         });
         expectRunningWithoutFailure(s);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
     }
 }
 
@@ -241,8 +261,8 @@ TEST(LoadDialog, OpeningWorksWithoutAnActiveGame) {
     Session s;
     openLoadDialog(s.term);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.activeForm(), "Fload");
-    EXPECT_EQ(s.rt.focusedControl(), "File_Saves");
+    EXPECT_EQ(s.probe.activeForm(), "Fload");
+    EXPECT_EQ(s.probe.focusedControl(), "File_Saves");
     EXPECT_FALSE(s.dir.exists("KORVANTE.TMP"));
 }
 
@@ -258,7 +278,7 @@ TEST(LoadDialog, ListsOnlyVisibleSavFilesSortedAndStartsWithoutSelection) {
     expectRunningWithoutFailure(s);
     EXPECT_EQ(savedFiles(s),
               (std::vector<std::string>{"ALPHA.SAV", "BRAVO.sav", "CHARLIE.Sav", "RO.SAV"}));
-    EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), -1);
+    EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), -1);
 }
 
 TEST(LoadDialog, AFileNamedSavesGivesAnEmptyListAndEveryButtonStillAnswers) {
@@ -271,7 +291,7 @@ TEST(LoadDialog, AFileNamedSavesGivesAnEmptyListAndEveryButtonStillAnswers) {
     pressDelete(s.term).then([&] { EXPECT_EQ(boxTitle(s), "No file selected"); });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("SAVES"), "not a directory");
 }
 
@@ -283,16 +303,16 @@ TEST(LoadDialog, CancelLeavesTheMainWindowAndReopeningRereadsSaves) {
     openLoadDialog(s.term).then(
         [&] { EXPECT_EQ(savedFiles(s), std::vector<std::string>{"FIRST.SAV"}); });
     pressCancel(s.term).then([&] {
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
         EXPECT_EQ(statusCaptions(s), before);
         s.dir.write("SAVES/SECOND.SAV", parisBytes());
     });
     openLoadDialog(s.term);
     expectRunningWithoutFailure(s);
     EXPECT_EQ(savedFiles(s), (std::vector<std::string>{"FIRST.SAV", "SECOND.SAV"}));
-    EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), -1);
-    EXPECT_EQ(s.rt.caption("Fload", "Label_ToolTip"), SavesHelp);
+    EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), -1);
+    EXPECT_EQ(s.probe.caption("Fload", "Label_ToolTip"), SavesHelp);
 }
 
 // =============================================================================
@@ -356,17 +376,17 @@ TEST(LoadDialog, EveryMessageHasItsTextTitleAndButtons) {
         }
         if (c.confirm) answerYes(s.term);
         s.term.then([&] {
-            ASSERT_NE(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.topBox()->text, c.text);
-            EXPECT_EQ(s.rt.topBox()->title, c.title);
-            EXPECT_EQ(s.rt.topBox()->buttons.size(), c.buttons);
-            EXPECT_FALSE(s.rt.topBox()->input);
+            ASSERT_NE(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.topBox()->text, c.text);
+            EXPECT_EQ(s.probe.topBox()->title, c.title);
+            EXPECT_EQ(s.probe.topBox()->buttons.size(), c.buttons);
+            EXPECT_FALSE(s.probe.topBox()->input);
         });
         // OK, or No to a confirmation: the dialog stays open either way.
         s.term.key(Key::Esc);
         expectRunningWithoutFailure(s);
-        EXPECT_EQ(s.rt.topBox(), nullptr);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
     }
 }
 
@@ -385,8 +405,8 @@ TEST(LoadDialog, AnsweringNoChangesNothing) {
         }
         s.term.type("n");
         expectRunningWithoutFailure(s);
-        EXPECT_EQ(s.rt.topBox(), nullptr);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
         EXPECT_EQ(s.dir.read("SAVES/MYGAME.SAV"), parisBytes());
         EXPECT_EQ(savedFiles(s), std::vector<std::string>{"MYGAME.SAV"});
@@ -409,14 +429,14 @@ TEST(LoadDialog, LoadCopiesTheSavedGameShowsItAndCloses) {
         selectFirstFile(openLoadDialog(s.term)).then([&] { commands = s.term.commandsRun(); });
         answerYes(pressLoad(s.term));
         expectRunningWithoutFailure(s);
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), parisBytes());
         EXPECT_EQ(s.dir.read("SAVES/MYGAME.SAV"), parisBytes());
         EXPECT_EQ(s.dir.read("LASTSAV.TMP"), "OTHER.SAV\r\n");
         EXPECT_EQ(s.term.commandsRun() - commands, 1);  // the copy
         EXPECT_EQ(statusCaptions(s), ParisCaptions);
-        EXPECT_EQ(s.rt.listItems("Fmain", "List_DistrosHere").size(), 0u);
+        EXPECT_EQ(s.probe.listItems("Fmain", "List_DistrosHere").size(), 0u);
         EXPECT_EQ(s.term.lastFrame().rowText(2, 2, 16), "Location: France");
     }
 }
@@ -461,7 +481,7 @@ TEST(LoadDialog, EditedRecordsLoadAsWritten) {
         s.dir.write("SAVES/EDITED.SAV", c.bytes);
         answerYes(pressLoad(selectFirstFile(openLoadDialog(s.term))));
         expectRunningWithoutFailure(s);
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), c.bytes);
         std::map<std::string, std::string> expected = ParisCaptions;
         for (const auto& [label, caption] : c.captions)
@@ -473,10 +493,10 @@ TEST(LoadDialog, EditedRecordsLoadAsWritten) {
 TEST(LoadDialog, LoadEmptiesTheActivityBox) {
     Session s;
     s.dir.write("SAVES/MYGAME.SAV", parisBytes());
-    s.term.then([&] { EXPECT_NE(s.rt.caption("Fmain", "Label_Activity"), ""); });
+    s.term.then([&] { EXPECT_NE(s.probe.caption("Fmain", "Label_Activity"), ""); });
     answerYes(pressLoad(selectFirstFile(openLoadDialog(s.term))));
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.caption("Fmain", "Label_Activity"), "");
+    EXPECT_EQ(s.probe.caption("Fmain", "Label_Activity"), "");
     EXPECT_EQ(s.term.lastFrame().rowText(9, 2, 72), std::string(72, ' '));
 }
 
@@ -513,7 +533,7 @@ TEST(LoadDialog, ASavedGameThatIsNotAWholeRecordIsRefusedBeforeTheCopy) {
         });
         s.term.key(Key::Enter);
         expectRunningWithoutFailure(s);
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.term.commandsRun(), commands);
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
         EXPECT_EQ(statusCaptions(s), captions);
@@ -535,7 +555,7 @@ TEST(LoadDialog, ANameTooLongForTheCopyIsALoadError) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
 }
 
@@ -552,7 +572,7 @@ TEST(LoadDialog, AFailedCopyIsALoadErrorAndKeepsTheRunningGame) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
     EXPECT_EQ(statusCaptions(s), NewGameCaptions);
 }
@@ -569,7 +589,7 @@ TEST(LoadDialog, ACopyThatLeavesNoActiveGameFileIsALoadError) {
         [&] { EXPECT_EQ(boxText(s), "An error occurred while processing MYGAME.SAV"); });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(statusCaptions(s), captions);
 }
 
@@ -584,7 +604,7 @@ TEST(LoadDialog, DeleteRefreshesTheListBeforeItsMessageAndSparesTheRunningGame) 
     std::map<std::string, std::string> captions;
     startNewGame(s.term).then([&] { captions = statusCaptions(s); });
     openLoadDialog(s.term).key(Key::Down).key(Key::Down).then(
-        [&] { EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), 1); });
+        [&] { EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), 1); });
     answerYes(pressDelete(s.term)).then([&] {
         EXPECT_EQ(boxTitle(s), "File Deleted");
         EXPECT_EQ(savedFiles(s), std::vector<std::string>{"ALPHA.SAV"});
@@ -592,7 +612,7 @@ TEST(LoadDialog, DeleteRefreshesTheListBeforeItsMessageAndSparesTheRunningGame) 
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("SAVES/ALPHA.SAV"), parisBytes());
     EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
     EXPECT_EQ(statusCaptions(s), captions);
@@ -607,8 +627,8 @@ TEST(LoadDialog, DeletingAFileThatVanishedSaysNothingAndKeepsTheEntry) {
     pressDelete(s.term).then([&] { EXPECT_EQ(boxTitle(s), "Are you sure?"); });
     answerYes(s.term);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(savedFiles(s), std::vector<std::string>{"GONE.SAV"});
 }
 
@@ -628,10 +648,10 @@ TEST(LoadDialog, AReadOnlySavedGameIsReportedNotDeleted) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fload"));
+    EXPECT_TRUE(s.probe.isLoaded("Fload"));
     EXPECT_EQ(s.dir.read("SAVES/KEEPME.SAV"), parisBytes());
     EXPECT_EQ(savedFiles(s), (std::vector<std::string>{"KEEPME.SAV", "OTHER.SAV"}));
-    EXPECT_EQ(s.rt.listSelection("Fload", "File_Saves"), 0);
+    EXPECT_EQ(s.probe.listSelection("Fload", "File_Saves"), 0);
 }
 
 // =============================================================================
@@ -652,7 +672,7 @@ TEST(LoadDialog, UnusualNamesLoadAndDelete) {
         pressLoad(s.term).then(
             [&] { EXPECT_EQ(boxText(s), "Are you sure that you want to load " + name + "?"); });
         answerYes(s.term).then([&] {
-            EXPECT_FALSE(s.rt.isLoaded("Fload"));
+            EXPECT_FALSE(s.probe.isLoaded("Fload"));
             EXPECT_EQ(s.dir.read("KORVANTE.TMP"), parisBytes());
             EXPECT_EQ(statusCaptions(s), ParisCaptions);
         });
@@ -690,10 +710,10 @@ TEST(LoadDialog, OddContentLoadsWithoutHarm) {
         s.dir.write("SAVES/ODD.SAV", c.bytes);
         answerYes(pressLoad(selectFirstFile(openLoadDialog(s.term))));
         expectRunningWithoutFailure(s);
-        EXPECT_FALSE(s.rt.isLoaded("Fload"));
+        EXPECT_FALSE(s.probe.isLoaded("Fload"));
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), c.bytes);
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Location"), c.location);
-        EXPECT_EQ(s.rt.caption("Fmain", "Label_Vault"), "Vault: $77");
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Location"), c.location);
+        EXPECT_EQ(s.probe.caption("Fmain", "Label_Vault"), "Vault: $77");
         // The label keeps to its row.
         EXPECT_EQ(s.term.lastFrame().rowText(4, 2, 10), "Credits: $");
     }
@@ -732,11 +752,11 @@ TEST(LoadDialog, ThousandsOfSavesOpenAndPageDownScrolls) {
     }
     openLoadDialog(s.term).then([&] {
         EXPECT_EQ(savedFiles(s), names);
-        EXPECT_EQ(s.rt.screen().rowText(3, 2, 9), "S0000.SAV");
+        EXPECT_EQ(s.probe.screen().rowText(3, 2, 9), "S0000.SAV");
     });
     selectFirstFile(s.term).key(Key::PageDown).key(Key::PageDown);
     expectRunningWithoutFailure(s);
-    const int selected = s.rt.listSelection("Fload", "File_Saves");
+    const int selected = s.probe.listSelection("Fload", "File_Saves");
     ASSERT_GT(selected, 19) << "two pages down lie beyond the first screenful";
     const platform::Screen& screen = s.term.lastFrame();
     EXPECT_NE(screen.rowText(3, 2, 9), "S0000.SAV") << "the list scrolled";

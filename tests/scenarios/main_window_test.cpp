@@ -13,6 +13,7 @@
 
 #include "platform/screen.h"
 #include "tests/scenarios/harness.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ using platform::ScriptedTerminal;
 using platform::StillRunning;
 using scenarios::GameDir;
 using scenarios::Session;
+using testing_support::pictureColours;
+using testing_support::pictureText;
 
 constexpr std::string_view NoGameText =
     "No active game detected. Please use Game --> New... in the top menu bar.";
@@ -47,7 +50,7 @@ std::map<std::string, std::string> filesIn(const GameDir& dir) {
 // Starts the program and returns the first frame it shows.
 Screen firstFrame(Session& s) {
     Screen frame;
-    s.term.then([&] { frame = s.rt.screen(); });
+    s.term.then([&] { frame = s.probe.screen(); });
     EXPECT_EQ(s.run(), StillRunning);
     return frame;
 }
@@ -57,7 +60,7 @@ std::string clockText(const Screen& screen, std::string_view expected) {
 }
 
 void expectNoActiveGameNotice(const Session& s) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->title, "No active game");
     EXPECT_EQ(box->text, NoGameText);
@@ -104,30 +107,21 @@ TEST(MainWindowFirstFrame, LabelsShowTheirDesignCaptionsInTheirColours) {
 TEST(MainWindowFirstFrame, ActivityBoxIsBorderedWithItsDesignTextOnItsFirstRow) {
     Session s;
     const Screen frame = firstFrame(s);
-    const std::string activity = "Use \"Game -> New...\" to start a new game!";
-    ASSERT_EQ(activity.size(), 41u);
-
-    // Screen rows 8 to 12, columns 1 to 74; the text area is one cell in.
-    EXPECT_EQ(frame.at(8, 1).ch, platform::box::TopLeft);
-    EXPECT_EQ(frame.at(8, 74).ch, platform::box::TopRight);
-    EXPECT_EQ(frame.at(12, 1).ch, platform::box::BottomLeft);
-    EXPECT_EQ(frame.at(12, 74).ch, platform::box::BottomRight);
-    for (int col = 2; col <= 73; ++col) {
-        EXPECT_EQ(frame.at(8, col).ch, platform::box::Horizontal) << "column " << col;
-        EXPECT_EQ(frame.at(12, col).ch, platform::box::Horizontal) << "column " << col;
-    }
-    for (int row = 9; row <= 11; ++row) {
-        EXPECT_EQ(frame.at(row, 1).ch, platform::box::Vertical) << "row " << row;
-        EXPECT_EQ(frame.at(row, 74).ch, platform::box::Vertical) << "row " << row;
-    }
-    EXPECT_EQ(frame.rowText(9, 2, 72), activity + std::string(72 - activity.size(), ' '));
-    EXPECT_EQ(frame.rowText(10, 2, 72), std::string(72, ' '));
-    EXPECT_EQ(frame.rowText(11, 2, 72), std::string(72, ' '));
-    for (int row = 8; row <= 12; ++row) {
-        for (int col = 1; col <= 74; ++col) {
-            EXPECT_EQ(frame.at(row, col).attr, attribute(0, 2)) << row << "," << col;
-        }
-    }
+    // Screen rows 8 to 12, columns 1 to 74, all green on black; the text area
+    // is one cell in.
+    const platform::Rect box{8, 1, 5, 74};
+    EXPECT_EQ(pictureText(frame, box),
+              "┌────────────────────────────────────────────────────────────────────────┐\n"
+              "│Use \"Game -> New...\" to start a new game!                               │\n"
+              "│                                                                        │\n"
+              "│                                                                        │\n"
+              "└────────────────────────────────────────────────────────────────────────┘\n");
+    EXPECT_EQ(pictureColours(frame, box, {{'g', attribute(0, 2)}}),
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n"
+              "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg\n");
 }
 
 TEST(MainWindowFirstFrame, ListHeadingsAreCentredWithTheirAccessKeyHighlighted) {
@@ -178,8 +172,8 @@ TEST(MainWindowFirstFrame, ListsAreEmptyBoxesInTheirColours) {
     const Screen frame = firstFrame(s);
     for (const ListCase& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        EXPECT_TRUE(s.rt.listItems("Fmain", c.name).empty());
-        EXPECT_EQ(s.rt.listSelection("Fmain", c.name), -1);
+        EXPECT_TRUE(s.probe.listItems("Fmain", c.name).empty());
+        EXPECT_EQ(s.probe.listSelection("Fmain", c.name), -1);
         // Screen rows 15 to 21.
         EXPECT_EQ(frame.at(15, c.left).ch, platform::box::TopLeft);
         EXPECT_EQ(frame.at(21, c.left + c.width - 1).ch, platform::box::BottomRight);
@@ -193,24 +187,61 @@ TEST(MainWindowFirstFrame, ListsAreEmptyBoxesInTheirColours) {
 }
 
 TEST(MainWindowFirstFrame, CreditStripReadsDownTheRightEdge) {
-    const std::vector<std::string> lines = {"K", "O", "R", "V", "A", "N", "T", "E", "",  "b",
-                                            "y", "",  "t", "h", "e", "",  "c", "r", "e", "w"};
     Session s;
     const Screen frame = firstFrame(s);
-    // Screen rows 1 to 24, columns 76 to 79; the text area is rows 2 to 23,
-    // columns 77 and 78.
-    EXPECT_EQ(frame.at(1, 76).ch, platform::box::TopLeft);
-    EXPECT_EQ(frame.at(24, 79).ch, platform::box::BottomRight);
-    for (int i = 0; i < 22; ++i) {
-        const std::string expected = i < static_cast<int>(lines.size()) ? lines[i] : "";
-        EXPECT_EQ(frame.rowText(2 + i, 77, 2), expected + std::string(2 - expected.size(), ' '))
-            << "text row " << i;
-    }
-    for (int row = 1; row <= 24; ++row) {
-        for (int col = 76; col <= 79; ++col) {
-            EXPECT_EQ(frame.at(row, col).attr, attribute(1, 15)) << row << "," << col;
-        }
-    }
+    // Screen rows 1 to 24, columns 76 to 79, white on blue; the text area is
+    // rows 2 to 23, columns 77 and 78, one letter a line.
+    const platform::Rect strip{1, 76, 24, 4};
+    EXPECT_EQ(pictureText(frame, strip),
+              "┌──┐\n"
+              "│K │\n"
+              "│O │\n"
+              "│R │\n"
+              "│V │\n"
+              "│A │\n"
+              "│N │\n"
+              "│T │\n"
+              "│E │\n"
+              "│  │\n"
+              "│b │\n"
+              "│y │\n"
+              "│  │\n"
+              "│t │\n"
+              "│h │\n"
+              "│e │\n"
+              "│  │\n"
+              "│c │\n"
+              "│r │\n"
+              "│e │\n"
+              "│w │\n"
+              "│  │\n"
+              "│  │\n"
+              "└──┘\n");
+    EXPECT_EQ(pictureColours(frame, strip, {{'w', attribute(1, 15)}}),
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n"
+              "wwww\n");
 }
 
 TEST(MainWindowFirstFrame, MenuBarShowsItsTitlesAndTheClockDesignCaption) {
@@ -218,7 +249,7 @@ TEST(MainWindowFirstFrame, MenuBarShowsItsTitlesAndTheClockDesignCaption) {
     const Screen frame = firstFrame(s);
     EXPECT_EQ(frame.rowText(0, 0, 31), " Game  Errands  Help " + std::string(10, ' '));
     EXPECT_EQ(clockText(frame, ClockDesignCaption), ClockDesignCaption);
-    EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), ClockDesignCaption);
+    EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), ClockDesignCaption);
     for (int col = 0; col < platform::ScreenColumns; ++col) {
         EXPECT_EQ(platform::background(frame.at(0, col).attr), 7) << "column " << col;
     }
@@ -227,10 +258,10 @@ TEST(MainWindowFirstFrame, MenuBarShowsItsTitlesAndTheClockDesignCaption) {
 TEST(MainWindowFirstFrame, FmainIsActiveWithTheFocusOnTheFirstList) {
     Session s;
     firstFrame(s);
-    EXPECT_EQ(s.rt.activeForm(), "Fmain");
-    EXPECT_EQ(s.rt.focusedControl(), "List_DistrosHere");
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_FALSE(s.rt.menuOpen());
+    EXPECT_EQ(s.probe.activeForm(), "Fmain");
+    EXPECT_EQ(s.probe.focusedControl(), "List_DistrosHere");
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_FALSE(s.probe.menuOpen());
 }
 
 // ---- Menus --------------------------------------------------------------------
@@ -252,8 +283,8 @@ TEST(MainWindowMenus, EachTitleOpensItsItemsInOrder) {
         Session s;
         Screen open;
         s.term.alt(c.letter).then([&] {
-            EXPECT_TRUE(s.rt.menuOpen());
-            open = s.rt.screen();
+            EXPECT_TRUE(s.probe.menuOpen());
+            open = s.probe.screen();
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(open.at(1, c.left).ch, platform::box::TopLeft);
@@ -273,9 +304,9 @@ TEST(MainWindowMenus, EachTitleOpensItsItemsInOrder) {
 TEST(MainWindowMenus, EscClosesAMenuAndLeavesTheWindowAsItWas) {
     Session s;
     Screen before;
-    s.term.then([&] { before = s.rt.screen(); }).alt('g').key(Key::Esc).then([&] {
-        EXPECT_FALSE(s.rt.menuOpen());
-        EXPECT_EQ(s.rt.screen(), before);
+    s.term.then([&] { before = s.probe.screen(); }).alt('g').key(Key::Esc).then([&] {
+        EXPECT_FALSE(s.probe.menuOpen());
+        EXPECT_EQ(s.probe.screen(), before);
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -317,13 +348,13 @@ TEST(MainWindowMenus, EntriesWithoutBehaviourChangeNothing) {
         Session s;
         const auto filesBefore = filesIn(s.dir);
         Screen before;
-        s.term.then([&] { before = s.rt.screen(); });
+        s.term.then([&] { before = s.probe.screen(); });
         c.choose(s.term);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_FALSE(s.rt.menuOpen());
-            EXPECT_EQ(s.rt.activeForm(), "Fmain");
-            EXPECT_EQ(s.rt.screen(), before);
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_FALSE(s.probe.menuOpen());
+            EXPECT_EQ(s.probe.activeForm(), "Fmain");
+            EXPECT_EQ(s.probe.screen(), before);
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(filesIn(s.dir), filesBefore);
@@ -334,9 +365,9 @@ TEST(MainWindowMenus, EntriesWithoutBehaviourChangeNothing) {
 TEST(MainWindowMenus, GameLoadOpensTheLoadDialog) {
     Session s;
     s.term.alt('g').type("l").then([&] {
-        EXPECT_TRUE(s.rt.isLoaded("Fload"));
-        EXPECT_EQ(s.rt.activeForm(), "Fload");
-        EXPECT_TRUE(s.rt.isLoaded("Fmain"));
+        EXPECT_TRUE(s.probe.isLoaded("Fload"));
+        EXPECT_EQ(s.probe.activeForm(), "Fload");
+        EXPECT_TRUE(s.probe.isLoaded("Fmain"));
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -376,11 +407,11 @@ TEST(MainWindowSound, InitialSettingDecidesTheCheckMark) {
         SCOPED_TRACE(std::string(c.name));
         Session s;
         s.dir.write(InitialSound, c.content);
-        s.term.then([&] { EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), c.checked); })
+        s.term.then([&] { EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), c.checked); })
             .alt('g')
             .then([&] {
                 const char32_t mark = c.checked ? platform::box::Check : U' ';
-                EXPECT_EQ(s.rt.screen().at(6, 2).ch, mark);
+                EXPECT_EQ(s.probe.screen().at(6, 2).ch, mark);
             });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(s.dir.read(InitialSound), c.content) << "start-up only reads it";
@@ -391,7 +422,7 @@ TEST(MainWindowSound, InitialSettingDecidesTheCheckMark) {
 TEST(MainWindowSound, MissingInitialSettingIsCreatedOnAndTheMarkStays) {
     Session s;
     fs::remove(s.dir / InitialSound);
-    s.term.then([&] { EXPECT_TRUE(s.rt.menuChecked("MenuGame_EnableSound")); });
+    s.term.then([&] { EXPECT_TRUE(s.probe.menuChecked("MenuGame_EnableSound")); });
     EXPECT_EQ(s.run(), StillRunning);
     EXPECT_EQ(s.dir.read(InitialSound), "ON\r\n");
     EXPECT_FALSE(s.dir.exists(ToggledSound));
@@ -421,14 +452,14 @@ TEST(MainWindowSound, ToggleWritesTheMatchingSettingAndTwiceRestoresTheMark) {
         s.term.alt('g')
             .type("e")
             .then([&] {
-                EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), !c.startsChecked);
+                EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), !c.startsChecked);
                 EXPECT_EQ(s.dir.read(ToggledSound), first);
-                EXPECT_FALSE(s.rt.menuOpen());
+                EXPECT_FALSE(s.probe.menuOpen());
             })
             .alt('g')
             .type("e")
             .then([&] {
-                EXPECT_EQ(s.rt.menuChecked("MenuGame_EnableSound"), c.startsChecked);
+                EXPECT_EQ(s.probe.menuChecked("MenuGame_EnableSound"), c.startsChecked);
                 EXPECT_EQ(s.dir.read(ToggledSound), c.initial);
             });
         EXPECT_EQ(s.run(), StillRunning);
@@ -459,7 +490,7 @@ TEST(MainWindowStartUp, IntroBatchFileRunsBeforeTheWindowLoads) {
                 "COPY KEEP\\OFF.CFG KEEP\\INITIALS\\SOUND.CFG\r\n");
     s.term.then([&] {
         EXPECT_EQ(s.term.commandsRun(), 1);
-        EXPECT_FALSE(s.rt.menuChecked("MenuGame_EnableSound"));
+        EXPECT_FALSE(s.probe.menuChecked("MenuGame_EnableSound"));
     });
     EXPECT_EQ(s.run(), StillRunning);
     EXPECT_NE(s.term.consoleOutput().find("Welcome to the street"), std::string::npos)
@@ -470,8 +501,8 @@ TEST(MainWindowStartUp, MissingIntroBatchFileIsReportedAndStartUpGoesOn) {
     Session s;
     fs::remove(s.dir / "KEEP/BATFILES/INTRO.BAT");
     s.term.then([&] {
-        EXPECT_TRUE(s.rt.isLoaded("Fmain"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_TRUE(s.probe.isLoaded("Fmain"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
     });
     EXPECT_EQ(s.run(), StillRunning);
     EXPECT_NE(s.term.consoleOutput().find("Bad command or file name"), std::string::npos)
@@ -531,16 +562,16 @@ TEST(MainWindowButtons, WithoutAGameEachButtonShowsTheNotice) {
         s.dir.write("KORVANTE.TMP", scenarios::newGameBytes());  // left over, so deleted
         std::string focused;
         Screen before;
-        s.term.then([&] { before = s.rt.screen(); });
+        s.term.then([&] { before = s.probe.screen(); });
         c.press(s.term);
         s.term.then([&] {
             expectNoActiveGameNotice(s);
-            focused = s.rt.focusedControl();
+            focused = s.probe.focusedControl();
         });
         s.term.key(Key::Enter).then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.focusedControl(), focused);
-            EXPECT_FALSE(s.rt.isLoaded("Fjet"));
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.focusedControl(), focused);
+            EXPECT_FALSE(s.probe.isLoaded("Fjet"));
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_FALSE(s.dir.exists("KORVANTE.TMP"));
@@ -560,8 +591,8 @@ TEST(MainWindowButtons, WithAGameBuySellAndMoreInfoDoNothing) {
         });
         c.press(s.term);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.activeForm(), "Fmain");
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.activeForm(), "Fmain");
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(filesIn(s.dir), filesBefore);
@@ -571,9 +602,9 @@ TEST(MainWindowButtons, WithAGameBuySellAndMoreInfoDoNothing) {
 TEST(MainWindowButtons, WithAGameJetOpensTheTravelDialog) {
     Session s;
     s.term.then([&] { s.dir.write("KORVANTE.TMP", scenarios::newGameBytes()); }).alt('j').then([&] {
-        EXPECT_EQ(s.rt.topBox(), nullptr);
-        EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-        EXPECT_EQ(s.rt.activeForm(), "Fjet");
+        EXPECT_EQ(s.probe.topBox(), nullptr);
+        EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.activeForm(), "Fjet");
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -584,18 +615,18 @@ TEST(MainWindowClock, DesignCaptionStaysUntilTheFirstTick) {
     Session s;
     s.term.advance(999)
         .then([&] {
-            EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), ClockDesignCaption);
-            EXPECT_EQ(clockText(s.rt.screen(), ClockDesignCaption), ClockDesignCaption);
+            EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), ClockDesignCaption);
+            EXPECT_EQ(clockText(s.probe.screen(), ClockDesignCaption), ClockDesignCaption);
         })
         .advance(1)
         .then([&] {
             const std::string expected = "Real Time: 2026-12-20 @ 09:30:01 AM";
-            EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), expected);
-            EXPECT_EQ(clockText(s.rt.screen(), expected), expected);
+            EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), expected);
+            EXPECT_EQ(clockText(s.probe.screen(), expected), expected);
         })
         .advance(1000)
         .then([&] {
-            EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), "Real Time: 2026-12-20 @ 09:30:02 AM");
+            EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), "Real Time: 2026-12-20 @ 09:30:02 AM");
         });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -619,7 +650,7 @@ TEST(MainWindowClock, ShowsTwelveHourTimeAcrossTheDaysBoundaries) {
         SCOPED_TRACE(std::string(c.afterOneTick));
         Session s(true, c.start);
         s.term.advance(1000).then(
-            [&] { EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), c.afterOneTick); });
+            [&] { EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), c.afterOneTick); });
         EXPECT_EQ(s.run(), StillRunning);
     }
 }
@@ -629,8 +660,8 @@ TEST(MainWindowClock, KeepsTickingUnderAMessageBox) {
     s.term.alt('b').advance(2000).then([&] {
         expectNoActiveGameNotice(s);
         const std::string expected = "Real Time: 2026-12-20 @ 09:30:02 AM";
-        EXPECT_EQ(s.rt.caption("Fmain", "RealTime"), expected);
-        EXPECT_EQ(clockText(s.rt.screen(), expected), expected);
+        EXPECT_EQ(s.probe.caption("Fmain", "RealTime"), expected);
+        EXPECT_EQ(clockText(s.probe.screen(), expected), expected);
     });
     EXPECT_EQ(s.run(), StillRunning);
 }
@@ -639,10 +670,10 @@ TEST(MainWindowClock, StatsTimerTicksChangeNothingButTheClock) {
     Session s;
     const auto filesBefore = filesIn(s.dir);
     Screen first;
-    s.term.then([&] { first = s.rt.screen(); });
+    s.term.then([&] { first = s.probe.screen(); });
     for (int tick = 1; tick <= 5; ++tick) {
         s.term.advance(1000).then([&, tick] {
-            const Screen& now = s.rt.screen();
+            const Screen& now = s.probe.screen();
             for (int row = 0; row < platform::ScreenRows; ++row) {
                 for (int col = 0; col < platform::ScreenColumns; ++col) {
                     if (row == 0 && col > 30) continue;  // the clock title
@@ -680,12 +711,12 @@ TEST(MainWindowQuit, AnythingButYesLeavesTheGameAsItWas) {
         s.term
             .then([&] {
                 s.dir.write("KORVANTE.TMP", scenarios::newGameBytes());
-                before = s.rt.screen();
+                before = s.probe.screen();
             })
             .alt('g')
             .type("q")
             .then([&] {
-                const platform::BoxView* box = s.rt.topBox();
+                const platform::BoxView* box = s.probe.topBox();
                 ASSERT_NE(box, nullptr);
                 EXPECT_EQ(box->title, "Quit Korvante?");
                 EXPECT_EQ(box->text, "Are you sure you want to quit?");
@@ -693,8 +724,8 @@ TEST(MainWindowQuit, AnythingButYesLeavesTheGameAsItWas) {
             });
         c.answer(s.term);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.screen(), before);
+            EXPECT_EQ(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.screen(), before);
         });
         EXPECT_EQ(s.run(), StillRunning);
         EXPECT_EQ(s.dir.read("KORVANTE.TMP"), scenarios::newGameBytes());
@@ -746,15 +777,16 @@ TEST(MainWindowFocus, TabAndShiftTabGoRoundTheListsAndButtons) {
     const std::vector<std::string> order = {"List_DistrosHere", "Btn_Buy", "Btn_Sell",
                                             "Btn_MoreInfo",     "Btn_Jet", "List_DistrosCarried"};
     Session s;
-    s.term.then([&] { EXPECT_EQ(s.rt.focusedControl(), order[0]); });
+    s.term.then([&] { EXPECT_EQ(s.probe.focusedControl(), order[0]); });
     for (size_t i = 1; i <= order.size(); ++i) {
-        s.term.key(Key::Tab).then(
-            [&, i] { EXPECT_EQ(s.rt.focusedControl(), order[i % order.size()]) << "Tab " << i; });
+        s.term.key(Key::Tab).then([&, i] {
+            EXPECT_EQ(s.probe.focusedControl(), order[i % order.size()]) << "Tab " << i;
+        });
     }
     for (size_t i = 1; i <= order.size(); ++i) {
         const size_t expected = (order.size() - i) % order.size();
         s.term.key(Key::Tab, false, true).then([&, i, expected] {
-            EXPECT_EQ(s.rt.focusedControl(), order[expected]) << "Shift+Tab " << i;
+            EXPECT_EQ(s.probe.focusedControl(), order[expected]) << "Shift+Tab " << i;
         });
     }
     EXPECT_EQ(s.run(), StillRunning);

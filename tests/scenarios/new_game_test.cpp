@@ -40,7 +40,7 @@ constexpr std::string_view OldGame =
 Captions shownCaptions(const Session& s) {
     Captions captions;
     for (std::string_view label : StatusLabels)
-        captions.push_back(s.rt.caption("Fmain", label));
+        captions.push_back(s.probe.caption("Fmain", label));
     return captions;
 }
 
@@ -50,7 +50,7 @@ ScriptedTerminal& chooseNew(Session& s) {
 }
 
 void expectNamePrompt(const Session& s) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->input);
     EXPECT_EQ(box->title, "New Game");
@@ -59,7 +59,7 @@ void expectNamePrompt(const Session& s) {
 }
 
 void expectConfirmation(const Session& s) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->input);
     EXPECT_EQ(box->title, "Start a new game?");
@@ -81,7 +81,7 @@ TEST(NewGame, TheDefaultNameGivesTheExampleRecordAndCaptions) {
               "Tux McPenguin\r\nUnited States\r\n2084\r\n12\r\n1\r\n2000\r\n0\r\n5500\r\n8\r\n"
               "100\r\n0\r\n100\r\n");
     EXPECT_EQ(shownCaptions(s), NewGameCaptions);
-    EXPECT_EQ(s.rt.topBox(), nullptr);
+    EXPECT_EQ(s.probe.topBox(), nullptr);
 }
 
 TEST(NewGame, TheStreetNameLosesOnlyTheBlanksAroundIt) {
@@ -158,7 +158,7 @@ TEST(NewGame, ConfirmationAndNamePromptDecideWhatChanges) {
             }
         });
         c.answers(s.term);
-        s.term.then([&] { EXPECT_EQ(s.rt.topBox(), nullptr); });
+        s.term.then([&] { EXPECT_EQ(s.probe.topBox(), nullptr); });
 
         EXPECT_EQ(s.run(), platform::StillRunning);
         if (c.after == After::NewGame) {

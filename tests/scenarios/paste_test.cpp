@@ -42,18 +42,18 @@ TEST(Paste, GoesIntoTheFocusedFieldAsTextOnly) {
         std::string before;
         bool boxBefore = false;
         s.term.then([&] {
-            before = s.rt.focusedControl();
-            boxBefore = s.rt.topBox() != nullptr;
+            before = s.probe.focusedControl();
+            boxBefore = s.probe.topBox() != nullptr;
         });
         s.term.bytes(c.paste);
         s.term.then([&] {
-            EXPECT_EQ(s.rt.focusedControl(), before);
-            EXPECT_FALSE(s.rt.menuOpen());
+            EXPECT_EQ(s.probe.focusedControl(), before);
+            EXPECT_FALSE(s.probe.menuOpen());
             if (boxBefore) {
-                ASSERT_NE(s.rt.topBox(), nullptr);
-                EXPECT_EQ(s.rt.topBox()->field, c.field);
+                ASSERT_NE(s.probe.topBox(), nullptr);
+                EXPECT_EQ(s.probe.topBox()->field, c.field);
             } else {
-                EXPECT_EQ(s.rt.caption("Fjet", "Combo_Location"), c.field);
+                EXPECT_EQ(s.probe.caption("Fjet", "Combo_Location"), c.field);
             }
         });
         EXPECT_EQ(s.run(), platform::StillRunning);
@@ -66,15 +66,15 @@ TEST(Paste, OutsideAFieldDoesNothing) {
     platform::Screen before;
     std::string focus;
     s.term.then([&] {
-        before = s.rt.screen();
-        focus = s.rt.focusedControl();
+        before = s.probe.screen();
+        focus = s.probe.focusedControl();
     });
     s.term.bytes(pasted("g\r\t\x1bgq y"));
     s.term.then([&] {
-        EXPECT_EQ(s.rt.screen(), before);
-        EXPECT_EQ(s.rt.focusedControl(), focus);
-        EXPECT_FALSE(s.rt.menuOpen());
-        EXPECT_EQ(s.rt.topBox(), nullptr);
+        EXPECT_EQ(s.probe.screen(), before);
+        EXPECT_EQ(s.probe.focusedControl(), focus);
+        EXPECT_FALSE(s.probe.menuOpen());
+        EXPECT_EQ(s.probe.topBox(), nullptr);
     });
     EXPECT_EQ(s.run(), platform::StillRunning);
 }

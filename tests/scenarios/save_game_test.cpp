@@ -41,7 +41,7 @@ ScriptedTerminal& saveAs(Session& s, std::string_view name) {
 }
 
 void expectMessage(const Session& s, std::string_view title, std::string_view text) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->input);
     EXPECT_EQ(box->title, title);
@@ -50,7 +50,7 @@ void expectMessage(const Session& s, std::string_view title, std::string_view te
 }
 
 void expectSavePrompt(const Session& s, std::string_view defaultName) {
-    const platform::BoxView* box = s.rt.topBox();
+    const platform::BoxView* box = s.probe.topBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->input);
     EXPECT_EQ(box->title, "Save Game");
@@ -81,7 +81,7 @@ TEST(SaveGame, WithoutAGameOnlyTellsSo) {
             expectMessage(s, "No active game", "You need to have an active game in order to save.");
         })
         .key(Key::Enter)
-        .then([&] { EXPECT_EQ(s.rt.topBox(), nullptr); });
+        .then([&] { EXPECT_EQ(s.probe.topBox(), nullptr); });
     EXPECT_EQ(s.run(), platform::StillRunning);
     EXPECT_EQ(tree(s.dir), before);
     EXPECT_EQ(s.term.commandsRun(), commandsBefore);
@@ -165,8 +165,8 @@ TEST(SaveGame, ALastSaveFileThatIsNotTextStillLetsThePlayerSave) {
     startGame(s).then([&] { s.dir.write("LASTSAV.TMP", binary); });
     chooseSave(s)
         .then([&] {
-            ASSERT_NE(s.rt.topBox(), nullptr);
-            EXPECT_EQ(s.rt.topBox()->title, "Save Game");
+            ASSERT_NE(s.probe.topBox(), nullptr);
+            EXPECT_EQ(s.probe.topBox()->title, "Save Game");
         })
         .type("ok.sav")
         .key(Key::Enter)
@@ -198,7 +198,7 @@ TEST(SaveGame, CancelOrAnEmptyNameDoesNothingAtAll) {
         });
         chooseSave(s);
         c.answer(s.term);
-        s.term.then([&] { EXPECT_EQ(s.rt.topBox(), nullptr) << "no message either"; });
+        s.term.then([&] { EXPECT_EQ(s.probe.topBox(), nullptr) << "no message either"; });
         EXPECT_EQ(s.run(), platform::StillRunning);
         EXPECT_EQ(tree(s.dir), before);
         EXPECT_FALSE(s.dir.exists("SAVES"));
@@ -258,7 +258,7 @@ TEST(SaveGame, AChineseNameIsEditedInTwoCellsACharacter) {
     chooseSave(s)
         .type("张伟")
         .then([&] {
-            const platform::Screen& screen = s.rt.screen();
+            const platform::Screen& screen = s.probe.screen();
             ASSERT_TRUE(screen.cursorVisible());
             zhang = columnOf(screen, screen.cursorRow(), U'张');
             ASSERT_GE(zhang, 0);
@@ -266,7 +266,7 @@ TEST(SaveGame, AChineseNameIsEditedInTwoCellsACharacter) {
             EXPECT_EQ(screen.cursorCol(), zhang + 4) << "after both characters";
         })
         .key(Key::Left)
-        .then([&] { EXPECT_EQ(s.rt.screen().cursorCol(), zhang + 2) << "before 伟"; })
+        .then([&] { EXPECT_EQ(s.probe.screen().cursorCol(), zhang + 2) << "before 伟"; })
         .key(Key::Enter)
         .then([&] { expectMessage(s, "Game was saved", "You game was saved as SAVES\\张伟"); })
         .key(Key::Enter);
@@ -337,7 +337,7 @@ TEST(SaveGame, NamesThatWouldNotMakeAFileInSavesAreRefusedBeforeAnything) {
         saveAs(s, c.typed)
             .then([&] { expectMessage(s, "Save Error", SaveErrorText); })
             .key(Key::Enter)
-            .then([&] { EXPECT_EQ(s.rt.topBox(), nullptr); });
+            .then([&] { EXPECT_EQ(s.probe.topBox(), nullptr); });
         EXPECT_EQ(s.run(), platform::StillRunning) << "the game goes on";
         EXPECT_EQ(tree(s.dir), before);
         EXPECT_EQ(s.term.commandsRun(), commandsBefore) << "no MKDIR, no copy";

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "tests/scenarios/harness.h"
+#include "tests/support/screen_picture.h"
 
 namespace {
 
 using platform::Key;
 using platform::ScriptedTerminal;
 using scenarios::Session;
+using testing_support::pictureColours;
+using testing_support::pictureText;
 
 const std::vector<std::string> Destinations = {
     "Bangladesh",     "Belarus",   "Brazil",         "Canada",        "China",
@@ -46,7 +49,7 @@ ScriptedTerminal& pressGoFromCombo(ScriptedTerminal& term) {
 std::map<std::string, std::string> statusCaptions(const Session& s) {
     std::map<std::string, std::string> captions;
     for (const std::string& label : StatusLabels)
-        captions[label] = s.rt.caption("Fmain", label);
+        captions[label] = s.probe.caption("Fmain", label);
     return captions;
 }
 
@@ -67,7 +70,7 @@ void expectRunningWithoutFailure(Session& s) {
 }
 
 std::string boxTitle(const Session& s) {
-    return s.rt.topBox() ? s.rt.topBox()->title : "<no box>";
+    return s.probe.topBox() ? s.probe.topBox()->title : "<no box>";
 }
 
 // Client cell (0, 0) of the dialog is screen cell (5, 10).
@@ -77,83 +80,72 @@ constexpr int ClientLeft = 10;
 TEST(TravelDialog, WindowFrameTitleAndControlsStandAtTheirCells) {
     Session s;
     pressJet(startNewGame(s.term)).then([&] {
-        ASSERT_EQ(s.rt.activeForm(), "Fjet");
-        const platform::Screen& screen = s.rt.screen();
-        // The border: rows 4 to 20, columns 9 to 71.
-        EXPECT_EQ(screen.at(4, 9).ch, platform::box::TopLeft);
-        EXPECT_EQ(screen.at(4, 71).ch, platform::box::TopRight);
-        EXPECT_EQ(screen.at(20, 9).ch, platform::box::BottomLeft);
-        EXPECT_EQ(screen.at(20, 71).ch, platform::box::BottomRight);
-        for (int row = 5; row <= 19; ++row) {
-            EXPECT_EQ(screen.at(row, 9).ch, platform::box::Vertical) << "row " << row;
-            EXPECT_EQ(screen.at(row, 71).ch, platform::box::Vertical) << "row " << row;
-        }
-        EXPECT_EQ(screen.at(20, 40).ch, platform::box::Horizontal);
-        EXPECT_NE(screen.rowText(4, 10, 61).find("Let's get out of here!"), std::string::npos)
-            << screen.rowText(4);
-        // The client area in the window's colours.
-        EXPECT_EQ(screen.at(ClientTop, ClientLeft).ch, U' ');
-        EXPECT_EQ(screen.at(ClientTop, ClientLeft).attr, platform::attribute(8, 13));
-        EXPECT_EQ(screen.at(19, 70).attr, platform::attribute(8, 13));
+        ASSERT_EQ(s.probe.activeForm(), "Fjet");
         // Outside the dialog the main window still shows.
-        EXPECT_EQ(screen.rowText(0, 0, 6), " Game ");
+        EXPECT_EQ(s.probe.screen().rowText(0, 0, 6), " Game ");
     });
     expectRunningWithoutFailure(s);
 
+    // The window over rows 4 to 20, columns 9 to 71, its client area from
+    // (5, 10): the labels, the combo box with the focus (its drop-down button
+    // grey), Label_LocationInfo's box, and the two buttons, three rows by
+    // twelve columns, each caption centred with its access key highlighted.
     const platform::Screen& screen = s.term.lastFrame();
-    struct LabelCell {
-        int clientRow, clientCol;
-        std::string text;
-        int bg, fg;
-    };
-    const LabelCell labels[] = {
-        {1, 2, "Where would you like to go?", 8, 13},
-        {3, 2, "Choose Country", 0, 15},
-        {5, 2, "Information...", 0, 15},
-    };
-    for (const LabelCell& label : labels) {
-        SCOPED_TRACE(label.text);
-        const int row = ClientTop + label.clientRow;
-        const int col = ClientLeft + label.clientCol;
-        EXPECT_EQ(screen.rowText(row, col, static_cast<int>(label.text.size())), label.text);
-        EXPECT_EQ(screen.at(row, col).attr, platform::attribute(label.bg, label.fg));
-    }
-
-    // Label_LocationInfo: a bordered box over client rows 6 to 13, columns 2 to 58.
-    EXPECT_EQ(screen.at(ClientTop + 6, ClientLeft + 2).ch, platform::box::TopLeft);
-    EXPECT_EQ(screen.at(ClientTop + 13, ClientLeft + 58).ch, platform::box::BottomRight);
-    EXPECT_EQ(screen.at(ClientTop + 6, ClientLeft + 2).attr, platform::attribute(0, 15));
-    EXPECT_EQ(screen.at(ClientTop + 9, ClientLeft + 30).attr, platform::attribute(0, 15));
-
-    // The buttons: three rows by twelve columns at client columns 32 and 46, the
-    // caption centred on the middle row with its access key highlighted.
-    struct ButtonCell {
-        int clientCol;
-        std::string caption;
-    };
-    for (const ButtonCell& button : {ButtonCell{32, "Cancel"}, ButtonCell{46, "Go!"}}) {
-        SCOPED_TRACE(button.caption);
-        const int left = ClientLeft + button.clientCol;
-        EXPECT_EQ(screen.at(ClientTop + 1, left).ch, platform::box::TopLeft);
-        EXPECT_EQ(screen.at(ClientTop + 3, left + 11).ch, platform::box::BottomRight);
-        const int captionCol = left + (12 - static_cast<int>(button.caption.size())) / 2;
-        EXPECT_EQ(
-            screen.rowText(ClientTop + 2, captionCol, static_cast<int>(button.caption.size())),
-            button.caption);
-        EXPECT_EQ(platform::background(screen.at(ClientTop + 2, captionCol).attr), 8);
-        EXPECT_NE(screen.at(ClientTop + 2, captionCol).attr,
-                  screen.at(ClientTop + 2, captionCol + 1).attr)
-            << "the access key stands out";
-    }
+    const platform::Rect window{4, 9, 17, 63};
+    EXPECT_EQ(pictureText(screen, window),
+              "┌[-]─────────────── Let's get out of here! ───────────────────┐\n"
+              "│                                                             │\n"
+              "│  Where would you like to go?   ┌──────────┐  ┌──────────┐   │\n"
+              "│                                │  Cancel  │  │   Go!    │   │\n"
+              "│  Choose Country            ↓   └──────────┘  └──────────┘   │\n"
+              "│                                                             │\n"
+              "│  Information...                                             │\n"
+              "│  ┌───────────────────────────────────────────────────────┐  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  │                                                       │  │\n"
+              "│  └───────────────────────────────────────────────────────┘  │\n"
+              "│                                                             │\n"
+              "└─────────────────────────────────────────────────────────────┘\n");
+    // The window's colours (.), white on black (w), the buttons' borders (g),
+    // captions (f) and access keys (y), the drop-down button (d).
+    using platform::attribute;
+    EXPECT_EQ(pictureColours(screen, window,
+                             {{'.', attribute(8, 13)},
+                              {'w', attribute(0, 15)},
+                              {'g', attribute(8, 7)},
+                              {'f', attribute(8, 15)},
+                              {'y', attribute(8, 14)},
+                              {'d', attribute(7, 0)}}),
+              "...............................................................\n"
+              "...............................................................\n"
+              ".................................gggggggggggg..gggggggggggg....\n"
+              ".................................gffyfffffffg..gfffyffffffg....\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwd...gggggggggggg..gggggggggggg....\n"
+              "...............................................................\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...\n"
+              "...............................................................\n"
+              "...............................................................\n");
 }
 
 TEST(TravelDialog, ListsTheTwentyFiveDestinationsInTheirOrderWithNothingChosen) {
     Session s;
     pressJet(startNewGame(s.term));
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
-    EXPECT_EQ(s.rt.listSelection("Fjet", "Combo_Location"), -1);
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Choose Country");
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
+    EXPECT_EQ(s.probe.listSelection("Fjet", "Combo_Location"), -1);
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Choose Country");
 }
 
 TEST(TravelDialog, TheDropDownPutsTheChosenDestinationInTheEditField) {
@@ -179,48 +171,48 @@ TEST(TravelDialog, TheDropDownPutsTheChosenDestinationInTheEditField) {
             bool shown = false;
             for (int row = ClientTop + 4; row <= ClientTop + 13; ++row) {
                 shown =
-                    shown || s.rt.screen().rowText(row, ClientLeft + 2, 27).find("Bangladesh") !=
+                    shown || s.probe.screen().rowText(row, ClientLeft + 2, 27).find("Bangladesh") !=
                                  std::string::npos;
             }
             EXPECT_TRUE(shown) << "the open list shows the first destination under the field";
         });
         for (int i = 0; i < c.downs; ++i)
             s.term.key(Key::Down);
-        s.term.then([&] { EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), c.chosen); })
+        s.term.then([&] { EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), c.chosen); })
             .key(Key::Enter);
         expectRunningWithoutFailure(s);
-        EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), c.chosen);
-        EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-        EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
+        EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), c.chosen);
+        EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
     }
 }
 
 TEST(TravelDialog, JetWithoutAGameShowsTheNoticeAndNoDialog) {
     Session s;
     pressJet(s.term).then([&] {
-        ASSERT_NE(s.rt.topBox(), nullptr);
-        EXPECT_EQ(s.rt.topBox()->title, "No active game");
-        EXPECT_EQ(s.rt.topBox()->text,
+        ASSERT_NE(s.probe.topBox(), nullptr);
+        EXPECT_EQ(s.probe.topBox()->title, "No active game");
+        EXPECT_EQ(s.probe.topBox()->text,
                   "No active game detected. Please use Game --> New... in the top menu bar.");
-        EXPECT_EQ(s.rt.topBox()->buttons.size(), 1u);
-        EXPECT_FALSE(s.rt.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.topBox()->buttons.size(), 1u);
+        EXPECT_FALSE(s.probe.isLoaded("Fjet"));
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_FALSE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.activeForm(), "Fmain");
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_FALSE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.activeForm(), "Fmain");
 }
 
 TEST(TravelDialog, JetAgainOnlyBringsTheOpenDialogToTheFront) {
     Session s;
     pressJet(startNewGame(s.term)).key(Key::F4).key(Key::Down).key(Key::Enter);
-    s.term.key(Key::F6).then([&] { EXPECT_EQ(s.rt.activeForm(), "Fmain"); });
+    s.term.key(Key::F6).then([&] { EXPECT_EQ(s.probe.activeForm(), "Fmain"); });
     pressJet(s.term);
     expectRunningWithoutFailure(s);
-    EXPECT_EQ(s.rt.activeForm(), "Fjet");
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);  // 25, not 50
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Bangladesh");
+    EXPECT_EQ(s.probe.activeForm(), "Fjet");
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);  // 25, not 50
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Bangladesh");
 }
 
 TEST(TravelDialog, CancelUnloadsAndTheNextJetOpensAFreshDialog) {
@@ -229,16 +221,16 @@ TEST(TravelDialog, CancelUnloadsAndTheNextJetOpensAFreshDialog) {
     startNewGame(s.term).then([&] { before = statusCaptions(s); });
     pressJet(s.term).key(Key::F4).key(Key::Down).key(Key::Down).key(Key::Enter);
     s.term.key(Key::Tab).key(Key::Enter).then([&] {  // Cancel
-        EXPECT_FALSE(s.rt.isLoaded("Fjet"));
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
+        EXPECT_FALSE(s.probe.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
         EXPECT_EQ(statusCaptions(s), before);
     });
     pressJet(s.term);
     expectRunningWithoutFailure(s);
-    ASSERT_TRUE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Choose Country");
-    EXPECT_EQ(s.rt.listSelection("Fjet", "Combo_Location"), -1);
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
+    ASSERT_TRUE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Choose Country");
+    EXPECT_EQ(s.probe.listSelection("Fjet", "Combo_Location"), -1);
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
 }
 
 TEST(TravelDialog, GoTypingEnterAndEscChangeNothingOutsideTheComboBox) {
@@ -256,13 +248,13 @@ TEST(TravelDialog, GoTypingEnterAndEscChangeNothingOutsideTheComboBox) {
     pressGoFromCombo(s.term).key(Key::Enter);  // Go! twice
     expectRunningWithoutFailure(s);
 
-    EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.topBox(), nullptr);
-    EXPECT_EQ(s.rt.focusedControl(), "Btn_Go");
-    EXPECT_EQ(s.rt.editText("Fjet", "Combo_Location"), "Belarus");
-    EXPECT_EQ(s.rt.caption("Fjet", "Label_LocationInfo"), "");
-    EXPECT_EQ(s.rt.caption("Fjet", "Label_Information"), "Information...");
-    EXPECT_EQ(s.rt.caption("Fjet", "Label_Where"), "Where would you like to go?");
+    EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.topBox(), nullptr);
+    EXPECT_EQ(s.probe.focusedControl(), "Btn_Go");
+    EXPECT_EQ(s.probe.editText("Fjet", "Combo_Location"), "Belarus");
+    EXPECT_EQ(s.probe.caption("Fjet", "Label_LocationInfo"), "");
+    EXPECT_EQ(s.probe.caption("Fjet", "Label_Information"), "Information...");
+    EXPECT_EQ(s.probe.caption("Fjet", "Label_Where"), "Where would you like to go?");
     EXPECT_EQ(statusCaptions(s), captions);
     EXPECT_EQ(directorySnapshot(s), files);
     EXPECT_EQ(s.term.commandsRun(), commands);
@@ -272,20 +264,20 @@ TEST(TravelDialog, TypingEditsTheFieldOnly) {
     Session s;
     pressJet(startNewGame(s.term)).type("Narnia");
     expectRunningWithoutFailure(s);
-    EXPECT_NE(s.rt.editText("Fjet", "Combo_Location").find("Narnia"), std::string::npos);
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
-    EXPECT_EQ(s.rt.listSelection("Fjet", "Combo_Location"), -1);
+    EXPECT_NE(s.probe.editText("Fjet", "Combo_Location").find("Narnia"), std::string::npos);
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
+    EXPECT_EQ(s.probe.listSelection("Fjet", "Combo_Location"), -1);
 }
 
 TEST(TravelDialog, TheMainWindowKeepsWorkingWhileTheDialogIsOpen) {
     Session s;
     pressJet(startNewGame(s.term)).key(Key::F6).then([&] {
-        EXPECT_EQ(s.rt.activeForm(), "Fmain");
-        EXPECT_TRUE(s.rt.isLoaded("Fjet"));
+        EXPECT_EQ(s.probe.activeForm(), "Fmain");
+        EXPECT_TRUE(s.probe.isLoaded("Fjet"));
     });
     // Its menu: Game > Enable sound turns the sound off.
-    s.term.alt('g').then([&] { EXPECT_TRUE(s.rt.menuOpen()); }).type("e").then([&] {
-        EXPECT_FALSE(s.rt.menuChecked("MenuGame_EnableSound"));
+    s.term.alt('g').then([&] { EXPECT_TRUE(s.probe.menuOpen()); }).type("e").then([&] {
+        EXPECT_FALSE(s.probe.menuChecked("MenuGame_EnableSound"));
         EXPECT_EQ(s.dir.read("KEEP/SOUND.CFG"), "OFF\r\n");
     });
     // Its buttons: Buy answers with the notice once the game is gone.
@@ -294,8 +286,8 @@ TEST(TravelDialog, TheMainWindowKeepsWorkingWhileTheDialogIsOpen) {
     });
     s.term.key(Key::Enter);
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fjet"));
-    EXPECT_EQ(s.rt.listItems("Fjet", "Combo_Location"), Destinations);
+    EXPECT_TRUE(s.probe.isLoaded("Fjet"));
+    EXPECT_EQ(s.probe.listItems("Fjet", "Combo_Location"), Destinations);
 }
 
 TEST(TravelDialog, FocusStartsOnTheComboBoxAndTabGoesCancelGoAndBack) {
@@ -305,10 +297,10 @@ TEST(TravelDialog, FocusStartsOnTheComboBoxAndTabGoesCancelGoAndBack) {
                                             "Combo_Location", "Btn_Cancel"};
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0) s.term.key(Key::Tab);
-        s.term.then([&, i] { EXPECT_EQ(s.rt.focusedControl(), order[i]) << "step " << i; });
+        s.term.then([&, i] { EXPECT_EQ(s.probe.focusedControl(), order[i]) << "step " << i; });
     }
     expectRunningWithoutFailure(s);
-    EXPECT_TRUE(s.rt.isLoaded("Fjet"));
+    EXPECT_TRUE(s.probe.isLoaded("Fjet"));
 }
 
 }  // namespace

@@ -238,8 +238,8 @@ struct Model {
 Model model() {
     Model m;
     scenarios::Session s;
-    s.term.then([&] { m.mainWindow = s.rt.screen(); }).alt('g').then([&] {
-        m.gameMenu = s.rt.screen();
+    s.term.then([&] { m.mainWindow = s.probe.screen(); }).alt('g').then([&] {
+        m.gameMenu = s.probe.screen();
     });
     s.run();
     return m;
