@@ -123,8 +123,17 @@ void Files::makeDirectory(std::string_view dosName) const {
     const std::string path = relative(dosName);
     if (statAt(descriptor(), path, false)) fail(failure::AccessError);
     if (!isDirectoryAt(descriptor(), parentOf(path))) fail(failure::PathNotFound);
-    if (::mkdirat(descriptor(), path.c_str(), 0777) != 0) {
+    // Made in its parent and synced there, so the new directory is on the disk
+    // before anything is written into it; when the sync fails it goes again.
+    const Descriptor parent = openDirectory(descriptor(), parentOf(path));
+    if (parent.get() < 0) failWithErrno(errno);
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    if (::mkdirat(parent.get(), leaf.c_str(), 0777) != 0) {
         failWithErrno(errno == EEXIST ? EACCES : errno);
+    }
+    if (const int error = syncDirectory(parent.get())) {
+        ::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR);
+        failWithErrno(error);
     }
 }
 

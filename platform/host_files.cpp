@@ -185,4 +185,10 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+int syncDirectory(int directoryFd) {
+    if (::fsync(directoryFd) == 0) return 0;
+    const int error = errno;
+    return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+}
+
 }  // namespace platform::host

@@ -129,6 +129,10 @@ std::size_t readSome(int fd, char* buffer, std::size_t size);
 // returns true; false when take stopped it.
 bool readBlocks(int fd, const std::function<bool(std::string_view)>& take);
 void writeAll(int fd, std::string_view bytes);
+// Waits until the entries of the open directory are on the disk: 0, or the error
+// of a failed sync. A file system that has no way to sync a directory has nothing
+// to wait for.
+int syncDirectory(int directoryFd);
 
 // ---- Replacing a file as a whole (file_replace.cpp) ------------------------------
 
