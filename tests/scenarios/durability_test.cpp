@@ -166,9 +166,6 @@ ssize_t copy_file_range(int in, off64_t* inAt, int out, off64_t* outAt, size_t l
 
 namespace {
 
-constexpr std::string_view SaveErrorText =
-    "Something went wrong while saving your game. Please try again.";
-
 std::string shownLog(const std::vector<std::string>& log) {
     std::string out;
     for (const std::string& line : log)
