@@ -210,6 +210,9 @@ struct OrderCase {
     std::function<void(Session&)> step;
     std::vector<std::string> log;
     std::string box;  // "" when the step ends without one
+    // Directories whose file system cannot sync them (the sync says so): there
+    // is nothing to wait for, and the step is done.
+    std::vector<std::string> unsyncable = {};
 };
 
 TEST(Durability, EachFileIsSyncedRenamedAndItsDirectorySyncedBeforeTheProgramGoesOn) {
@@ -237,6 +240,14 @@ TEST(Durability, EachFileIsSyncedRenamedAndItsDirectorySyncedBeforeTheProgramGoe
          replaced(".", "KORVANTE.TMP"), ""},
         {"the sound toggled", nullptr, nothing, [](Session& s) { s.term.alt('g').type("e"); },
          replaced("KEEP", "SOUND.CFG"), ""},
+        {"a save where directories cannot be synced (EINVAL)",
+         nullptr,
+         [](Session& s) { startGame(s); },
+         saveGame,
+         std::vector<std::string>{"mkdir SAVES", "sync ."} + replaced("SAVES", "MYGAME.SAV") +
+             replaced(".", "LASTSAV.TMP"),
+         "Game was saved",
+         {".", "SAVES"}},
         {"the initial sound setting made at start-up",
          [](const scenarios::GameDir& dir) { fs::remove(dir / "KEEP/INITIALS/SOUND.CFG"); },
          nullptr, nullptr, replaced("KEEP/INITIALS", "SOUND.CFG"), ""},
@@ -246,6 +257,8 @@ TEST(Durability, EachFileIsSyncedRenamedAndItsDirectorySyncedBeforeTheProgramGoe
         Session s;
         if (c.arrange) c.arrange(s.dir);
         DiskCalls calls(s.dir.path());
+        for (const std::string& directory : c.unsyncable)
+            calls.failingSyncs[directory] = EINVAL;
         std::optional<Recording> recorder;
         if (!c.before) recorder.emplace(calls);  // from the start
         if (c.before) {
