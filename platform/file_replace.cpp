@@ -148,15 +148,16 @@ class TemporaryFile {
     // that durable too: only then has the file its new content for good. An
     // entry already under the target's name (overEntry) is exchanged with the new
     // file, so that until the directory is synced it can still come back.
-    void replace(const std::string& target, bool overEntry) {
+    void replace(const EntryDirectory& directory, const std::string& target, bool overEntry) {
         if (::fsync(fd_) != 0) failWithErrno(errno);
-        if (::close(std::exchange(fd_, -1)) != 0) failWithErrno(errno);
         const bool exchanged = overEntry && exchangeWith(target);
         if (!exchanged && ::renameat(dir_, name_.c_str(), dir_, target.c_str()) != 0) {
             failWithErrno(errno);
         }
         renamed_ = true;
-        if (const int error = syncDirectory(dir_)) {
+        int error = syncEntries(directory, fd_);
+        if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+        if (error != 0) {
             putBack(target, exchanged, overEntry);
             failWithErrno(error);
         }
@@ -213,14 +214,14 @@ void replaceContent(int dir, const std::string& target, const std::function<void
     const auto own = checkWritable(dir, target);
     const bool replacesFile = own && S_ISREG(own->st_mode);
     // The temporary, the rename and the sync all in the one directory.
-    const Descriptor directory = openDirectory(dir, parentOf(target));
-    if (directory.get() < 0) failWithErrno(errno);
+    const EntryDirectory directory = openEntryDirectory(dir, parentOf(target));
+    if (directory.fd.get() < 0) failWithErrno(errno);
     const std::string leaf = target.substr(target.rfind('/') + 1);
-    TemporaryFile temporary(directory.get(), leaf);
+    TemporaryFile temporary(directory.fd.get(), leaf);
     if (replacesFile) temporary.takeOwnerOf(*own);
     temporary.setMode(mode(replacesFile ? &*own : nullptr));
     fill(temporary.fd());
-    temporary.replace(leaf, own.has_value());
+    temporary.replace(directory, leaf, own.has_value());
 }
 
 // A replaced file keeps its mode; a new one gets the umask's.
