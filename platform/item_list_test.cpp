@@ -69,7 +69,7 @@ TEST(ItemList, LettersFindItemsOutOfOrder) {
         char32_t letter;
         int moved;
     } cases[] = {
-        {-1, U'k', 0}, {0, U'k', 2}, {2, U'K', 0}, {-1, U'a', 1},
+        {-1, U'k', 0}, {0, U'k', 2}, {2, U'K', 0},  {-1, U'a', 1},
         {1, U'b', 3},  {3, U'b', 4}, {4, U'b', 3}, {3, U'z', -1},
     };
     for (const auto& c : cases) {
