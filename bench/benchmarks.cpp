@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -369,6 +371,61 @@ void toTheLoadDialogsList(platform::ScriptedTerminal& term) {
     term.alt('g').type("l").key(platform::Key::Down);
 }
 
+// ---- Save and COPY: what the disk makes the player wait for ----------------------
+
+// Game > Save... of a new game under the name offered, through the whole
+// program: from the name confirmed to the box that says it was saved. Each save
+// after the first replaces the one before, as a player saving again does.
+void saveGame(benchmark::State& state, const fs::path& dir) {
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        Headless h(dir);
+        Clock::time_point start;
+        Clock::time_point end;
+        std::string box;
+        toTheSavePrompt(h.term);
+        h.term.then([&] { start = Clock::now(); }).key(platform::Key::Enter).then([&] {
+            end = Clock::now();
+            box = h.rt.topBox() ? h.rt.topBox()->title : "";
+        });
+        h.run();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (box != "Game was saved") throw std::runtime_error("the save ended in " + box);
+    }
+}
+
+constexpr std::size_t CopyBytes = 100 << 20;
+
+// A 100 MB file in the game directory, written once.
+void writeCopySource(const fs::path& dir) {
+    std::FILE* out = std::fopen((dir / "BIG.DAT").c_str(), "wb");
+    if (out == nullptr) throw std::runtime_error("cannot write BIG.DAT");
+    const std::string block(1 << 20, 'k');
+    for (std::size_t written = 0; written < CopyBytes; written += block.size())
+        std::fwrite(block.data(), 1, block.size(), out);
+    if (std::fclose(out) != 0) throw std::runtime_error("cannot write BIG.DAT");
+}
+
+// COPY of 100 MB over a copy made before, as the command interpreter does it.
+void copyLargeFile(benchmark::State& state, const fs::path& dir) {
+    const platform::Files files(dir);
+    for (auto _ : state)
+        files.copyFile("BIG.DAT", "BIG.CPY");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CopyBytes));
+}
+
+// The same copy by cp, the peer the COPY is held against (its start and a shell's
+// included); "and_sync" also waits, as COPY does, for the copy to reach the disk.
+void copyLargeFileByCp(benchmark::State& state, const fs::path& dir, bool andSync) {
+    const std::string copy = (dir / "BIG.CP").string();
+    const std::string command = "cp " + (dir / "BIG.DAT").string() + " " + copy +
+                                (andSync ? " && sync " + copy : std::string());
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cp failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CopyBytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -454,6 +511,22 @@ int main(int argc, char** argv) {
                                                   "Fload");
                                  })
         ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
+    const GameDir saves(10, "korvante-bench");
+    benchmark::RegisterBenchmark("save/program", saveGame, saves.path())
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    const GameDir copies(0, "korvante-bench");
+    writeCopySource(copies.path());
+    benchmark::RegisterBenchmark("copy/100MB/korvante", copyLargeFile, copies.path())
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("copy/100MB/cp", copyLargeFileByCp, copies.path(), false)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("copy/100MB/cp_and_sync", copyLargeFileByCp, copies.path(), true)
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 
     benchmark::RunSpecifiedBenchmarks();

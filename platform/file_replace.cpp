@@ -24,8 +24,39 @@ namespace {
 // Thrown out of a copy that was stopped, so that it leaves nothing behind.
 struct StoppedCopy {};
 
-// Copies block by block while goOn allows; false when it stopped the copy.
+// How much the kernel copies between two looks at goOn: few calls for a large
+// file, and a stop still takes effect within a few milliseconds.
+constexpr std::size_t KernelCopyChunk = 8 << 20;
+
+// The answers of a file system (or a kernel) that does not copy between these
+// two files itself; reads and writes still can.
+bool refusesKernelCopy(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Copies in the kernel, without the bytes passing through the program, for as
+// long as the kernel takes it; false when goOn stopped the copy. The rest, if
+// any, is left at the two files' offsets: where the file system refuses, and
+// where the kernel finds no more bytes, which is the end of most files but not
+// of those whose size it does not know (the files of /proc).
+bool copyInKernel(int from, int to, const std::function<bool()>& goOn) {
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, KernelCopyChunk, 0);
+        if (copied > 0) {
+            if (goOn && !goOn()) return false;
+            continue;
+        }
+        if (copied == 0) return true;
+        if (errno == EINTR) continue;
+        if (refusesKernelCopy(errno)) return true;
+        failWithErrno(errno);
+    }
+}
+
+// Copies the whole source, in the kernel where it can and block by block
+// through a buffer after that, while goOn allows; false when it stopped the copy.
 bool copyBlocks(int from, int to, const std::function<bool()>& goOn) {
+    if (!copyInKernel(from, to, goOn)) return false;
     return readBlocks(from, [&](std::string_view block) {
         writeAll(to, block);
         return !goOn || goOn();
@@ -78,18 +109,18 @@ bool isTemporaryName(std::string_view name) {
 
 namespace {
 
-// A new file beside the one it will replace, hidden by its leading dot so that
-// no file list shows it, and private until it takes its final mode. Removed
-// again unless it took the target's place.
+// A new file beside the one it will replace, in the directory given by its
+// descriptor, hidden by its leading dot so that no file list shows it, and
+// private until it takes its final mode. Removed again unless it took the
+// target's place.
 class TemporaryFile {
   public:
-    TemporaryFile(int dir, const std::string& target) : dir_(dir) {
-        const std::string leaf = target.substr(target.rfind('/') + 1);
-        const std::string stem = leaf.substr(0, TemporaryStemLength);
+    TemporaryFile(int directoryFd, const std::string& target) : dir_(directoryFd) {
+        const std::string stem = target.substr(0, TemporaryStemLength);
         constexpr int Attempts = 100;
         for (int attempt = 0; attempt < Attempts; ++attempt) {
-            path_ = joined(parentOf(target), "." + stem + std::string(TemporaryMark) + randomTag());
-            fd_ = ::openat(dir_, path_.c_str(),
+            name_ = "." + stem + std::string(TemporaryMark) + randomTag();
+            fd_ = ::openat(dir_, name_.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd_ >= 0) return;
             if (errno != EEXIST) break;
@@ -100,7 +131,7 @@ class TemporaryFile {
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlinkat(dir_, path_.c_str(), 0);
+        if (!renamed_) ::unlinkat(dir_, name_.c_str(), 0);
     }
 
     int fd() const { return fd_; }
@@ -114,17 +145,45 @@ class TemporaryFile {
         if (::fchmod(fd_, mode) != 0) failWithErrno(errno);
     }
 
-    // Makes the content durable, then puts the file in the target's place.
-    void replace(const std::string& target) {
+    // Makes the content durable, puts the file in the target's place and makes
+    // that durable too: only then has the file its new content for good. An
+    // entry already under the target's name (overEntry) is exchanged with the new
+    // file, so that until the directory is synced it can still come back.
+    void replace(const EntryDirectory& directory, const std::string& target, bool overEntry) {
         if (::fsync(fd_) != 0) failWithErrno(errno);
-        if (::close(std::exchange(fd_, -1)) != 0) failWithErrno(errno);
-        if (::renameat(dir_, path_.c_str(), dir_, target.c_str()) != 0) failWithErrno(errno);
+        const bool exchanged = overEntry && exchangeWith(target);
+        if (!exchanged && ::renameat(dir_, name_.c_str(), dir_, target.c_str()) != 0) {
+            failWithErrno(errno);
+        }
         renamed_ = true;
+        int error = syncEntries(directory, fd_);
+        if (::close(std::exchange(fd_, -1)) != 0 && error == 0) error = errno;
+        if (error != 0) {
+            putBack(target, exchanged, overEntry);
+            failWithErrno(error);
+        }
+        if (exchanged) ::unlinkat(dir_, name_.c_str(), 0);  // the old entry
     }
 
   private:
+    bool exchangeWith(const std::string& target) const {
+        return ::renameat2(dir_, name_.c_str(), dir_, target.c_str(), RENAME_EXCHANGE) == 0;
+    }
+
+    // After the directory failed to sync, the directory as it was before: the old
+    // entry back under the target's name, or no entry where there was none. A
+    // file system that cannot exchange two entries has lost the old one in the
+    // rename, and the new file stays in its place.
+    void putBack(const std::string& target, bool exchanged, bool overEntry) const {
+        if (exchanged) {
+            if (exchangeWith(target)) ::unlinkat(dir_, name_.c_str(), 0);
+        } else if (!overEntry) {
+            ::unlinkat(dir_, target.c_str(), 0);
+        }
+    }
+
     int dir_;
-    std::string path_;
+    std::string name_;
     int fd_ = -1;
     bool renamed_ = false;
 };
@@ -155,11 +214,15 @@ void replaceContent(int dir, const std::string& target, const std::function<void
                     const ModeRule& mode) {
     const auto own = checkWritable(dir, target);
     const bool replacesFile = own && S_ISREG(own->st_mode);
-    TemporaryFile temporary(dir, target);
+    // The temporary, the rename and the sync all in the one directory.
+    const EntryDirectory directory = openEntryDirectory(dir, parentOf(target));
+    if (directory.fd.get() < 0) failWithErrno(errno);
+    const std::string leaf = target.substr(target.rfind('/') + 1);
+    TemporaryFile temporary(directory.fd.get(), leaf);
     if (replacesFile) temporary.takeOwnerOf(*own);
     temporary.setMode(mode(replacesFile ? &*own : nullptr));
     fill(temporary.fd());
-    temporary.replace(target);
+    temporary.replace(directory, leaf, own.has_value());
 }
 
 // A replaced file keeps its mode; a new one gets the umask's.

@@ -123,8 +123,25 @@ void Files::makeDirectory(std::string_view dosName) const {
     const std::string path = relative(dosName);
     if (statAt(descriptor(), path, false)) fail(failure::AccessError);
     if (!isDirectoryAt(descriptor(), parentOf(path))) fail(failure::PathNotFound);
-    if (::mkdirat(descriptor(), path.c_str(), 0777) != 0) {
+    // Made in its parent and synced there, so the new directory is on the disk
+    // before anything is written into it; when the sync fails it goes again.
+    const EntryDirectory parent = openEntryDirectory(descriptor(), parentOf(path));
+    if (parent.fd.get() < 0) failWithErrno(errno);
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    if (::mkdirat(parent.fd.get(), leaf.c_str(), 0777) != 0) {
         failWithErrno(errno == EEXIST ? EACCES : errno);
+    }
+    // An unreadable parent is synced through the new directory.
+    const auto sync = [&] {
+        if (parent.readable) return syncEntries(parent, -1);
+        const Descriptor made(
+            ::openat(parent.fd.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return made.get() < 0 ? errno : syncEntries(parent, made.get());
+    };
+    const int error = sync();
+    if (error != 0) {
+        ::unlinkat(parent.fd.get(), leaf.c_str(), AT_REMOVEDIR);
+        failWithErrno(error);
     }
 }
 

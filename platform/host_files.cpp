@@ -185,4 +185,19 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+// ---- Entries made for good -------------------------------------------------------
+
+EntryDirectory openEntryDirectory(int dir, const std::string& path) {
+    Descriptor readable = openDirectory(dir, path);
+    if (readable.get() >= 0 || errno != EACCES) return {std::move(readable), true};
+    return {Descriptor(::openat(dir, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), false};
+}
+
+int syncEntries(const EntryDirectory& directory, int made) {
+    if (!directory.readable) return ::syncfs(made) == 0 ? 0 : errno;
+    if (::fsync(directory.fd.get()) == 0) return 0;
+    const int error = errno;
+    return error == EINVAL || error == EOPNOTSUPP ? 0 : error;
+}
+
 }  // namespace platform::host

@@ -130,6 +130,22 @@ std::size_t readSome(int fd, char* buffer, std::size_t size);
 bool readBlocks(int fd, const std::function<bool(std::string_view)>& take);
 void writeAll(int fd, std::string_view bytes);
 
+// ---- Entries made for good -------------------------------------------------------
+
+// A directory to make an entry in and then sync: open for reading where the
+// player may read it; one that may be written but not read (mode 0300) cannot be
+// opened to be synced, and is held by its path only.
+struct EntryDirectory {
+    Descriptor fd;  // -1 (errno set) when it cannot be opened at all
+    bool readable;
+};
+EntryDirectory openEntryDirectory(int dir, const std::string& path);
+// Waits until the entries made in the directory are on the disk: 0, or the error
+// of a failed sync. An unreadable directory is synced with its whole file system,
+// through made, a descriptor of what was made in it. A file system that has no
+// way to sync a directory has nothing to wait for.
+int syncEntries(const EntryDirectory& directory, int made);
+
 // ---- Replacing a file as a whole (file_replace.cpp) ------------------------------
 
 // The mode of the new file, given the regular file it replaces (if any).
