@@ -278,9 +278,9 @@ EOF
 # Nothing ran: no intro, and the left-over game file is still there.
 [ -f "$game/KORVANTE.TMP" ] || e2e_fail "without a terminal the program still started up"
 
-# Arguments are answered before anything else, without a terminal: --help and
-# --version on standard output with 0, anything else the usage on standard
-# error with 2; nothing starts up.
+# Arguments are answered before anything else, without a terminal: -h/--help
+# and -V/--version on standard output with 0, anything else the usage on
+# standard error with 2; nothing starts up.
 while read -r status stream args; do
     out=0
     # shellcheck disable=SC2086  # the arguments are words
@@ -290,7 +290,7 @@ while read -r status stream args; do
     other=err
     [ "$stream" = out ] || other=out
     [ ! -s "$E2E_DIR/$other" ] || e2e_fail "korvante $args: wrote to std$other: $(cat "$E2E_DIR/$other")"
-    if [ "$args" = --version ]; then
+    if [ "$args" = --version ] || [ "$args" = -V ]; then
         [ "$(cat "$E2E_DIR/out")" = "korvante 1.0.0" ] || e2e_fail "--version: $(cat "$E2E_DIR/out")"
     else
         grep -q '^Usage: korvante' "$E2E_DIR/$stream" || e2e_fail "korvante $args: no usage on std$stream"
@@ -298,12 +298,30 @@ while read -r status stream args; do
     fi
 done <<'EOF'
 0 out --help
+0 out -h
 0 out --version
+0 out -V
 2 err foo
-2 err -h
+2 err -v
 2 err --help --version
 EOF
 [ -f "$game/KORVANTE.TMP" ] || e2e_fail "with arguments the program still started up"
+
+# An answer that cannot be written is no success: the reason on standard error,
+# status 1.
+while read -r args redirect reason; do
+    out=0
+    (cd "$game" && eval "timeout 5 '$E2E_BIN' $args </dev/null $redirect 2>'$E2E_DIR/err'") ||
+        out=$?
+    [ "$out" = 1 ] || e2e_fail "korvante $args $redirect: exit status $out, expected 1"
+    [ "$(cat "$E2E_DIR/err")" = "korvante: write error: $reason" ] ||
+        e2e_fail "korvante $args $redirect: said '$(cat "$E2E_DIR/err")'"
+done <<'EOF'
+--help >/dev/full No space left on device
+-V >/dev/full No space left on device
+--version >&- Bad file descriptor
+-h >&- Bad file descriptor
+EOF
 
 # In the pane, a terminal that cannot be used.
 while read -r case_name; do
