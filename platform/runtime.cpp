@@ -240,7 +240,7 @@ struct Runtime::Impl {
 
     void dispatch(Runtime& rt, const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
-            throw Interrupt{interrupted->signal};
+            endBySignal(interrupted->signal);
         dirty = true;
         if (std::holds_alternative<Resized>(input)) return;
         if (!boxes.empty()) {
@@ -283,6 +283,16 @@ struct Runtime::Impl {
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
         act(rt, *form, form->onClick(click), &click);
+    }
+
+    // An end without Quit, here between handlers or in a box's loop, where no
+    // file is half-written: the game files stay. The terminal ends the process
+    // by the signal itself, at once, with nothing left to unwind; a terminal for
+    // tests returns, and the loops are left as after Quit.
+    [[noreturn]] void endBySignal(int signal) {
+        terminal.restore();
+        terminal.endBySignal(signal);
+        throw Interrupt{signal};
     }
 
     // ---- Modal boxes ------------------------------------------------------------------
@@ -329,10 +339,9 @@ int Runtime::run(std::string_view startModule, Handler startup) {
         }
     } catch (const ProgramEnd&) {
         status = 0;
-    } catch (const Interrupt&) {
-        // An end without Quit: the game files stay, and the status is that of
-        // any end that is not a failure.
-        status = 0;
+    } catch (const Interrupt& interrupt) {
+        // What a shell shows for a process ended by that signal.
+        status = 128 + interrupt.signal;
     } catch (const RuntimeFailure& f) {
         const std::string module = s.failedModule.value_or(s.module());
         s.terminal.restore();

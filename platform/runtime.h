@@ -40,7 +40,8 @@ class Runtime {
     // Runs the start module's code (failures name the module startModule), then
     // the event loop until no form is loaded, the program is ended, or a signal
     // ends it without Quit. Returns the exit status: 0, or 255 after a failure
-    // (reported through the terminal).
+    // (reported through the terminal). A signal ends the process through the
+    // terminal (Terminal::endBySignal); should that return, 128 + the signal.
     int run(std::string_view startModule, Handler startup);
 
     // ---- Forms -------------------------------------------------------------

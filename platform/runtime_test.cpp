@@ -511,10 +511,17 @@ TEST_F(RuntimeTest, AFailureInTheStartModuleNamesIt) {
     EXPECT_EQ(term.failureLines().front(), "Form not found in module START");
 }
 
-TEST_F(RuntimeTest, ASignalEndsTheProgramWithoutRunningHandlers) {
-    term.interrupt(SIGTERM);
-    EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(term.restored());
+TEST_F(RuntimeTest, ASignalEndsTheProgramByThatSignalWithoutRunningHandlers) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        FakeClock time;
+        ScriptedTerminal terminal(time);
+        Runtime runtime(terminal, time, dir);
+        runtime.registerForm(TestForm);
+        terminal.interrupt(signal);
+        EXPECT_EQ(runScripted(runtime, "START", &StartTest), 128 + signal) << signal;
+        EXPECT_TRUE(terminal.restored()) << signal;
+        EXPECT_EQ(terminal.endedBySignal(), signal);
+    }
 }
 
 TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {

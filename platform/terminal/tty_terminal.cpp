@@ -255,6 +255,11 @@ void TtyTerminal::reportFailure(const std::vector<std::string>& lines) {
     if (isatty(STDIN_FILENO) != 0) waitForKey();
 }
 
+void TtyTerminal::endBySignal(int signal) {
+    restore();
+    endProcessBySignal(signal);
+}
+
 // ---- Modes -------------------------------------------------------------------------
 
 // The alternate screen, the line-drawing set where it is used, mouse reporting.

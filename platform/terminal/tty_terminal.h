@@ -119,6 +119,7 @@ class TtyTerminal final : public Terminal, public Console {
     Console& console() override { return *this; }
     void restore() override;
     void reportFailure(const std::vector<std::string>& lines) override;
+    [[noreturn]] void endBySignal(int signal) override;
 
     // ---- Console ------------------------------------------------------------
     void begin() override;

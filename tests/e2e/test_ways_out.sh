@@ -4,6 +4,7 @@
 # they were: SIGTERM, SIGHUP and SIGINT with the main window, a message box, an
 # input box, the Quit confirmation or a batch file's PAUSE in front; the crash
 # signals and SIGQUIT; every other signal whose default action ends a process.
+# Each ends the program by that same signal, so that a shell sees 128 + n.
 # Ctrl+C and the like typed at the keyboard are ordinary keys, but in a command
 # they stop the command. A write past the file-size limit is a failure like any
 # other. Without a usable terminal the program says so on one line and ends at
@@ -73,8 +74,8 @@ while read -r state signals; do
         reach "$state"
         e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
         kill -s "$signal" "$(e2e_pid)"
-        # Like any end that is not a failure, it ends with status 0.
-        e2e_expect_status 0
+        # The shell's $? says which signal it was: 143 for SIGTERM, 129 SIGHUP.
+        e2e_expect_status $((128 + $(signal_number "$signal")))
         e2e_soft_check "SIG$signal with the $state open left the terminal as above" \
             e2e_expect_terminal_restored || true
         e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"

@@ -171,7 +171,8 @@ class Program {
         return false;
     }
 
-    // Ends it as a closed terminal would (SIGHUP's sibling SIGTERM); its status.
+    // Ends it as a closed terminal would (SIGHUP's sibling SIGTERM); its status
+    // as a shell shows it.
     int end(Vt& vt) {
         kill(pid_, SIGTERM);
         follow(vt, [] { return false; });  // up to the end of its output
@@ -231,7 +232,7 @@ TEST_P(TerminalMatrix, EveryCellAsTheTerminalShowsIt) {
             program.follow(vt, [&] { return differences(vt, *step.screen, row).empty(); });
         EXPECT_TRUE(same) << step.what << ":\n" << joined(differences(vt, *step.screen, row));
     }
-    EXPECT_EQ(program.end(vt), 0);
+    EXPECT_EQ(program.end(vt), 128 + SIGTERM);
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
