@@ -95,6 +95,7 @@ struct Runtime::Impl {
     std::vector<Form*> running;  // forms whose handlers are running, innermost last
     std::string startModule;
     std::optional<std::string> failedModule;
+    Handler help = nullptr;
     bool dirty = true;
 
     // ---- Lookup ---------------------------------------------------------------
@@ -125,7 +126,10 @@ struct Runtime::Impl {
     // handler may unload the form it runs on: the answer is whether the form is
     // still loaded afterwards.
     bool callHandler(Runtime& rt, Form& form, std::string_view control, EventKind event) {
-        Handler h = form.handler(control, event);
+        return runHandler(rt, form, form.handler(control, event));
+    }
+
+    bool runHandler(Runtime& rt, Form& form, Handler h) {
         if (!h) return true;
         running.push_back(&form);
         // Popped after a failure has taken the module's name from it.
@@ -260,9 +264,14 @@ struct Runtime::Impl {
     void dispatchKey(Runtime& rt, const KeyPress& key) {
         Form* form = active();
         if (!form) return;
-        // F6 goes to the next form unless a menu takes the keys.
+        // F6 goes to the next form and F1 runs the help unless a menu takes the
+        // keys.
         if (key.key == Key::F6 && !form->menuOpen()) {
             if (forms.activateNext()) dirty = true;
+            return;
+        }
+        if (key.key == Key::F1 && !form->menuOpen()) {
+            runHandler(rt, *form, help);
             return;
         }
         act(rt, *form, form->onKey(key));
@@ -351,6 +360,10 @@ int Runtime::run(std::string_view startModule, Handler startup) {
     }
     s.terminal.restore();
     return status;
+}
+
+void Runtime::setHelp(Handler help) {
+    impl_->help = help;
 }
 
 void Runtime::showForm(WindowName form) {

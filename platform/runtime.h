@@ -36,6 +36,9 @@ class Runtime {
 
     // Makes a form known by its window name; show form loads it.
     void registerForm(const FormDefinition& definition);
+    // What F1 runs, with any form active and no menu or box open, as a handler
+    // of the active form; without one, F1 does nothing.
+    void setHelp(Handler help);
 
     // Runs the start module's code (failures name the module startModule), then
     // the event loop until no form is loaded, the program is ended, or a signal

@@ -524,6 +524,38 @@ TEST_F(RuntimeTest, ASignalEndsTheProgramByThatSignalWithoutRunningHandlers) {
     }
 }
 
+// The help's box: its title says which form was active.
+void ShowHelp(Runtime& r) {
+    note("help");
+    r.messageBox("The keys", "Keys in " + r.activeForm(), Buttons::Ok);
+}
+
+TEST_F(RuntimeTest, F1RunsTheHelpInAnyFormButNotInAMenuOrABox) {
+    rt.setHelp(&ShowHelp);
+    const auto box = [&] { return rt.topBox() ? rt.topBox()->title : std::string("no box"); };
+    term.then([&] { journal().clear(); })
+        .key(Key::F1)
+        .then([&] { EXPECT_EQ(box(), "Keys in Ftest"); })
+        .key(Key::F1)  // in the box: nothing
+        .then([&] { EXPECT_EQ(journal(), (std::vector<std::string>{"help"})); })
+        .key(Key::Enter)
+        .then([&] { EXPECT_EQ(box(), "no box"); })
+        .alt('f')
+        .key(Key::F1)  // in an open menu: nothing, and the menu stays open
+        .then([&] {
+            EXPECT_EQ(box(), "no box");
+            EXPECT_TRUE(rt.menuOpen());
+        })
+        .key(Key::Esc)
+        .then([&] { rt.showForm(Fsmall); })
+        .key(Key::F1)
+        .then([&] {
+            EXPECT_EQ(box(), "Keys in Fsmall");
+            EXPECT_EQ(journal(), (std::vector<std::string>{"help", "help"}));
+        });
+    EXPECT_EQ(run(), StillRunning);
+}
+
 TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {
     term.then([&] { rt.showForm(Fsmall); })
         .then([&] {})
