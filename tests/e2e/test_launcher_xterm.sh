@@ -98,8 +98,9 @@ WRAPPER
     e2e_until 10 "korvante to start in xterm ($settings)" \
         test -f "$xdg/korvante/KEEP/INITIALS/SOUND.CFG"
     game=""
-    for pid in $(pgrep -x korvante); do
-        [ "$(readlink "/proc/$pid/cwd")" != "$xdg/korvante" ] || game=$pid
+    for proc in /proc/[0-9]*; do
+        [ "$(cat "$proc/comm" 2>/dev/null)" = korvante ] &&
+            [ "$(readlink "$proc/cwd" 2>/dev/null)" = "$xdg/korvante" ] && game=${proc#/proc/}
     done
     [ -n "$game" ] || e2e_fail "$settings: the game's process is not there"
     case $settings in
