@@ -52,7 +52,7 @@ TEST(KeysBox, F1ShowsTheKeysAndTheSavesPathInEveryWindowAndChangesNoScreen) {
          [](ScriptedTerminal& t) {
              t.alt('g').type("n").key(Key::Enter);                  // a new game,
              t.alt('g').type("s").key(Key::Enter).key(Key::Enter);  // saved,
-             t.alt('g').type("l").key(Key::Down).then([&t] {});     // and selected
+             t.alt('g').type("l").key(Key::Down);                   // and selected
          },
          "Fload"},
     };
