@@ -16,7 +16,7 @@ std::string installedKeepTree() {
 namespace {
 
 std::string usage() {
-    return "Usage: korvante [--help | --version]\n"
+    return "Usage: korvante [-h | --help | -V | --version]\n"
            "\n"
            "Korvante is a trading game for the terminal. It takes no other options.\n"
            "It plays in the current directory, which needs a KEEP tree; give each game\n"
@@ -33,8 +33,9 @@ std::string usage() {
 
 std::optional<CommandLineAnswer> answerCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) return std::nullopt;
-    if (args.size() == 1 && args[0] == "--help") return CommandLineAnswer{0, usage(), ""};
-    if (args.size() == 1 && args[0] == "--version")
+    const std::string only = args.size() == 1 ? args[0] : std::string();
+    if (only == "-h" || only == "--help") return CommandLineAnswer{0, usage(), ""};
+    if (only == "-V" || only == "--version")
         return CommandLineAnswer{0, "korvante " KORVANTE_VERSION "\n", ""};
     return CommandLineAnswer{2, "", usage()};
 }

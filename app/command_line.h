@@ -1,6 +1,7 @@
 #pragma once
 // What the program answers on its command line, before anything else: it takes
-// no options but --help and --version, and plays with no arguments at all.
+// no options but -h (--help) and -V (--version), and plays with no arguments
+// at all.
 
 #include <optional>
 #include <string>
@@ -15,8 +16,8 @@ struct CommandLineAnswer {
 };
 
 // nullopt: no arguments, the game is played. Otherwise what to print and the
-// exit status: --help the usage (0), --version the version (0), anything else
-// the usage on standard error (2).
+// exit status: -h or --help the usage (0), -V or --version the version (0),
+// anything else the usage on standard error (2).
 std::optional<CommandLineAnswer> answerCommandLine(const std::vector<std::string>& args);
 
 // The installed KEEP tree that a game directory is seeded from.

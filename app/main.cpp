@@ -1,12 +1,17 @@
 // The program: the real terminal, the system clock and the current directory
 // as the game directory.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -38,15 +43,36 @@ std::optional<platform::Files> openGameDirectory() {
     }
 }
 
+// Writes all of text to a descriptor: 0, or the errno of the write that failed.
+int writeWhole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+// The answer to the command line. An answer that cannot be written (a full
+// device, a closed standard output) is no success: it is said on standard
+// error, with status 1.
+int giveAnswer(const app::CommandLineAnswer& answer) {
+    if (const int error = writeWhole(STDOUT_FILENO, answer.out); error != 0) {
+        std::fprintf(stderr, "korvante: write error: %s\n", std::strerror(error));
+        return 1;
+    }
+    writeWhole(STDERR_FILENO, answer.err);  // nowhere left to tell of a failure
+    return answer.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Answered before anything else, the terminal untouched.
-    if (const auto answer = app::answerCommandLine({argv + 1, argv + argc})) {
-        std::fputs(answer->out.c_str(), stdout);
-        std::fputs(answer->err.c_str(), stderr);
-        return answer->status;
-    }
+    if (const auto answer = app::answerCommandLine({argv + 1, argv + argc}))
+        return giveAnswer(*answer);
     const std::optional<platform::Files> gameDirectory = openGameDirectory();
     if (!gameDirectory) return 255;
     // One game at a time in a directory: a second one would take the first one's

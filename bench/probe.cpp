@@ -511,6 +511,19 @@ class Session {
             }
         }
     }
+    // Sends the signal and waits for the end, as a parent does (waitpid); the
+    // milliseconds that took, and the status as a shell shows it.
+    double endBySignal(int signo, int& status) {
+        const Nanos sent = nowNs();
+        kill(pid_, signo);
+        int raw = 0;
+        while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+        }
+        const Nanos ended = nowNs();
+        reaped_ = true;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return toMs(ended - sent);
+    }
     void terminate() {
         kill(pid_, SIGTERM);
         if (waitForExit(2000)) return;
@@ -857,6 +870,31 @@ void measureStarts(const std::string& binary, const std::string& floor, Run& run
     run.figures.set("floor_start_ms", median(least));
 }
 
+// SIGTERM -> the parent's waitpid returns, the main window up and quiet: the
+// program and the floor (ended by the signal's default action) in turn.
+void measureStops(const std::string& binary, const std::string& floor, Run& run) {
+    constexpr int Rounds = 11;
+    GameDir dir(0, "korvante-probe");
+    std::vector<double> program;
+    std::vector<double> least;
+    for (int i = 0; i < Rounds; ++i) {
+        for (const bool isFloor : {false, true}) {
+            Session s(isFloor ? floor : binary, dir.path());
+            Run one;
+            if (!measureStartUp(s, one, "")) {
+                run.errors.insert(run.errors.end(), one.errors.begin(), one.errors.end());
+                return;
+            }
+            s.settle();
+            int status = 0;
+            (isFloor ? least : program).push_back(s.endBySignal(SIGTERM, status));
+            if (!isFloor) run.figures.set("sigterm_status", status);
+        }
+    }
+    run.figures.set("sigterm_exit_ms", median(program));
+    run.figures.set("floor_sigterm_exit_ms", median(least));
+}
+
 // The floor answering a key with as many bytes as the program's Alt+G answer.
 void measureFloorKey(const std::string& floor, Run& run) {
     GameDir dir(0, "korvante-probe");
@@ -973,6 +1011,7 @@ void measureLargeListing(const std::string& binary, const std::string& floor, Ru
 Run probe(const std::string& binary, const std::string& floor) {
     Run run;
     measureStarts(binary, floor, run);
+    measureStops(binary, floor, run);
     {
         GameDir dir(10, "korvante-probe");
         Session s(binary, dir.path());
@@ -1088,6 +1127,9 @@ std::vector<Row> tableRows(const Figures& f) {
              "<= x" + fixed(limit, 1, ""), atMost(ratio, limit)});
     };
     overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.8);
+    overFloor("SIGTERM -> exit / floor", v("sigterm_exit_ms"), v("floor_sigterm_exit_ms"), 1.5);
+    rows.push_back({"status after SIGTERM", fixed(v("sigterm_status"), 0, ""), "143",
+                    v("sigterm_status") == 143});
     // Both first frames measured the same way, in a session; less is better.
     const double savesCost = v("saves100000_first_frame_ms") - v("first_frame_ms");
     rows.push_back(

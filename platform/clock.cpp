@@ -36,6 +36,10 @@ LocalTime fromLocalMs(std::int64_t ms) {
 
 }  // namespace
 
+SystemClock::SystemClock() {
+    tzset();
+}
+
 std::int64_t SystemClock::monotonicMs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -17,8 +17,11 @@ class Clock {
     virtual LocalTime localTime() = 0;
 };
 
+// The time zone is read once, when the clock is made: a tick then reads no
+// file (the C library reads the zone's file on its first look-up only).
 class SystemClock final : public Clock {
   public:
+    SystemClock();
     std::int64_t monotonicMs() override;
     LocalTime localTime() override;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +78,25 @@ std::string Files::relative(std::string_view dosName) const {
         path = joined(path, entryName(descriptor(), path, parts[i], exact_ && last));
     }
     return path;
+}
+
+std::string Files::fullPath(std::string_view dosName) const {
+    std::string directory;
+    char link[4096];
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(descriptor());
+    const ssize_t n = ::readlink(fdPath.c_str(), link, sizeof link);
+    if (n > 0 && static_cast<size_t>(n) < sizeof link && link[0] == '/') {
+        directory.assign(link, static_cast<size_t>(n));
+    } else {
+        std::error_code error;
+        directory = fs::absolute(base_, error).lexically_normal().string();
+        if (error) directory = base_.string();
+        while (directory.size() > 1 && directory.back() == '/')
+            directory.pop_back();
+    }
+    const std::string path = relative(dosName);
+    if (path == ".") return directory;
+    return directory == "/" ? "/" + path : directory + "/" + path;
 }
 
 fs::path Files::resolve(std::string_view dosName) const {

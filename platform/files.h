@@ -48,6 +48,10 @@ class Files {
     std::filesystem::path resolve(std::string_view dosName) const;
     // The same, relative to the game directory ("." for the directory itself).
     std::string relative(std::string_view dosName) const;
+    // The full path of a DOS name (resolved as above) for the player to read:
+    // from where the held directory is now, a rename since the start included;
+    // from the path it was opened by, made absolute, when the system cannot tell.
+    std::string fullPath(std::string_view dosName) const;
 
     // A regular file (links followed) whose name does not start with ".".
     bool fileExists(std::string_view dosName) const;

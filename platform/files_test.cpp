@@ -154,6 +154,35 @@ TEST_F(FilesTest, ResolvesEachPartExactlyThenIgnoringCaseThenAsGiven) {
     EXPECT_EQ(files.resolve(""), dir_.path());
 }
 
+// The full path a player is shown: where the held directory is now, even when
+// it was opened by a relative path and renamed since.
+TEST_F(FilesTest, FullPathIsWhereTheHeldDirectoryIsNow) {
+    put("saves/GAME.SAV", "x");
+    const fs::path before = fs::canonical(dir_.path());
+    const fs::path after = before.string() + "-moved";
+    const fs::path cwd = fs::current_path();
+    fs::current_path(before.parent_path());
+    const Files relative(before.filename());
+    fs::current_path(cwd);
+    for (const fs::path& place : {before, after}) {
+        if (place == after) fs::rename(before, after);
+        const struct {
+            const char* dosName;
+            fs::path path;
+        } cases[] = {
+            {"", place},
+            {"SAVES", place / "saves"},
+            {"SAVES\\game.sav", place / "saves/GAME.SAV"},
+            {"KEEP", place / "KEEP"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(files.fullPath(c.dosName), c.path.string()) << c.dosName;
+            EXPECT_EQ(relative.fullPath(c.dosName), c.path.string()) << c.dosName;
+        }
+    }
+    fs::rename(after, before);
+}
+
 TEST_F(FilesTest, PrefersTheExactNameAmongNamesDifferingInCase) {
     put("game.sav", "lower");
     put("GAME.SAV", "upper");

@@ -64,7 +64,8 @@ struct Resized {
     bool operator==(const Resized&) const = default;
 };
 
-// SIGINT, SIGTERM or SIGHUP: the program ends without Quit.
+// A signal that ends the program without Quit (SIGTERM, SIGHUP, SIGINT...),
+// or SIGHUP when the terminal has gone.
 struct Interrupted {
     int signal = 0;
     bool operator==(const Interrupted&) const = default;

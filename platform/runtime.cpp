@@ -106,6 +106,7 @@ struct Runtime::Impl {
     std::vector<Form*> running;  // forms whose handlers are running, innermost last
     std::string startModule;
     std::optional<std::string> failedModule;
+    Handler help = nullptr;
     bool dirty = true;
 
     // ---- Lookup ---------------------------------------------------------------
@@ -136,7 +137,10 @@ struct Runtime::Impl {
     // handler may unload the form it runs on: the answer is whether the form is
     // still loaded afterwards.
     bool callHandler(Runtime& rt, Form& form, std::string_view control, EventKind event) {
-        Handler h = form.handler(control, event);
+        return runHandler(rt, form, form.handler(control, event));
+    }
+
+    bool runHandler(Runtime& rt, Form& form, Handler h) {
         if (!h) return true;
         running.push_back(&form);
         // Popped after a failure has taken the module's name from it.
@@ -255,7 +259,7 @@ struct Runtime::Impl {
 
     void dispatch(Runtime& rt, const InputEvent& input) {
         if (const auto* interrupted = std::get_if<Interrupted>(&input))
-            throw Interrupt{interrupted->signal};
+            endBySignal(interrupted->signal);
         // Only what changes something marks the screen to be drawn again.
         if (std::holds_alternative<Resized>(input)) {
             dirty = true;
@@ -280,9 +284,14 @@ struct Runtime::Impl {
     void dispatchKey(Runtime& rt, const KeyPress& key) {
         Form* form = active();
         if (!form) return;
-        // F6 goes to the next form unless a menu takes the keys.
+        // F6 goes to the next form and F1 runs the help unless a menu takes the
+        // keys.
         if (key.key == Key::F6 && !form->menuOpen()) {
             if (forms.activateNext()) dirty = true;
+            return;
+        }
+        if (key.key == Key::F1 && !form->menuOpen()) {
+            runHandler(rt, *form, help);
             return;
         }
         act(rt, *form, form->onKey(key));
@@ -305,6 +314,16 @@ struct Runtime::Impl {
         bringToFront(*form);
         if (form->onControlBox(click)) return unload(*form);
         act(rt, *form, form->onClick(click), &click);
+    }
+
+    // An end without Quit, here between handlers or in a box's loop, where no
+    // file is half-written: the game files stay. The terminal ends the process
+    // by the signal itself, at once, with nothing left to unwind; a terminal for
+    // tests returns, and the loops are left as after Quit.
+    [[noreturn]] void endBySignal(int signal) {
+        terminal.restore();
+        terminal.endBySignal(signal);
+        throw Interrupt{signal};
     }
 
     // ---- Modal boxes ------------------------------------------------------------------
@@ -351,10 +370,9 @@ int Runtime::run(std::string_view startModule, Handler startup) {
         }
     } catch (const ProgramEnd&) {
         status = 0;
-    } catch (const Interrupt&) {
-        // An end without Quit: the game files stay, and the status is that of
-        // any end that is not a failure.
-        status = 0;
+    } catch (const Interrupt& interrupt) {
+        // What a shell shows for a process ended by that signal.
+        status = 128 + interrupt.signal;
     } catch (const RuntimeFailure& f) {
         const std::string module = s.failedModule.value_or(s.module());
         s.terminal.restore();
@@ -364,6 +382,10 @@ int Runtime::run(std::string_view startModule, Handler startup) {
     }
     s.terminal.restore();
     return status;
+}
+
+void Runtime::setHelp(Handler help) {
+    impl_->help = help;
 }
 
 void Runtime::showForm(WindowName form) {

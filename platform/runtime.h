@@ -36,11 +36,15 @@ class Runtime {
 
     // Makes a form known by its window name; show form loads it.
     void registerForm(const FormDefinition& definition);
+    // What F1 runs, with any form active and no menu or box open, as a handler
+    // of the active form; without one, F1 does nothing.
+    void setHelp(Handler help);
 
     // Runs the start module's code (failures name the module startModule), then
     // the event loop until no form is loaded, the program is ended, or a signal
     // ends it without Quit. Returns the exit status: 0, or 255 after a failure
-    // (reported through the terminal).
+    // (reported through the terminal). A signal ends the process through the
+    // terminal (Terminal::endBySignal); should that return, 128 + the signal.
     int run(std::string_view startModule, Handler startup);
 
     // ---- Forms -------------------------------------------------------------

@@ -517,10 +517,51 @@ TEST_F(RuntimeTest, AFailureInTheStartModuleNamesIt) {
     EXPECT_EQ(term.failureLines().front(), "Form not found in module START");
 }
 
-TEST_F(RuntimeTest, ASignalEndsTheProgramWithoutRunningHandlers) {
-    term.interrupt(SIGTERM);
-    EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(term.restored());
+TEST_F(RuntimeTest, ASignalEndsTheProgramByThatSignalWithoutRunningHandlers) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        FakeClock time;
+        ScriptedTerminal terminal(time);
+        Runtime runtime(terminal, time, dir);
+        runtime.registerForm(TestForm);
+        terminal.interrupt(signal);
+        EXPECT_EQ(runScripted(runtime, "START", &StartTest), 128 + signal) << signal;
+        EXPECT_TRUE(terminal.restored()) << signal;
+        EXPECT_EQ(terminal.endedBySignal(), signal);
+    }
+}
+
+// The help's box: its title says which form was active.
+void ShowHelp(Runtime& r) {
+    note("help");
+    r.messageBox("The keys", "Keys in " + RuntimeProbe(r).activeForm(), Buttons::Ok);
+}
+
+TEST_F(RuntimeTest, F1RunsTheHelpInAnyFormButNotInAMenuOrABox) {
+    rt.setHelp(&ShowHelp);
+    const auto box = [&] {
+        return RuntimeProbe(rt).topBox() ? RuntimeProbe(rt).topBox()->title : std::string("no box");
+    };
+    term.then([&] { journal().clear(); })
+        .key(Key::F1)
+        .then([&] { EXPECT_EQ(box(), "Keys in Ftest"); })
+        .key(Key::F1)  // in the box: nothing
+        .then([&] { EXPECT_EQ(journal(), (std::vector<std::string>{"help"})); })
+        .key(Key::Enter)
+        .then([&] { EXPECT_EQ(box(), "no box"); })
+        .alt('f')
+        .key(Key::F1)  // in an open menu: nothing, and the menu stays open
+        .then([&] {
+            EXPECT_EQ(box(), "no box");
+            EXPECT_TRUE(RuntimeProbe(rt).menuOpen());
+        })
+        .key(Key::Esc)
+        .then([&] { rt.showForm(Fsmall); })
+        .key(Key::F1)
+        .then([&] {
+            EXPECT_EQ(box(), "Keys in Fsmall");
+            EXPECT_EQ(journal(), (std::vector<std::string>{"help", "help"}));
+        });
+    EXPECT_EQ(run(), StillRunning);
 }
 
 TEST_F(RuntimeTest, FormsStackActivateByF6AndClickAndUnloadThemselves) {

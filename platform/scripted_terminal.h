@@ -46,6 +46,8 @@ class ScriptedTerminal final : public Terminal, public Console {
     int commandsRun() const { return commands_; }
     int consoleClears() const { return clears_; }
     bool restored() const { return restored_; }
+    // The signal the program was ended by, 0 when none.
+    int endedBySignal() const { return endedBySignal_; }
     const std::vector<std::string>& failureLines() const { return failureLines_; }
 
     // ---- Terminal -----------------------------------------------------------
@@ -58,6 +60,7 @@ class ScriptedTerminal final : public Terminal, public Console {
     Console& console() override { return *this; }
     void restore() override { restored_ = true; }
     void reportFailure(const std::vector<std::string>& lines) override { failureLines_ = lines; }
+    void endBySignal(int signal) override { endedBySignal_ = signal; }
 
     // ---- Console ------------------------------------------------------------
     void begin() override { ++commands_; }
@@ -83,6 +86,7 @@ class ScriptedTerminal final : public Terminal, public Console {
     int commands_ = 0;
     int clears_ = 0;
     bool restored_ = false;
+    int endedBySignal_ = 0;
     std::vector<std::string> failureLines_;
 };
 

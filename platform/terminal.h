@@ -56,6 +56,12 @@ class Terminal {
     // After restore(): shows the lines of a failure that ends the program, then
     // waits for a key when there is a keyboard.
     virtual void reportFailure(const std::vector<std::string>& lines) = 0;
+
+    // After restore(): ends the process by the signal that stopped the program,
+    // as its default action does, so that whoever started it sees that signal
+    // (a shell 128 + n). The real terminal does not return; a terminal for tests
+    // notes the signal and returns.
+    virtual void endBySignal(int signal) = 0;
 };
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 #
 #   play     building the game (`make run`); every other set includes it
 #   test     the tests (`make test`): GoogleTest, tmux, libvterm and the terminal
-#            descriptions, xterm, Xvfb, xdotool, GNU screen and the locale sources
-#            for the terminal tests
+#            descriptions, xterm, Xvfb, xdotool, GNU screen, the locale sources
+#            for the terminal tests and strace
 #   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm
 #   fuzz     the fuzz targets (`make fuzz`): clang and its libFuzzer runtime
 #   package  the Debian package (`make package`): dpkg-dev and debhelper, the
@@ -24,7 +24,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 packages_of() {
     case "$1" in
         play) echo g++ cmake ninja-build make pkg-config libncurses-dev ;;
-        test) echo libgtest-dev tmux libvterm-dev ncurses-term xterm xvfb xdotool screen locales ;;
+        test) echo libgtest-dev tmux libvterm-dev ncurses-term xterm xvfb xdotool screen locales strace ;;
         bench) echo libbenchmark-dev libvterm-dev ;;
         fuzz) echo clang libclang-rt-14-dev ;;
         package)

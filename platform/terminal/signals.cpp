@@ -296,6 +296,19 @@ void removeSignalHandlers() {
     signalState.pipeWrite = -1;
 }
 
+void endProcessBySignal(int signo) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signo, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signo);
+    _exit(128 + signo);
+}
+
 // While the process is stopped the shell has its own tty modes; whoever had the
 // terminal before (the console, a command's program) gets its modes back after.
 void stopWithShellModes() {

@@ -62,6 +62,10 @@ void installSignalHandlers(int pipeWrite, void (*restoreTerminal)());
 // Puts back the handlers found and forgets the state above.
 void removeSignalHandlers();
 
+// Ends the process by the signal, its default action put back; by status
+// 128 + signal should the default action not end it.
+[[noreturn]] void endProcessBySignal(int signo);
+
 // Stops the process as SIGTSTP's default action does, the shell's tty modes on
 // the terminal meanwhile; returns once the process is continued, with the modes
 // it had before.

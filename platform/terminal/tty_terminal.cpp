@@ -112,9 +112,10 @@ TerminalSize clampedSize(int columns, int rows) {
 
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows) {
     if (columns <= 0 || rows <= 0) return {};
-    const std::string text = std::string(title) +
-                             " needs a terminal of at least 80 x 25 (this one is " +
-                             std::to_string(columns) + " x " + std::to_string(rows) + ").";
+    // What is needed, then, on a line of its own, how to get it.
+    const std::string text =
+        std::string(title) + " needs a terminal of at least 80 x 25 (this one is " +
+        std::to_string(columns) + " x " + std::to_string(rows) + ").\n" + std::string(TooSmallHint);
     std::vector<std::u32string> lines = wrapText(decodeUtf8(text), columns);
     if (lines.size() > static_cast<size_t>(rows)) lines.resize(static_cast<size_t>(rows));
     const int top = (rows - static_cast<int>(lines.size())) / 2;
@@ -267,6 +268,11 @@ void TtyTerminal::reportFailure(const std::vector<std::string>& lines) {
         writeAll(line + "\n");
     if (isatty(STDIN_FILENO) != 0 && waitForKey() && caps().leaveAlternateScreen.empty())
         writeAll(clearSequence());
+}
+
+void TtyTerminal::endBySignal(int signal) {
+    restore();
+    endProcessBySignal(signal);
 }
 
 // ---- Modes -------------------------------------------------------------------------

@@ -94,6 +94,9 @@ struct ProgramNames {
     std::string_view command;
 };
 
+// The notice's second sentence, after what the program needs.
+inline constexpr std::string_view TooSmallHint =
+    "To make room, drag the window's corner, maximise it or make its font smaller.";
 std::vector<NoticeLine> tooSmallNotice(std::string_view title, int columns, int rows);
 
 // What a terminal of the given size shows of the screen: the screen centred on
@@ -119,6 +122,7 @@ class TtyTerminal final : public Terminal, public Console {
     Console& console() override { return *this; }
     void restore() override;
     void reportFailure(const std::vector<std::string>& lines) override;
+    [[noreturn]] void endBySignal(int signal) override;
 
     // ---- Console ------------------------------------------------------------
     void begin() override;

@@ -78,23 +78,29 @@ std::string joined(const std::vector<NoticeLine>& lines) {
     return text;
 }
 
-TEST(TtyPlacement, TooSmallNoticeOnOneCentredLine) {
-    const std::string text = "Korvante needs a terminal of at least 80 x 25 (this one is 79 x 24).";
+TEST(TtyPlacement, TooSmallNoticeSaysWhatIsNeededThenHowToMakeRoomEachLineCentred) {
+    const std::string need = "Korvante needs a terminal of at least 80 x 25 (this one is 79 x 24).";
+    const std::string hint(TooSmallHint);
     const auto lines = tooSmallNotice("Korvante", 79, 24);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], (NoticeLine{11, (79 - static_cast<int>(text.size())) / 2, text}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (NoticeLine{11, (79 - static_cast<int>(need.size())) / 2, need}));
+    EXPECT_EQ(lines[1], (NoticeLine{12, (79 - static_cast<int>(hint.size())) / 2, hint}));
 }
 
 TEST(TtyPlacement, TooSmallNoticeWrapsAtBlanksOnANarrowTerminal) {
     const auto lines = tooSmallNotice("Korvante", 30, 10);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(joined(lines),
-              "Korvante needs a terminal of at least 80 x 25 (this one is 30 x 10).");
+              "Korvante needs a terminal of at least 80 x 25 (this one is 30 x 10). " +
+                  std::string(TooSmallHint));
+    // The hint on lines of its own.
+    EXPECT_EQ(lines[2].text, "30 x 10).");
+    EXPECT_EQ(lines[3].text.rfind("To make room,", 0), 0u);
     for (size_t i = 0; i < lines.size(); ++i) {
         const int width = static_cast<int>(lines[i].text.size());
         EXPECT_LE(width, 30);
         EXPECT_EQ(lines[i].col, (30 - width) / 2) << "line " << i;
-        EXPECT_EQ(lines[i].row, 3 + static_cast<int>(i)) << "line " << i;
+        EXPECT_EQ(lines[i].row, 2 + static_cast<int>(i)) << "line " << i;
     }
 }
 

@@ -38,7 +38,8 @@ notice_reads() {
 # centred, the lines centred top to bottom, nothing else on the terminal.
 expect_notice() {
     local cols=$1 rows=$2 message
-    message="Korvante needs a terminal of at least 80 x 25 (this one is $cols x $rows)."
+    message="Korvante needs a terminal of at least 80 x 25 (this one is $cols x $rows). \
+To make room, drag the window's corner, maximise it or make its font smaller."
     e2e_until 5 "${cols}x$rows: the notice" notice_reads "$message"
     local r=0 first=-1 last=-1 line text indent
     while IFS= read -r line; do

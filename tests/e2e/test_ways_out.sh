@@ -4,6 +4,7 @@
 # they were: SIGTERM, SIGHUP and SIGINT with the main window, a message box, an
 # input box, the Quit confirmation or a batch file's PAUSE in front; the crash
 # signals and SIGQUIT; every other signal whose default action ends a process.
+# Each ends the program by that same signal, so that a shell sees 128 + n.
 # Ctrl+C and the like typed at the keyboard are ordinary keys, but in a command
 # they stop the command. A write past the file-size limit is a failure like any
 # other. Without a usable terminal the program says so on one line and ends at
@@ -73,8 +74,8 @@ while read -r state signals; do
         reach "$state"
         e2e_files "$E2E_GAME" >"$E2E_DIR/files-before"
         kill -s "$signal" "$(e2e_pid)"
-        # Like any end that is not a failure, it ends with status 0.
-        e2e_expect_status 0
+        # The shell's $? says which signal it was: 143 for SIGTERM, 129 SIGHUP.
+        e2e_expect_status $((128 + $(signal_number "$signal")))
         e2e_soft_check "SIG$signal with the $state open left the terminal as above" \
             e2e_expect_terminal_restored || true
         e2e_files "$E2E_GAME" >"$E2E_DIR/files-after"
@@ -278,9 +279,9 @@ EOF
 # Nothing ran: no intro, and the left-over game file is still there.
 [ -f "$game/KORVANTE.TMP" ] || e2e_fail "without a terminal the program still started up"
 
-# Arguments are answered before anything else, without a terminal: --help and
-# --version on standard output with 0, anything else the usage on standard
-# error with 2; nothing starts up.
+# Arguments are answered before anything else, without a terminal: -h/--help
+# and -V/--version on standard output with 0, anything else the usage on
+# standard error with 2; nothing starts up.
 while read -r status stream args; do
     out=0
     # shellcheck disable=SC2086  # the arguments are words
@@ -290,7 +291,7 @@ while read -r status stream args; do
     other=err
     [ "$stream" = out ] || other=out
     [ ! -s "$E2E_DIR/$other" ] || e2e_fail "korvante $args: wrote to std$other: $(cat "$E2E_DIR/$other")"
-    if [ "$args" = --version ]; then
+    if [ "$args" = --version ] || [ "$args" = -V ]; then
         [ "$(cat "$E2E_DIR/out")" = "korvante 1.0.0" ] || e2e_fail "--version: $(cat "$E2E_DIR/out")"
     else
         grep -q '^Usage: korvante' "$E2E_DIR/$stream" || e2e_fail "korvante $args: no usage on std$stream"
@@ -298,12 +299,30 @@ while read -r status stream args; do
     fi
 done <<'EOF'
 0 out --help
+0 out -h
 0 out --version
+0 out -V
 2 err foo
-2 err -h
+2 err -v
 2 err --help --version
 EOF
 [ -f "$game/KORVANTE.TMP" ] || e2e_fail "with arguments the program still started up"
+
+# An answer that cannot be written is no success: the reason on standard error,
+# status 1.
+while read -r args redirect reason; do
+    out=0
+    (cd "$game" && eval "timeout 5 '$E2E_BIN' $args </dev/null $redirect 2>'$E2E_DIR/err'") ||
+        out=$?
+    [ "$out" = 1 ] || e2e_fail "korvante $args $redirect: exit status $out, expected 1"
+    [ "$(cat "$E2E_DIR/err")" = "korvante: write error: $reason" ] ||
+        e2e_fail "korvante $args $redirect: said '$(cat "$E2E_DIR/err")'"
+done <<'EOF'
+--help >/dev/full No space left on device
+-V >/dev/full No space left on device
+--version >&- Bad file descriptor
+-h >&- Bad file descriptor
+EOF
 
 # In the pane, a terminal that cannot be used.
 while read -r case_name; do

@@ -194,7 +194,7 @@ ScriptedTerminal& saveOffered(Session& s) {
 }
 
 std::string boxTitle(const Session& s) {
-    return s.rt.topBox() != nullptr ? s.rt.topBox()->title : "";
+    return s.probe.topBox() != nullptr ? s.probe.topBox()->title : "";
 }
 
 // ---- The order of syncs and renames ---------------------------------------------

@@ -204,7 +204,8 @@ class Program {
         return false;
     }
 
-    // Ends it as a closed terminal would (SIGHUP's sibling SIGTERM); its status.
+    // Ends it as a closed terminal would (SIGHUP's sibling SIGTERM); its status
+    // as a shell shows it.
     int end(Vt& vt) {
         kill(pid_, SIGTERM);
         return finish(vt);
@@ -274,7 +275,7 @@ TEST_P(TerminalMatrix, EveryCellAsTheTerminalShowsIt) {
         EXPECT_TRUE(vt.look(0, 1, row.colours).underline) << "the G of Game";
         EXPECT_FALSE(vt.look(0, 2, row.colours).underline) << "the a of Game";
     }
-    EXPECT_EQ(program.end(vt), 0);
+    EXPECT_EQ(program.end(vt), 128 + SIGTERM);
 }
 
 // After Quit the terminal is the shell's: a blank screen and the cursor at the
