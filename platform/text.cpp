@@ -137,18 +137,38 @@ bool isControlCharacter(char32_t ch) {
     return ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
 }
 
+namespace {
+
+// Printable ASCII, tab and line ends: the bulk of most text, which goes across as
+// it is.
+bool isPlainAscii(char c) {
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+void appendPrintableText(std::string& out, std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t runStart = pos;
+        while (pos < text.size() && isPlainAscii(text[pos]))
+            ++pos;
+        out.append(text, runStart, pos - runStart);
+        if (pos == text.size()) break;
+        const Utf8Step step = utf8Step(text.substr(pos));
+        if (step.kind == Utf8Step::Kind::Character && !isControlCharacter(step.codePoint)) {
+            out.append(text, pos, step.length);
+        } else {
+            out.append(step.kind == Utf8Step::Kind::Character ? 1 : step.length, '?');
+        }
+        pos += step.length;
+    }
+}
+
 std::string printableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
-        const bool tabOrLineEnd =
-            decoded && (*decoded == '\t' || *decoded == '\n' || *decoded == '\r');
-        if (!decoded || (isControlCharacter(*decoded) && !tabOrLineEnd)) {
-            out += '?';
-        } else {
-            out += bytes;
-        }
-    });
+    appendPrintableText(out, text);
     return out;
 }
 
