@@ -334,6 +334,9 @@ std::optional<InputEvent> TtyTerminal::waitInput(int timeoutMs) {
         std::int64_t wait = deadline < 0 ? -1 : std::max<std::int64_t>(0, deadline - now);
         if (decoder_.hasPending())
             wait = wait < 0 ? escapeDue - now : std::min(wait, escapeDue - now);
+        // A resize in a burst is drawn when the burst has settled.
+        if (const std::int64_t resizeDue = resizes_.waitMs(now); resizeDue >= 0)
+            wait = wait < 0 ? resizeDue : std::min(wait, resizeDue);
         const bool readable = pollInput(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
         polled = true;
         if (readable) readInput();
@@ -360,9 +363,12 @@ bool TtyTerminal::pollInput(int timeoutMs) {
 // Something for waitInput() to hand over at once. What has arrived is read
 // here, so that waitInput() finds it decoded and does not poll for it again.
 bool TtyTerminal::inputPending() {
-    if (pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent()) return true;
+    const auto ready = [this] {
+        return pendingSignal_ || resizes_.due(nowMs()) || endOfInput_ || decoder_.hasEvent();
+    };
+    if (ready()) return true;
     if (pollInput(0)) readInput();  // also takes in a signal that has come meanwhile
-    return pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent();
+    return ready();
 }
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
@@ -373,8 +379,8 @@ std::optional<InputEvent> TtyTerminal::readyEvent() {
         pendingSignal_.reset();
         return Interrupted{signo};
     }
-    if (resizePending_) {
-        resizePending_ = false;
+    if (resizes_.due(nowMs())) {
+        resizes_.taken();
         return resize();
     }
     while (decoder_.hasEvent()) {
@@ -428,7 +434,7 @@ void TtyTerminal::readSignals() {
         for (ssize_t i = 0; i < n; ++i) {
             switch (roleOf(numbers[i])) {
                 case SignalRole::Resize:
-                    resizePending_ = true;
+                    resizes_.resized(nowMs());
                     break;
                 case SignalRole::Stop:
                     stop = true;

@@ -47,6 +47,7 @@
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/resize_burst.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -173,7 +174,7 @@ class TtyTerminal final : public Terminal, public Console {
     KeyDecoder decoder_;
     std::int64_t pendingSinceMs_ = 0;
     std::optional<int> pendingSignal_;
-    bool resizePending_ = false;
+    ResizeBurst resizes_;  // a resize waiting to be drawn
     bool endOfInput_ = false;
 
     Screen lastScreen_;  // the last screen given to present(), for redraws
