@@ -18,7 +18,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/terminal/tty_terminal.h"
@@ -137,7 +136,14 @@ Session runOnPty(int columns, int rows, std::vector<Step> steps,
             if (step.resizeColumns > 0) setSize(master, step.resizeColumns, step.resizeRows);
             for (const auto& [burstColumns, burstRows] : step.burst) {
                 setSize(master, burstColumns, burstRows);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Reading on meanwhile, so that the frames drawn do not block the child.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+                while (std::chrono::steady_clock::now() < until) {
+                    pollfd fd = {master, POLLIN, 0};
+                    if (poll(&fd, 1, 1) <= 0) continue;
+                    const ssize_t got = ::read(master, buffer, sizeof buffer);
+                    if (got > 0) session.output.append(buffer, static_cast<size_t>(got));
+                }
             }
             if (!step.typed.empty() && ::write(master, step.typed.data(), step.typed.size()) < 0) {
                 session.reports.push_back("typing failed");
@@ -324,7 +330,7 @@ TEST(TtyTerminalPty, ABurstOfResizesIsDrawnAtItsStartAndAtItsEnd) {
         child.askStep();
         int resizes = 0;
         std::string last;
-        while (auto event = terminal->waitInput(1000)) {
+        while (auto event = terminal->waitInput(300)) {
             ++resizes;
             last = describe(event);
         }
