@@ -186,7 +186,11 @@ class SpawnAttributes {
         sigemptyset(&byDefault);
         sigaddset(&byDefault, SIGXFSZ);
         posix_spawnattr_setsigdefault(&attributes_, &byDefault);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+        // Nor may a signal that the game holds blocked stay blocked there.
+        sigset_t noneBlocked;
+        sigemptyset(&noneBlocked);
+        posix_spawnattr_setsigmask(&attributes_, &noneBlocked);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
     SpawnAttributes(const SpawnAttributes&) = delete;

@@ -633,6 +633,22 @@ TEST_F(InterpreterTest, ProgramStartsWithTheDefaultActionOfIgnoredSignals) {
     EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
 }
 
+// The game holds some signals blocked (it reads them from a descriptor); the
+// programs it starts must not inherit that either.
+TEST_F(InterpreterTest, ProgramStartsWithNoSignalBlocked) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGRTMIN + 3);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    run({"sh", "-c", "grep SigBlk: /proc/self/status > BLOCKED"});
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const std::string line = contentOf("BLOCKED");
+    ASSERT_EQ(line.rfind("SigBlk:", 0), 0u) << line;
+    EXPECT_EQ(std::stoull(line.substr(7), nullptr, 16), 0u) << line;
+}
+
 // ---- Words and text ------------------------------------------------------------
 
 TEST(SplitCommandLineTest, Words) {

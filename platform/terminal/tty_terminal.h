@@ -35,6 +35,7 @@
 // in signals.cpp, the terminfo look-up in terminfo.cpp, the bytes of a frame in
 // frame_writer.cpp.
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -133,7 +134,7 @@ class TtyTerminal final : public Terminal, public Console {
 
   private:
     TtyTerminal(const ProgramNames& names, TerminalStrings strings);
-    bool start(std::string& error);
+    bool start(const termios& found, std::string& error);
     // The terminal's entry, as the frame writer keeps it.
     const Capabilities& caps() const { return writer_.strings().caps; }
 
@@ -150,6 +151,8 @@ class TtyTerminal final : public Terminal, public Console {
     bool pollInput(int timeoutMs);
     void readInput();
     void readSignals();
+    bool queueSignals();
+    void readQueuedSignals();
     Resized resize();
     bool syncSize();
 
@@ -165,7 +168,9 @@ class TtyTerminal final : public Terminal, public Console {
     void putTerminalBack();
     void setState(TerminalState state);
 
-    int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
+    int signalPipe_ = -1;     // the reading end; the handlers write signal numbers
+    int queuedSignals_ = -1;  // the signal descriptor of the Queued signals
+    sigset_t maskAsFound_{};
     FrameWriter writer_;
     termios formsModes_{};         // raw: every key a byte, no echo, output as sent
     int columns_ = ScreenColumns;  // until the terminal tells its size
