@@ -696,6 +696,17 @@ TEST(PrintableTextTest, ControlsAndInvalidBytesBecomeQuestionMarks) {
         {"surrogate \xed\xa0\x80", "surrogate ???"},
         {"too big \xf4\x90\x80\x80 \xf5", "too big ???? ?"},
         {"latin1 \xe9t\xe9", "latin1 ?t?"},
+        // Long runs go eight bytes at a time: what is not plain is found anywhere in them.
+        {"0123456789abcdef\x1f"
+         "0123456789abcdef",
+         "0123456789abcdef?0123456789abcdef"},
+        {"0123456\x7f"
+         "89abcdef",
+         "0123456?89abcdef"},
+        {"01234567\x80\x31\x32\x33\x34\x35\x36\x37", "01234567?1234567"},
+        {"\x01" + std::string(15, '~') + " " + std::string(7, ' ') + "\x9b",
+         "?" + std::string(15, '~') + " " + std::string(7, ' ') + "?"},
+        {"abc\tdefgh\r\nijklmnop\tq", "abc\tdefgh\r\nijklmnop\tq"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(printableText(c.text), c.printable) << c.text;
