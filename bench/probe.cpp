@@ -1106,7 +1106,7 @@ void measureStartSyscalls(const std::string& binary, const std::string& floor, R
 // turns.
 void measureType(const std::string& binary, Run& run) {
     constexpr long Bytes = 256L << 20;
-    constexpr int Rounds = 2;
+    constexpr int Rounds = 3;
     GameDir dir(0, "korvante-probe");
     {
         std::string line(79, 'x');
@@ -1125,8 +1125,14 @@ void measureType(const std::string& binary, Run& run) {
     std::vector<double> program;
     std::vector<double> cat;
     for (int i = 0; i < Rounds; ++i) {
-        program.push_back(drainInPty({binary}, dir.path(), "Press any key", 120'000));
-        cat.push_back(drainInPty({"/bin/cat", "BIG.TXT"}, dir.path(), "", 120'000));
+        // Each goes first in turn, so that neither always meets the machine warmed.
+        for (const bool ours : {i % 2 == 0, i % 2 != 0}) {
+            if (ours) {
+                program.push_back(drainInPty({binary}, dir.path(), "Press any key", 120'000));
+            } else {
+                cat.push_back(drainInPty({"/bin/cat", "BIG.TXT"}, dir.path(), "", 120'000));
+            }
+        }
     }
     if (std::count(program.begin(), program.end(), -1.0) +
             std::count(cat.begin(), cat.end(), -1.0) >
@@ -1296,7 +1302,7 @@ std::vector<Row> tableRows(const Figures& f) {
         rows.push_back(
             {figure,
              fixed(value, 2, " ms") + " / " + fixed(floor, 2, " ms") + " = x" + fixed(ratio, 2, ""),
-             "<= x" + fixed(limit, 1, ""), atMost(ratio, limit)});
+             "<= x" + fixed(limit, 2, ""), atMost(ratio, limit)});
     };
     overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.8);
     // Both first frames measured the same way, in a session; less is better.
