@@ -7,14 +7,16 @@
 // figures come from what arrives on the pty master and from /proc; nothing is
 // assumed.
 //
-//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] [path/to/korvante]
+//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] [--console]
+//                    [path/to/korvante]
 //     korvante_probe --summarize FILE     (medians of the JSON lines in FILE)
 //
 // Prints one line of JSON with every figure, then a table against the goals.
 // --bytes adds the exact bytes (escaped) of the first and of a typical clock
 // tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
 // terminal read it after start-up and in the load dialog; --large-listing
-// measures only the load dialog over 100,000 saves and its floor.
+// measures only the load dialog over 100,000 saves and its floor; --console only
+// the title screen's writes, the start's system calls, resizes and TYPE.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,6 +54,9 @@
 #endif
 #ifndef KORVANTE_FLOOR
 #define KORVANTE_FLOOR "build/bench/korvante_floor"
+#endif
+#ifndef KORVANTE_SOURCE_DIR
+#define KORVANTE_SOURCE_DIR "."
 #endif
 
 namespace {
@@ -523,6 +528,13 @@ class Session {
         reaped_ = true;
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         return toMs(ended - sent);
+    }
+    // The window changes its size, as when it is dragged.
+    void resizeTerminal(int columns, int rows) {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
     }
     void terminate() {
         kill(pid_, SIGTERM);
@@ -1008,6 +1020,216 @@ void measureLargeListing(const std::string& binary, const std::string& floor, Ru
     run.figures.set("peak_rss_kb_100000", peakRssKb);
 }
 
+// ---- The console, the start's system calls and resizes ---------------------------
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string fileContent(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program in a pseudo-terminal of 80x25 whose output is only drained, not
+// followed: for streams too long for libvterm. Reads until until has arrived (or,
+// when it is empty, until the terminal closes); the time from the fork to the
+// read that brought it, -1 on a timeout. The whole process group is ended then.
+double drainInPty(const std::vector<std::string>& argv, const fs::path& dir, std::string_view until,
+                  int timeoutMs) {
+    winsize size{};
+    size.ws_row = Vt::Rows;
+    size.ws_col = Vt::Columns;
+    int master = -1;
+    const Nanos started = nowNs();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    const Nanos deadline = started + timeoutMs * NanosPerMs;
+    std::vector<char> buffer(1 << 17);
+    std::string tail;
+    double ms = -1;
+    while (nowNs() < deadline) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // EIO: the program and its terminal are gone
+            if (until.empty()) ms = toMs(nowNs() - started);
+            break;
+        }
+        if (until.empty()) continue;
+        tail.append(buffer.data(), static_cast<size_t>(n));
+        if (tail.find(until) != std::string::npos) {
+            ms = toMs(nowNs() - started);
+            break;
+        }
+        if (tail.size() > until.size()) tail.erase(0, tail.size() - until.size());
+    }
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+        pollfd pfd{master, POLLIN, 0};  // drained, so that nothing blocks on the way out
+        if (poll(&pfd, 1, 10) > 0 && ::read(master, buffer.data(), buffer.size()) <= 0)
+            usleep(1000);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return ms;
+}
+
+// The writes that carry the title screen: the game's own INTRO.BAT, up to the
+// key its PAUSE waits for.
+void measureTitleWrites(const std::string& binary, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    const std::string intro =
+        fileContent(fs::path(KORVANTE_SOURCE_DIR) / "data/KEEP/BATFILES/INTRO.BAT");
+    if (intro.empty()) {
+        run.errors.push_back("title writes: data/KEEP/BATFILES/INTRO.BAT not found");
+        return;
+    }
+    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", intro);
+    Session s(binary, dir.path());
+    const Nanos deadline = nowNs() + StartTimeoutMs * NanosPerMs;
+    while (!s.vt().shows("Press any key to continue") && nowNs() < deadline)
+        s.readFor(5);
+    if (!s.vt().shows("Press any key to continue")) {
+        run.errors.push_back("title writes: no PAUSE within the time; " + whatArrived(s));
+        return;
+    }
+    run.figures.set("title_writes", static_cast<double>(readProc(s.pid()).writes));
+    s.terminate();
+}
+
+// System calls from exec to the first frame (the first write to the terminal),
+// counted by strace, for the program and for the floor.
+long syscallsToFirstWrite(const std::string& binary, const fs::path& dir) {
+    const fs::path trace = dir / "strace.out";
+    const std::string strace = "/usr/bin/strace";
+    if (access(strace.c_str(), X_OK) != 0) return -1;
+    drainInPty({strace, "-f", "-o", trace.string(), binary}, dir, "\x1b", StartTimeoutMs);
+    std::ifstream in(trace);
+    std::string line;
+    long count = 0;
+    while (std::getline(in, line)) {
+        if (line.find("+++") != std::string::npos || line.find("---") != std::string::npos ||
+            line.find("resumed>") != std::string::npos)
+            continue;
+        ++count;
+        if (line.find("write(1,") != std::string::npos) return count;
+    }
+    return -1;
+}
+
+void measureStartSyscalls(const std::string& binary, const std::string& floor, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    const long program = syscallsToFirstWrite(binary, dir.path());
+    const long least = syscallsToFirstWrite(floor, dir.path());
+    if (program < 0 || least < 0) {
+        run.errors.push_back("system calls to the first frame: strace found nothing to count");
+        return;
+    }
+    run.figures.set("start_syscalls", static_cast<double>(program));
+    run.figures.set("floor_start_syscalls", static_cast<double>(least));
+}
+
+// TYPE of 256 MB of text through the terminal against cat of the same file, in
+// turns.
+void measureType(const std::string& binary, Run& run) {
+    constexpr long Bytes = 256L << 20;
+    constexpr int Rounds = 3;
+    GameDir dir(0, "korvante-probe");
+    {
+        std::string line(79, 'x');
+        for (size_t i = 0; i < line.size(); i += 10)
+            line[i] = static_cast<char>('a' + i / 10);
+        line += '\n';
+        std::string block;
+        while (block.size() < (1 << 20))
+            block += line;
+        block.resize(1 << 20);
+        std::ofstream out(dir.path() / "BIG.TXT", std::ios::binary);
+        for (long done = 0; done < Bytes; done += static_cast<long>(block.size()))
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
+    std::vector<double> program;
+    std::vector<double> cat;
+    for (int i = 0; i < Rounds; ++i) {
+        // Each goes first in turn, so that neither always meets the machine warmed.
+        for (const bool ours : {i % 2 == 0, i % 2 != 0}) {
+            if (ours) {
+                program.push_back(drainInPty({binary}, dir.path(), "Press any key", 120'000));
+            } else {
+                cat.push_back(drainInPty({"/bin/cat", "BIG.TXT"}, dir.path(), "", 120'000));
+            }
+        }
+    }
+    if (std::count(program.begin(), program.end(), -1.0) +
+            std::count(cat.begin(), cat.end(), -1.0) >
+        0) {
+        run.errors.push_back("TYPE of 256 MB: a round did not finish");
+        return;
+    }
+    run.figures.set("type256_ms", median(program));
+    run.figures.set("cat256_ms", median(cat));
+}
+
+// A window dragged for a second: 1,000 resizes a millisecond apart, ending at
+// 80x25. The CPU the program spent on them, the time from the last resize to the
+// last byte of the frame after it, and whether that frame is the main window as
+// it was.
+void measureResizes(const std::string& binary, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    Session s(binary, dir.path());
+    if (!measureStartUp(s, run, "resize_")) return;
+    s.settle();
+    std::vector<std::string> before;
+    for (int r = 1; r < Vt::Rows; ++r)
+        before.push_back(s.vt().row(r));
+    const long long cpuBefore = readProc(s.pid()).cpuNs;
+    const Nanos start = nowNs();
+    Nanos lastResize = start;
+    for (int i = 0; i < 1000; ++i) {
+        s.readUntil(start + i * NanosPerMs);
+        if (i == 999) {
+            s.resizeTerminal(Vt::Columns, Vt::Rows);
+        } else {
+            s.resizeTerminal(Vt::Columns + 1 + i % 2, Vt::Rows + 1 + i % 2);
+        }
+        lastResize = nowNs();
+    }
+    const size_t from = s.log().size();
+    s.readUntilQuiet(from, 200, lastResize + 2000 * NanosPerMs);
+    const long long cpuAfter = readProc(s.pid()).cpuNs;
+    bool right = mainWindowShown(s.vt());
+    for (int r = 1; r < Vt::Rows; ++r)
+        right = right && s.vt().row(r) == before[static_cast<size_t>(r - 1)];
+    const Nanos lastByte = s.log().empty() ? lastResize : s.log().back().at;
+    run.figures.set("resizes_cpu_ms", static_cast<double>(cpuAfter - cpuBefore) / 1e6);
+    run.figures.set("resizes_settle_ms", lastByte > lastResize ? toMs(lastByte - lastResize) : -1);
+    run.figures.set("resizes_final_frame_right", right ? 1 : 0);
+    s.terminate();
+}
+
+void measureConsoleAndResizes(const std::string& binary, const std::string& floor, Run& run) {
+    measureTitleWrites(binary, run);
+    measureStartSyscalls(binary, floor, run);
+    measureResizes(binary, run);
+    measureType(binary, run);
+}
+
 Run probe(const std::string& binary, const std::string& floor) {
     Run run;
     measureStarts(binary, floor, run);
@@ -1037,6 +1259,7 @@ Run probe(const std::string& binary, const std::string& floor) {
     }
     measureFloorKey(floor, run);
     measureLargeListing(binary, floor, run);
+    measureConsoleAndResizes(binary, floor, run);
     return run;
 }
 
@@ -1124,7 +1347,7 @@ std::vector<Row> tableRows(const Figures& f) {
         rows.push_back(
             {figure,
              fixed(value, 2, " ms") + " / " + fixed(floor, 2, " ms") + " = x" + fixed(ratio, 2, ""),
-             "<= x" + fixed(limit, 1, ""), atMost(ratio, limit)});
+             "<= x" + fixed(limit, 2, ""), atMost(ratio, limit)});
     };
     overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.8);
     overFloor("SIGTERM -> exit / floor", v("sigterm_exit_ms"), v("floor_sigterm_exit_ms"), 1.5);
@@ -1150,6 +1373,21 @@ std::vector<Row> tableRows(const Figures& f) {
                     atMost(v("load100000_letter_last_ms"), 3)});
     rows.push_back({"peak RSS, 100,000 saves", fixed(v("peak_rss_kb_100000") / 1024, 2, " MB"),
                     "<= 6 MB", atMost(v("peak_rss_kb_100000"), 6 * 1024)});
+    rows.push_back({"writes that carry the title screen", fixed(v("title_writes"), 0, ""), "<= 2",
+                    atMost(v("title_writes"), 2)});
+    rows.push_back({"system calls, exec -> first frame",
+                    fixed(v("start_syscalls"), 0, "") + " (floor " +
+                        fixed(v("floor_start_syscalls"), 0, "") + ")",
+                    "<= 60", atMost(v("start_syscalls"), 60)});
+    overFloor("TYPE 256 MB / cat, through a pty", v("type256_ms"), v("cat256_ms"), 1.05);
+    rows.push_back({"1,000 resizes in 1 s: CPU / settle",
+                    fixed(v("resizes_cpu_ms"), 2, " ms") + " / " +
+                        fixed(v("resizes_settle_ms"), 2, " ms") +
+                        (v("resizes_final_frame_right") == 1 ? ", right" : ", WRONG"),
+                    "<= 25 ms / <= 20 ms, right",
+                    atMost(v("resizes_cpu_ms"), 25).value_or(false) &&
+                        atMost(v("resizes_settle_ms"), 20).value_or(false) &&
+                        v("resizes_final_frame_right") == 1});
     return rows;
 }
 
@@ -1243,6 +1481,7 @@ int main(int argc, char** argv) {
     bool showBytes = false;
     bool showScreens = false;
     bool largeListingOnly = false;
+    bool consoleOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--json-only") {
@@ -1253,14 +1492,16 @@ int main(int argc, char** argv) {
             showScreens = true;
         } else if (arg == "--large-listing") {
             largeListingOnly = true;
+        } else if (arg == "--console") {
+            consoleOnly = true;
         } else if (arg == "--summarize" && i + 1 < argc) {
             return summarize(argv[i + 1]);
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(
-                stderr,
-                "usage: korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] "
-                "[KORVANTE]\n"
-                "       korvante_probe --summarize FILE\n");
+            std::fprintf(stderr,
+                         "usage: korvante_probe [--json-only] [--bytes] [--screens] "
+                         "[--large-listing] [--console] "
+                         "[KORVANTE]\n"
+                         "       korvante_probe --summarize FILE\n");
             return 2;
         } else {
             binary = arg;
@@ -1277,6 +1518,8 @@ int main(int argc, char** argv) {
     try {
         if (largeListingOnly) {
             measureLargeListing(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
+        } else if (consoleOnly) {
+            measureConsoleAndResizes(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
         } else {
             run = probe(binary, fs::absolute(KORVANTE_FLOOR).string());
         }

@@ -290,7 +290,12 @@ bool Files::copyFile(std::string_view source, std::string_view destination,
 }
 
 void Files::removeLeftOverTemporaries(std::string_view dosDirectory) const {
-    const Descriptor listing = openDirectoryBeneath(descriptor(), relative(dosDirectory));
+    // The directory by its name as given first, as it is there in a game
+    // directory that nobody renamed: then nothing is looked up part by part.
+    Descriptor given = openDirectoryBeneath(descriptor(), givenPath(dosDirectory));
+    const Descriptor listing = given.get() >= 0
+                                   ? std::move(given)
+                                   : openDirectoryBeneath(descriptor(), relative(dosDirectory));
     if (listing.get() < 0) return;
     removeLeftOvers(listing.get(), leftOverTemporaries(listing.get()));
 }

@@ -70,8 +70,21 @@ int Files::descriptor() const {
     return directory_->fd();
 }
 
+std::string Files::givenPath(std::string_view dosName) {
+    std::string path = ".";
+    for (const std::string_view part : nameParts(dosName))
+        path = joined(path, part);
+    return path;
+}
+
 std::string Files::relative(std::string_view dosName) const {
     const auto parts = nameParts(dosName);
+    // Every part there by its name as given, as the game's own files are: one
+    // look at the whole path tells so, instead of one a part.
+    if (parts.size() > 1) {
+        std::string given = givenPath(dosName);
+        if (statAt(descriptor(), given, false)) return given;
+    }
     std::string path = ".";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
@@ -105,9 +118,17 @@ fs::path Files::resolve(std::string_view dosName) const {
 }
 
 bool Files::fileExists(std::string_view dosName) const {
-    const std::string path = relative(dosName);
+    // What the name as given leads to is the entry it stands for, when it is
+    // there; otherwise the name is looked up part by part.
+    std::string path = givenPath(dosName);
+    auto st = statAt(descriptor(), path, true);
+    if (!st) {
+        std::string found = relative(dosName);
+        if (found == path) return false;  // not there, or a link that leads nowhere
+        path = std::move(found);
+        st = statAt(descriptor(), path, true);
+    }
     if (isHiddenName(path.substr(path.rfind('/') + 1))) return false;
-    const auto st = statAt(descriptor(), path, true);
     return st && S_ISREG(st->st_mode);
 }
 

@@ -20,6 +20,8 @@
 
 #include "platform/text_list.h"
 
+struct stat;
+
 namespace platform {
 
 class TextReader;
@@ -121,6 +123,11 @@ class Files {
     std::filesystem::path base_;
     std::shared_ptr<const HeldDirectory> directory_;
     bool exact_ = false;
+    // The path of a name with every part as given: where that is there, it is
+    // the entry the name stands for, found with one system call.
+    static std::string givenPath(std::string_view dosName);
+    // A file to read, opened by the name as given first.
+    int openToRead(std::string_view dosName, struct stat* seen) const;
 };
 
 // True when name matches the DOS wildcard pattern ("*" any run, "?" one

@@ -211,6 +211,7 @@ TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
     put("KORVANTE.TMP", "record");
     put(".HIDDEN.TMP", "record");
     put("SAVES/A.SAV", "record");
+    put("SAVES/.B.SAV", "record");
     fs::create_directories(at("DIR.TMP"));
     link("LINK.TMP", "KORVANTE.TMP");
     link("DANGLING.TMP", "GONE.TMP");
@@ -220,12 +221,14 @@ TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
         bool file;
         bool directory;
     } cases[] = {
-        {"KORVANTE.TMP", true, false},  {"korvante.tmp", true, false},
-        {".HIDDEN.TMP", false, false},  {"SAVES\\A.SAV", true, false},
-        {"SAVES", false, true},         {"saves", false, true},
-        {"DIR.TMP", false, true},       {"LINK.TMP", true, false},
-        {"DANGLING.TMP", false, false}, {"DIRLINK", false, true},
-        {"MISSING.TMP", false, false},  {"KORVANTE.TMP\\X", false, false},
+        {"KORVANTE.TMP", true, false},   {"korvante.tmp", true, false},
+        {".HIDDEN.TMP", false, false},   {"SAVES\\A.SAV", true, false},
+        {"SAVES", false, true},          {"saves", false, true},
+        {"DIR.TMP", false, true},        {"LINK.TMP", true, false},
+        {"DANGLING.TMP", false, false},  {"DIRLINK", false, true},
+        {"MISSING.TMP", false, false},   {"KORVANTE.TMP\\X", false, false},
+        {"saves\\a.sav", true, false},   {"SAVES\\.B.SAV", false, false},
+        {"saves\\.b.sav", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(files.fileExists(c.dosName), c.file) << c.dosName;

@@ -146,6 +146,12 @@ Descriptor openRegularForReading(int dir, const std::string& path, struct stat* 
     return fd;
 }
 
+Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* seen) {
+    Descriptor fd = openWithoutWaiting(dir, path);
+    if (fd.get() >= 0 && !isRegularFile(fd, seen)) fail(failure::AccessError);
+    return fd;
+}
+
 // The source of a copy: a missing one, or anything but a regular file, is not
 // found.
 Descriptor openCopySource(int dir, const std::string& path, struct stat* seen) {

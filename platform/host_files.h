@@ -120,6 +120,8 @@ void forEachEntry(int directoryFd, Visit visit) {
 // nothing waits: not the opening, not a read. What the file is goes to seen
 // when it is given.
 Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen = nullptr);
+// The same for a path that may not be there: -1 then, and nothing said.
+Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* seen = nullptr);
 // The source of a copy: a missing one, or anything but a regular file, is not
 // found.
 Descriptor openCopySource(int dir, const std::string& path, struct stat* seen = nullptr);

@@ -25,6 +25,11 @@ constexpr int MaxBatchDepth = 16;
 // the power of the depth, and the program would seem to hang.
 constexpr int MaxBatchRuns = 256;
 
+// What the commands show is collected and goes to the console in writes of
+// about this much, or sooner where the order with the keyboard or another
+// program matters (see flush()).
+constexpr std::size_t OutputBlock = 64 * 1024;
+
 constexpr std::string_view SyntaxError = "The syntax of the command is incorrect.";
 constexpr std::string_view BadCommand = "Bad command or file name";
 
@@ -181,7 +186,11 @@ class SpawnAttributes {
         sigemptyset(&byDefault);
         sigaddset(&byDefault, SIGXFSZ);
         posix_spawnattr_setsigdefault(&attributes_, &byDefault);
-        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+        // Nor may a signal that the game holds blocked stay blocked there.
+        sigset_t noneBlocked;
+        sigemptyset(&noneBlocked);
+        posix_spawnattr_setsigmask(&attributes_, &noneBlocked);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -274,12 +283,15 @@ void CommandInterpreter::run(const std::vector<std::string>& args) {
     try {
         runLine(args, 0);
     } catch (const std::bad_alloc&) {
+        pending_.clear();  // the memory may have run out collecting it
+        pending_.shrink_to_fit();
         say(failure::OutOfMemory);
     } catch (const std::exception& e) {
         // The interpreter reports nothing to the program; what went wrong is
         // for the player to read.
         say(e.what());
     }
+    flush();
 }
 
 // The built-in commands: the one list that both tells them from other command
@@ -298,12 +310,17 @@ const CommandInterpreter::Builtin* CommandInterpreter::findBuiltin(std::string_v
         {"DEL", [](CommandInterpreter& ci, Args args, int) { ci.del(args); }},
         {"ERASE", [](CommandInterpreter& ci, Args args, int) { ci.del(args); }},
         {"TYPE", [](CommandInterpreter& ci, Args args, int) { ci.type(args); }},
-        {"CLS", [](CommandInterpreter& ci, Args, int) { ci.console_.clearScreen(); }},
+        {"CLS",
+         [](CommandInterpreter& ci, Args, int) {
+             ci.flush();
+             ci.console_.clearScreen();
+         }},
         {"PAUSE",
          [](CommandInterpreter& ci, Args, int) {
-             ci.console_.write("Press any key to continue . . .");
+             ci.show("Press any key to continue . . .");
+             ci.flush();
              ci.console_.waitKey();  // at the end of input the batch goes on
-             ci.console_.write("\n");
+             ci.show("\n");
          }},
         {"REM", [](CommandInterpreter&, Args, int) {}},  // a remark
         {"CALL",
@@ -388,6 +405,7 @@ void CommandInterpreter::runBatch(const std::string& dosName, int depth) {
             say(e.what());
         }
     }
+    flush();
 }
 
 void CommandInterpreter::runExternal(const std::vector<std::string>& args) {
@@ -407,6 +425,7 @@ void CommandInterpreter::runExternal(const std::vector<std::string>& args) {
         }
         program = "./" + path;
     }
+    flush();  // before what the program shows
     console_.beginChild();
     bool started = spawnAndWait(program, !named, args, files_.descriptor());
     console_.endChild();
@@ -481,20 +500,36 @@ void CommandInterpreter::type(const std::vector<std::string>& args) {
     // block.
     atPrompt([&] {
         std::string cut;  // the start of a character cut by the end of a block
+        std::string joined;
         files_.readBlocks(name, [&](std::string_view block) {
-            std::string text = std::move(cut) + std::string(block);
-            cut = text.substr(wholeCharacters(text));
-            text.resize(text.size() - cut.size());
-            console_.write(printableText(text));
+            std::string_view text = block;
+            if (!cut.empty()) {
+                joined.assign(cut).append(block);
+                text = joined;
+            }
+            const std::size_t whole = wholeCharacters(text);
+            cut.assign(text.substr(whole));
+            show(text.substr(0, whole));
             return !stopping();
         });
-        console_.write(printableText(cut));
+        show(cut);
     });
 }
 
 void CommandInterpreter::say(std::string_view line) {
-    console_.write(printableText(line));
-    console_.write("\n");
+    show(line);
+    show("\n");
+}
+
+void CommandInterpreter::show(std::string_view text) {
+    appendPrintableText(pending_, text);
+    if (pending_.size() >= OutputBlock) flush();
+}
+
+void CommandInterpreter::flush() {
+    if (pending_.empty()) return;
+    console_.write(pending_);
+    pending_.clear();
 }
 
 }  // namespace platform

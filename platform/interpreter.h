@@ -57,6 +57,12 @@ class CommandInterpreter {
     // command has words of its own for that.
     void atPrompt(const std::function<void()>& operation, std::string_view notFound = {});
     void say(std::string_view line);
+    // What the commands show is collected and written in large blocks: a
+    // screen of ECHO lines goes out in one write. flush() writes it, where
+    // the order matters: before a key is read, before another program or CLS
+    // takes the terminal, at the end of each batch file and of the command.
+    void show(std::string_view text);
+    void flush();
     bool stopping();
 
     const Files& files_;
@@ -64,6 +70,7 @@ class CommandInterpreter {
     bool echo_ = true;
     int batchRuns_ = 0;     // batch files started by the current command
     bool stopped_ = false;  // a limit or the player stopped the current command
+    std::string pending_;   // shown, not yet written
 };
 
 // Splits a batch-file line into words at blanks and tabs; double quotes group a

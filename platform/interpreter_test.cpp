@@ -33,16 +33,24 @@ class FakeConsole final : public Console {
     void end() override {}
     void write(std::string_view text) override {
         output += text;
+        events.emplace_back(text);
         if (stopAfterWrites > 0 && --stopAfterWrites == 0) stop = true;
     }
-    void clearScreen() override { ++clears; }
+    void clearScreen() override {
+        ++clears;
+        events.emplace_back("<cls>");
+    }
     bool waitKey() override {
         ++keyWaits;
+        events.emplace_back("<key>");
         if (keys == 0) return false;
         --keys;
         return true;
     }
-    void beginChild() override { ++children; }
+    void beginChild() override {
+        ++children;
+        events.emplace_back("<child>");
+    }
     void endChild() override {
         ++childrenEnded;
         if (stopWithChild) stop = true;
@@ -50,6 +58,9 @@ class FakeConsole final : public Console {
     bool stopRequested() override { return stop; }
 
     std::string output;
+    // Each write's text, and <key>, <cls> and <child> where a key was read, the
+    // screen cleared or a program started.
+    std::vector<std::string> events;
     int clears = 0;
     int keys = 0;
     int keyWaits = 0;
@@ -131,6 +142,7 @@ class InterpreterTest : public ::testing::Test {
 
     std::string run(const std::vector<std::string>& args) {
         console_.output.clear();
+        console_.events.clear();
         interpreter_.run(args);
         return console_.output;
     }
@@ -430,6 +442,57 @@ TEST_F(InterpreterTest, TypeStreamsInBlocksAndStopsBetweenThem) {
     EXPECT_TRUE(runBatch("@TYPE CUT.TXT\r\n") == contentOf("CUT.TXT"));
 }
 
+// What a command shows is collected and written where the order with the
+// keyboard or another program matters, at the end of a batch file and of the
+// command: a screen of ECHO lines is one write.
+TEST_F(InterpreterTest, OutputIsWrittenInBlocksWhereTheOrderMatters) {
+    put("SUB.BAT", "@ECHO sub\r\n");
+    struct Case {
+        const char* name;
+        std::string batch;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"Lines", "@ECHO a\r\n@ECHO b\r\nECHO c\r\n", {"a\nb\n>ECHO c\nc\n"}},
+        {"BeforeAKey",
+         "@ECHO a\r\n@PAUSE\r\n@ECHO b\r\n",
+         {"a\nPress any key to continue . . .", "<key>", "\nb\n"}},
+        {"BeforeCls", "@ECHO a\r\n@CLS\r\n@ECHO b\r\n", {"a\n", "<cls>", "b\n"}},
+        {"BeforeAProgram", "@ECHO a\r\n@true\r\n@ECHO b\r\n", {"a\n", "<child>", "b\n"}},
+        {"AtTheEndOfACalledBatch", "@ECHO a\r\n@CALL SUB.BAT\r\n@ECHO b\r\n", {"a\nsub\n", "b\n"}},
+        {"NothingShown", "@REM quiet\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        console_.keys = 1;
+        runBatch(c.batch);
+        EXPECT_EQ(console_.events, c.events) << c.name;
+    }
+    EXPECT_EQ(run({"ECHO", "single"}), "single\n");
+    EXPECT_EQ(console_.events, std::vector<std::string>{"single\n"}) << "a command of its own";
+}
+
+// Long output goes out in writes of 64 KiB and a little more, never held whole;
+// a stop takes effect at the next block.
+TEST_F(InterpreterTest, LongOutputIsWrittenEvery64KiB) {
+    const std::string line(999, 'x');
+    std::string batch;
+    for (int i = 0; i < 200; ++i)
+        batch += "@ECHO " + line + "\r\n";
+    batch += "@ECHO end\r\n";
+    const std::string output = runBatch(batch);
+    EXPECT_EQ(output.size(), 200 * 1000 + 4);
+    ASSERT_EQ(console_.events.size(), 4u);
+    for (std::size_t i = 0; i + 1 < console_.events.size(); ++i) {
+        EXPECT_GE(console_.events[i].size(), 64 * 1024) << "write " << i;
+        EXPECT_LT(console_.events[i].size(), 64 * 1024 + 1000) << "write " << i;
+    }
+
+    console_.stopAfterWrites = 1;
+    const std::string stopped = runBatch(batch);
+    EXPECT_LT(stopped.size(), 64 * 1024 + 1000);
+    EXPECT_EQ(stopped.find("end"), std::string::npos);
+}
+
 // Stopped between two blocks, a copy leaves the destination as it was and no
 // temporary file; the batch does not go on.
 TEST_F(InterpreterTest, CopyStopsBetweenBlocksLeavingTheDestination) {
@@ -570,6 +633,22 @@ TEST_F(InterpreterTest, ProgramStartsWithTheDefaultActionOfIgnoredSignals) {
     EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << line;
 }
 
+// The game holds some signals blocked (it reads them from a descriptor); the
+// programs it starts must not inherit that either.
+TEST_F(InterpreterTest, ProgramStartsWithNoSignalBlocked) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGRTMIN + 3);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    run({"sh", "-c", "grep SigBlk: /proc/self/status > BLOCKED"});
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    const std::string line = contentOf("BLOCKED");
+    ASSERT_EQ(line.rfind("SigBlk:", 0), 0u) << line;
+    EXPECT_EQ(std::stoull(line.substr(7), nullptr, 16), 0u) << line;
+}
+
 // ---- Words and text ------------------------------------------------------------
 
 TEST(SplitCommandLineTest, Words) {
@@ -617,6 +696,17 @@ TEST(PrintableTextTest, ControlsAndInvalidBytesBecomeQuestionMarks) {
         {"surrogate \xed\xa0\x80", "surrogate ???"},
         {"too big \xf4\x90\x80\x80 \xf5", "too big ???? ?"},
         {"latin1 \xe9t\xe9", "latin1 ?t?"},
+        // Long runs go eight bytes at a time: what is not plain is found anywhere in them.
+        {"0123456789abcdef\x1f"
+         "0123456789abcdef",
+         "0123456789abcdef?0123456789abcdef"},
+        {"0123456\x7f"
+         "89abcdef",
+         "0123456?89abcdef"},
+        {"01234567\x80\x31\x32\x33\x34\x35\x36\x37", "01234567?1234567"},
+        {"\x01" + std::string(15, '~') + " " + std::string(7, ' ') + "\x9b",
+         "?" + std::string(15, '~') + " " + std::string(7, ' ') + "?"},
+        {"abc\tdefgh\r\nijklmnop\tq", "abc\tdefgh\r\nijklmnop\tq"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(printableText(c.text), c.printable) << c.text;

@@ -1,7 +1,9 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -137,18 +139,54 @@ bool isControlCharacter(char32_t ch) {
     return ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
 }
 
+namespace {
+
+// Printable ASCII, tab and line ends: the bulk of most text, which goes across as
+// it is.
+bool isPlainAscii(char c) {
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Eight bytes at once, all of them printable ASCII (0x20 to 0x7E).
+bool isPrintableAsciiWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t High = 0x8080808080808080;
+    const std::uint64_t below20 = (word - Ones * 0x20) & ~word;
+    const std::uint64_t del = word ^ (Ones * 0x7F);
+    const std::uint64_t isDel = (del - Ones) & ~del;
+    return ((word | below20 | isDel) & High) == 0;
+}
+
+}  // namespace
+
+void appendPrintableText(std::string& out, std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t runStart = pos;
+        for (;;) {
+            while (pos + 8 <= text.size() && isPrintableAsciiWord(text.data() + pos))
+                pos += 8;
+            if (pos == text.size() || !isPlainAscii(text[pos])) break;
+            ++pos;
+        }
+        out.append(text, runStart, pos - runStart);
+        if (pos == text.size()) break;
+        const Utf8Step step = utf8Step(text.substr(pos));
+        if (step.kind == Utf8Step::Kind::Character && !isControlCharacter(step.codePoint)) {
+            out.append(text, pos, step.length);
+        } else {
+            out.append(step.kind == Utf8Step::Kind::Character ? 1 : step.length, '?');
+        }
+        pos += step.length;
+    }
+}
+
 std::string printableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    forEachCharacter(text, [&](const auto& decoded, std::string_view bytes) {
-        const bool tabOrLineEnd =
-            decoded && (*decoded == '\t' || *decoded == '\n' || *decoded == '\r');
-        if (!decoded || (isControlCharacter(*decoded) && !tabOrLineEnd)) {
-            out += '?';
-        } else {
-            out += bytes;
-        }
-    });
+    appendPrintableText(out, text);
     return out;
 }
 

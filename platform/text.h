@@ -67,6 +67,7 @@ bool isControlCharacter(char32_t ch);
 // characters other than tab and line ends, and bytes that are not UTF-8, become
 // "?", so a file cannot send escape sequences.
 std::string printableText(std::string_view text);
+void appendPrintableText(std::string& out, std::string_view text);
 
 // One step of the walk through UTF-8 text that every part of the program makes:
 // the well-formed character that text (not empty) starts with; or the bytes at

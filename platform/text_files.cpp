@@ -13,9 +13,14 @@ namespace platform {
 
 using namespace host;
 
+int Files::openToRead(std::string_view dosName, struct stat* seen) const {
+    Descriptor given = openRegularIfThere(descriptor(), givenPath(dosName), seen);
+    if (given.get() >= 0) return given.release();
+    return openRegularForReading(descriptor(), relative(dosName), seen).release();
+}
+
 TextReader Files::openForReading(std::string_view dosName, std::size_t limit) const {
-    Descriptor fd = openRegularForReading(descriptor(), relative(dosName));
-    return TextReader(fd.release(), limit);
+    return TextReader(openToRead(dosName, nullptr), limit);
 }
 
 TextWriter Files::openForWriting(std::string_view dosName) const {
@@ -35,7 +40,7 @@ std::string Files::readAll(std::string_view dosName) const {
 
 std::optional<std::string> Files::readUpTo(std::string_view dosName, std::size_t limit) const {
     struct stat st {};
-    const Descriptor fd = openRegularForReading(descriptor(), relative(dosName), &st);
+    const Descriptor fd(openToRead(dosName, &st));
     if (static_cast<std::size_t>(st.st_size) > limit) return std::nullopt;
     std::string content;
     const bool fits = host::readBlocks(fd.get(), [&](std::string_view block) {
@@ -49,7 +54,7 @@ std::optional<std::string> Files::readUpTo(std::string_view dosName, std::size_t
 
 void Files::readBlocks(std::string_view dosName,
                        const std::function<bool(std::string_view)>& take) const {
-    const Descriptor fd = openRegularForReading(descriptor(), relative(dosName));
+    const Descriptor fd(openToRead(dosName, nullptr));
     host::readBlocks(fd.get(), take);
 }
 

@@ -13,10 +13,11 @@
 namespace platform {
 
 SignalRole roleOf(int signo) {
-    if (signo >= SIGRTMIN && signo <= SIGRTMAX) return SignalRole::EndProgram;
+    if (signo >= SIGRTMIN && signo <= SIGRTMAX) return SignalRole::Queued;
     switch (signo) {
         case SIGHUP:
         case SIGTERM:
+            return SignalRole::EndProgram;
         case SIGUSR1:
         case SIGUSR2:
         case SIGALRM:
@@ -31,7 +32,7 @@ SignalRole roleOf(int signo) {
 #ifdef SIGSTKFLT
         case SIGSTKFLT:
 #endif
-            return SignalRole::EndProgram;
+            return SignalRole::Queued;
         case SIGWINCH:
             return SignalRole::Resize;
         case SIGINT:
@@ -194,6 +195,7 @@ void installHandlers() {
         action.sa_flags = SA_RESTART;
         switch (roleOf(signo)) {
             case SignalRole::Leave:
+            case SignalRole::Queued:
                 continue;
             case SignalRole::EndProgram:
             case SignalRole::Resize:

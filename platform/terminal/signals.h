@@ -28,6 +28,11 @@ enum class SignalRole {
     Continue,    // the forms come back whole
     Crash,       // the terminal is put back, then the default action
     Ignore,      // a write past the file-size limit fails as a write
+    // Ends the program as EndProgram does, but is held blocked and read from a
+    // signal descriptor instead of caught: the signals nothing but kill sends
+    // to a program at a terminal, which then cost the start one system call
+    // together rather than one each.
+    Queued,
 };
 SignalRole roleOf(int signo);
 

@@ -291,7 +291,9 @@ Probe probeTerminfo(const char* term, Capabilities& caps) {
     // name can be is no terminal's; the library would call it a missing database.
     if (std::strlen(term) > NAME_MAX) return Probe::Unknown;
     int status = 0;
-    if (setupterm(term, STDOUT_FILENO, &status) != 0) {  // not OK
+    // No descriptor: the library then leaves the terminal's modes and size alone,
+    // which are the terminal's to read, once.
+    if (setupterm(term, -1, &status) != 0) {  // not OK
         // A terminal that is not found may be one whose entry could not be
         // opened: then that is what failed.
         const int probe = ::dup(STDOUT_FILENO);

@@ -48,7 +48,7 @@ void TtyTerminal::returnToForms() {
     writeAll(enterSequence());
     entered_ = true;
     forgetFrame();
-    if (syncSize()) resizePending_ = true;  // it may have changed while the terminal was away
+    if (syncSize()) resizes_.resizedAtOnce();  // it may have changed while the terminal was away
 }
 
 // SIGTSTP: the terminal goes back to the shell for as long as the process is
@@ -61,7 +61,7 @@ void TtyTerminal::stopAsAsked() {
     leaveForms(TerminalState::Stopped);
     stopWithShellModes();
     returnToForms();
-    if (!resizePending_ && haveScreen_) draw();
+    if (!resizes_.pending() && haveScreen_) draw();
 }
 
 // SIGCONT after a stop the program did not see: whatever the terminal shows
@@ -70,7 +70,7 @@ void TtyTerminal::redrawWhole() {
     if (state_ != TerminalState::Forms) return;
     forgetFrame();
     if (syncSize()) {
-        resizePending_ = true;  // resize() draws
+        resizes_.resizedAtOnce();  // resize() draws
     } else if (haveScreen_) {
         draw();
     }

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,16 +64,21 @@ bool isSet(const char* value) {
     return value != nullptr && *value != '\0';
 }
 
-bool localeIsUtf8() {
+// The character type of the locale, set once; true when it is UTF-8. The C
+// library's idea of each character's width is the terminal's, so it is loaded
+// whatever the codeset.
+bool setCharacterType() {
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
 // Keys typed are read in the locale's codeset; under the C locale (ASCII) as
 // UTF-8, which loses nothing of ASCII and keeps the letters of a UTF-8 terminal.
-TextEncoding inputEncoding() {
+TextEncoding inputEncoding(bool utf8) {
+    if (utf8) return TextEncoding::Utf8;
     const char* codeset = nl_langinfo(CODESET);
-    if (codeset == nullptr || localeIsUtf8() || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+    if (codeset == nullptr || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
         return TextEncoding::Utf8;
     return TextEncoding::Locale;
 }
@@ -161,7 +167,8 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
         error = prefix + "the terminal is already open";
         return nullptr;
     }
-    if (isatty(STDIN_FILENO) == 0) {
+    termios found{};  // the modes the terminal has; reading them tells it is one
+    if (tcgetattr(STDIN_FILENO, &found) != 0) {
         error = prefix + "standard input is not a terminal";
         return nullptr;
     }
@@ -169,7 +176,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
         error = prefix + "standard output is not a terminal";
         return nullptr;
     }
-    std::setlocale(LC_CTYPE, "");
+    const bool utf8 = setCharacterType();
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         error = prefix + "TERM is not set, so the kind of terminal is not known";
@@ -201,18 +208,17 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
         colourModeOf(caps, std::getenv("NO_COLOR"),
                      announcedColours(term, std::getenv("COLORTERM"), versionSet));
     std::unique_ptr<TtyTerminal> terminal(
-        new TtyTerminal(names, terminalStrings(caps, colours, localeIsUtf8())));
-    if (!terminal->start(error)) return nullptr;  // the destructor undoes the rest
+        new TtyTerminal(names, terminalStrings(caps, colours, utf8)));
+    if (!terminal->start(found, error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
 TtyTerminal::TtyTerminal(const ProgramNames& names, TerminalStrings strings)
-    : writer_(std::move(strings)), decoder_(inputEncoding()), names_(names) {}
+    : writer_(std::move(strings)), decoder_(inputEncoding(writer_.strings().utf8)), names_(names) {}
 
-bool TtyTerminal::start(std::string& error) {
+bool TtyTerminal::start(const termios& found, std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
-    termios found{};
-    if (!keepModesAsFound() || tcgetattr(STDIN_FILENO, &found) != 0) {
+    if (!keepModesAsFound()) {
         error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
         return false;
     }
@@ -222,6 +228,11 @@ bool TtyTerminal::start(std::string& error) {
         return false;
     }
     signalPipe_ = fds[0];
+    if (!queueSignals()) {
+        ::close(fds[1]);
+        error = prefix + "cannot set up signal handling: " + std::strerror(errno);
+        return false;
+    }
     syncSize();
     keepCrashReset(leaveSequence(Leaving::ForAWhile));
     keepEndReset(leaveSequence(Leaving::ForGood));
@@ -237,11 +248,33 @@ void TtyTerminal::setState(TerminalState state) {
     tellTerminalState(state);
 }
 
+// The signals held blocked, read from a descriptor of their own.
+bool TtyTerminal::queueSignals() {
+    sigset_t queued;
+    sigemptyset(&queued);
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (roleOf(signo) == SignalRole::Queued) sigaddset(&queued, signo);
+    }
+    if (pthread_sigmask(SIG_BLOCK, &queued, &maskAsFound_) != 0) return false;
+    queuedSignals_ = ::signalfd(-1, &queued, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (queuedSignals_ < 0) {
+        const int error = errno;
+        pthread_sigmask(SIG_SETMASK, &maskAsFound_, nullptr);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 TtyTerminal::~TtyTerminal() {
     restore();
     removeSignalHandlers();
     if (openTerminal == this) openTerminal = nullptr;
     if (signalPipe_ >= 0) ::close(signalPipe_);
+    if (queuedSignals_ >= 0) {
+        ::close(queuedSignals_);
+        pthread_sigmask(SIG_SETMASK, &maskAsFound_, nullptr);
+    }
 }
 
 void TtyTerminal::restore() {
@@ -365,6 +398,9 @@ std::optional<InputEvent> TtyTerminal::waitInput(int timeoutMs) {
         std::int64_t wait = deadline < 0 ? -1 : std::max<std::int64_t>(0, deadline - now);
         if (decoder_.hasPending())
             wait = wait < 0 ? escapeDue - now : std::min(wait, escapeDue - now);
+        // A resize in a burst is drawn when the burst has settled.
+        if (const std::int64_t resizeDue = resizes_.waitMs(now); resizeDue >= 0)
+            wait = wait < 0 ? resizeDue : std::min(wait, resizeDue);
         const bool readable = pollInput(static_cast<int>(std::min<std::int64_t>(wait, 1 << 30)));
         polled = true;
         if (readable) readInput();
@@ -374,11 +410,13 @@ std::optional<InputEvent> TtyTerminal::waitInput(int timeoutMs) {
 // Sleeps until input or a signal arrives, or timeoutMs (-1: no limit) has
 // passed, and takes in the signals; true when standard input can be read.
 bool TtyTerminal::pollInput(int timeoutMs) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) < 0) {
+    pollfd fds[3] = {
+        {STDIN_FILENO, POLLIN, 0}, {signalPipe_, POLLIN, 0}, {queuedSignals_, POLLIN, 0}};
+    if (poll(fds, 3, timeoutMs) < 0) {
         if (errno != EINTR) endOfInput_ = true;
         return false;
     }
+    if ((fds[2].revents & POLLIN) != 0) readQueuedSignals();
     if ((fds[1].revents & POLLIN) != 0) readSignals();
     // A descriptor that is no longer valid would wake poll() at once for ever.
     if ((fds[0].revents & POLLNVAL) != 0) {
@@ -391,9 +429,12 @@ bool TtyTerminal::pollInput(int timeoutMs) {
 // Something for waitInput() to hand over at once. What has arrived is read
 // here, so that waitInput() finds it decoded and does not poll for it again.
 bool TtyTerminal::inputPending() {
-    if (pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent()) return true;
+    const auto ready = [this] {
+        return pendingSignal_ || resizes_.due(nowMs()) || endOfInput_ || decoder_.hasEvent();
+    };
+    if (ready()) return true;
     if (pollInput(0)) readInput();  // also takes in a signal that has come meanwhile
-    return pendingSignal_ || resizePending_ || endOfInput_ || decoder_.hasEvent();
+    return ready();
 }
 
 // What can be answered without waiting: a signal, a resize, a decoded key, the
@@ -404,8 +445,8 @@ std::optional<InputEvent> TtyTerminal::readyEvent() {
         pendingSignal_.reset();
         return Interrupted{signo};
     }
-    if (resizePending_) {
-        resizePending_ = false;
+    if (resizes_.due(nowMs())) {
+        resizes_.taken();
         return resize();
     }
     while (decoder_.hasEvent()) {
@@ -459,7 +500,7 @@ void TtyTerminal::readSignals() {
         for (ssize_t i = 0; i < n; ++i) {
             switch (roleOf(numbers[i])) {
                 case SignalRole::Resize:
-                    resizePending_ = true;
+                    resizes_.resized(nowMs());
                     break;
                 case SignalRole::Stop:
                     stop = true;
@@ -477,6 +518,14 @@ void TtyTerminal::readSignals() {
         stopAsAsked();
     } else if (continued) {
         redrawWhole();
+    }
+}
+
+void TtyTerminal::readQueuedSignals() {
+    signalfd_siginfo info[8];
+    ssize_t n;
+    while ((n = ::read(queuedSignals_, info, sizeof info)) > 0) {
+        if (!pendingSignal_) pendingSignal_ = static_cast<int>(info[0].ssi_signo);
     }
 }
 

@@ -35,6 +35,7 @@
 // in signals.cpp, the terminfo look-up in terminfo.cpp, the bytes of a frame in
 // frame_writer.cpp.
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/resize_burst.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminfo.h"
 
@@ -136,7 +138,7 @@ class TtyTerminal final : public Terminal, public Console {
 
   private:
     TtyTerminal(const ProgramNames& names, TerminalStrings strings);
-    bool start(std::string& error);
+    bool start(const termios& found, std::string& error);
     // The terminal's entry, as the frame writer keeps it.
     const Capabilities& caps() const { return writer_.strings().caps; }
 
@@ -156,6 +158,8 @@ class TtyTerminal final : public Terminal, public Console {
     bool pollInput(int timeoutMs);
     void readInput();
     void readSignals();
+    bool queueSignals();
+    void readQueuedSignals();
     Resized resize();
     bool syncSize();
 
@@ -171,7 +175,9 @@ class TtyTerminal final : public Terminal, public Console {
     void putTerminalBack(Leaving leaving);
     void setState(TerminalState state);
 
-    int signalPipe_ = -1;  // the reading end; the handlers write signal numbers
+    int signalPipe_ = -1;     // the reading end; the handlers write signal numbers
+    int queuedSignals_ = -1;  // the signal descriptor of the Queued signals
+    sigset_t maskAsFound_{};
     FrameWriter writer_;
     termios formsModes_{};         // raw: every key a byte, no echo, output as sent
     int columns_ = ScreenColumns;  // until the terminal tells its size
@@ -180,7 +186,7 @@ class TtyTerminal final : public Terminal, public Console {
     KeyDecoder decoder_;
     std::int64_t pendingSinceMs_ = 0;
     std::optional<int> pendingSignal_;
-    bool resizePending_ = false;
+    ResizeBurst resizes_;  // a resize waiting to be drawn
     bool endOfInput_ = false;
 
     Screen lastScreen_;  // the last screen given to present(), for redraws

@@ -35,6 +35,9 @@ struct Step {
     int resizeColumns = 0;  // > 0: the window changes to this size first
     int resizeRows = 0;
     bool hangUp = false;  // the terminal goes away
+    // Sizes the window takes one after the other, a millisecond apart, as
+    // when it is dragged.
+    std::vector<std::pair<int, int>> burst;
 };
 
 // The child's side: it reports lines and asks for the next step.
@@ -49,6 +52,8 @@ class Child {
         while (::read(goFd_, &go, 1) < 0 && errno == EINTR) {
         }
     }
+    // Lets the test carry out its next step without waiting for it.
+    void askStep() { writeAll(reportFd_, "?\n"); }
     // Separates the output of one frame from the next.
     void mark() { writeAll(STDOUT_FILENO, Marker); }
     static constexpr std::string_view Marker = "<<mark>>";
@@ -129,6 +134,17 @@ Session runOnPty(int columns, int rows, std::vector<Step> steps,
             }
             const Step step = next < steps.size() ? steps[next++] : Step{};
             if (step.resizeColumns > 0) setSize(master, step.resizeColumns, step.resizeRows);
+            for (const auto& [burstColumns, burstRows] : step.burst) {
+                setSize(master, burstColumns, burstRows);
+                // Reading on meanwhile, so that the frames drawn do not block the child.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+                while (std::chrono::steady_clock::now() < until) {
+                    pollfd fd = {master, POLLIN, 0};
+                    if (poll(&fd, 1, 1) <= 0) continue;
+                    const ssize_t got = ::read(master, buffer, sizeof buffer);
+                    if (got > 0) session.output.append(buffer, static_cast<size_t>(got));
+                }
+            }
             if (!step.typed.empty() && ::write(master, step.typed.data(), step.typed.size()) < 0) {
                 session.reports.push_back("typing failed");
             }
@@ -321,6 +337,34 @@ TEST(TtyTerminalPty, SignalsAndHangUpBecomeEvents) {
         child.report(describe(terminal->waitInput(2000)));
     });
     const std::vector<std::string> expected = {"interrupted 15", "resized 100x30", "interrupted 1"};
+    EXPECT_EQ(s.reports, expected);
+}
+
+// A window dragged to a new size sends a resize a millisecond: the first is drawn
+// at once, the rest once the burst has settled, at the size it ended with.
+TEST(TtyTerminalPty, ABurstOfResizesIsDrawnAtItsStartAndAtItsEnd) {
+    Step drag;
+    for (int i = 0; i < 200; ++i)
+        drag.burst.emplace_back(81 + i % 40, 26 + i % 10);
+    drag.burst.emplace_back(120, 40);
+    const Session s = runOnPty(80, 25, {drag}, [](Child& child) {
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        terminal->present(sampleScreen());
+        child.askStep();
+        int resizes = 0;
+        std::string last;
+        while (auto event = terminal->waitInput(300)) {
+            ++resizes;
+            last = describe(event);
+        }
+        child.report(last);
+        // More than two only where the machine held the test up for a frame's
+        // time in the middle of the burst.
+        child.report(resizes >= 1 && resizes <= 20 ? "a few frames"
+                                                   : std::to_string(resizes) + " frames");
+    });
+    const std::vector<std::string> expected = {"resized 120x40", "a few frames"};
     EXPECT_EQ(s.reports, expected);
 }
 
