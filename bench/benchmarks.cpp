@@ -386,7 +386,7 @@ void saveGame(benchmark::State& state, const fs::path& dir) {
         toTheSavePrompt(h.term);
         h.term.then([&] { start = Clock::now(); }).key(platform::Key::Enter).then([&] {
             end = Clock::now();
-            box = h.rt.topBox() ? h.rt.topBox()->title : "";
+            box = h.probe.topBox() ? h.probe.topBox()->title : "";
         });
         h.run();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
