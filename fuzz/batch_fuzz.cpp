@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "fuzz/support.h"
-#include "platform/files.h"
-#include "platform/interpreter.h"
+#include "platform/batch/interpreter.h"
+#include "platform/files/files.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "platform/clock.h"
 #include "platform/runtime.h"
 #include "platform/scripted_terminal.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/runtime_probe.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/record.h"
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace game {
 

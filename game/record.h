@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/names.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/runtime.h"
 
 namespace game {

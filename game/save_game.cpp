@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/record.h"
-#include "platform/interpreter.h"
-#include "platform/text.h"
+#include "platform/batch/interpreter.h"
+#include "platform/text/text.h"
 
 namespace game {
 

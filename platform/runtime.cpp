@@ -4,13 +4,13 @@
 #include <new>
 #include <optional>
 
-#include "platform/boxes.h"
-#include "platform/controls.h"
-#include "platform/failure.h"
-#include "platform/form.h"
-#include "platform/form_stack.h"
-#include "platform/interpreter.h"
-#include "platform/look.h"
+#include "platform/batch/interpreter.h"
+#include "platform/files/failure.h"
+#include "platform/forms/boxes.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/form_stack.h"
+#include "platform/forms/look.h"
 
 namespace platform {
 namespace {

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/box_view.h"
 #include "platform/clock.h"
-#include "platform/design.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/forms/box_view.h"
+#include "platform/forms/design.h"
+#include "platform/forms/screen.h"
 #include "platform/terminal.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
+#include "platform/files/failure.h"
 #include "platform/scripted_terminal.h"
 #include "tests/support/runtime_probe.h"
 #include "tests/support/screen_picture.h"

@@ -1,7 +1,7 @@
 #include "platform/scripted_terminal.h"
 
 #include "platform/key_decoder.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/screen.h"
+#include "platform/forms/input.h"
+#include "platform/forms/screen.h"
 
 namespace platform {
 

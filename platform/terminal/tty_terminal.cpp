@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/layout.h"
+#include "platform/forms/layout.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/tty_output.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 
