@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/batch/console.h"
 #include "platform/files/files.h"
-#include "platform/terminal.h"
 
 namespace platform {
 
