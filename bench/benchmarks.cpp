@@ -30,9 +30,9 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/screen.h"
 #include "platform/runtime.h"
-#include "platform/scripted_terminal.h"
 #include "platform/text/text.h"
 #include "tests/support/runtime_probe.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

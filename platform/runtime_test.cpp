@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/files/failure.h"
-#include "platform/scripted_terminal.h"
 #include "tests/support/runtime_probe.h"
 #include "tests/support/screen_picture.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace platform {
 namespace {

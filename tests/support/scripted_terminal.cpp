@@ -1,4 +1,4 @@
-#include "platform/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 #include "platform/key_decoder.h"
 #include "platform/text/text.h"
