@@ -8,6 +8,7 @@
 #include "game/new_game.h"
 #include "game/record.h"
 #include "game/save_game.h"
+#include "platform/text/number_date_text.h"
 #include "platform/text/text.h"
 
 namespace fmain {

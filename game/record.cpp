@@ -1,5 +1,6 @@
 #include "game/record.h"
 
+#include "platform/text/number_date_text.h"
 #include "platform/text/text.h"
 
 namespace game {

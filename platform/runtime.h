@@ -21,6 +21,7 @@
 #include "platform/forms/design.h"
 #include "platform/forms/screen.h"
 #include "platform/terminal.h"
+#include "platform/text/number_date_text.h"
 #include "platform/text/text.h"
 
 namespace platform {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -71,17 +70,7 @@ bool encodable(char32_t c) {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
-std::string twoDigits(int value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
-
 }  // namespace
-
-std::string numberText(long value) {
-    return std::to_string(value);
-}
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -192,18 +181,6 @@ std::string printableText(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return upperCase(a) == upperCase(b);
-}
-
-std::string dateText(const LocalTime& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return buffer;
-}
-
-std::string timeText(const LocalTime& t) {
-    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-    const char* half = t.hour < 12 ? "AM" : "PM";
-    return twoDigits(hour12) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second) + " " + half;
 }
 
 Utf8Step utf8Step(std::string_view text) {

@@ -1,27 +1,13 @@
 #pragma once
-// Text services: number text, trim, upper case, date and time text, and the UTF-8
-// and display-width helpers that the screen and the controls share.
+// Text services: trim, upper case, and the UTF-8 and display-width helpers
+// that the screen and the controls share.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
-
-// A reading of the local calendar clock.
-struct LocalTime {
-    int year = 2000;
-    int month = 1;  // 1 to 12
-    int day = 1;    // 1 to 31
-    int hour = 0;   // 0 to 23
-    int minute = 0;
-    int second = 0;
-};
-
-// Decimal text without a leading blank: 2084, 0, -5.
-std::string numberText(long value);
 
 // Removes leading and trailing blanks (the blank character only, not tabs).
 std::string trim(std::string_view text);
@@ -39,11 +25,6 @@ char32_t upperCaseChar(char32_t ch);
 
 // True when the two texts are equal ignoring case (by upperCase).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
-
-// "yyyy-mm-dd".
-std::string dateText(const LocalTime& t);
-// "hh:mm:ss AM/PM", hour 01 to 12, "AM" before noon.
-std::string timeText(const LocalTime& t);
 
 // The cells a character takes on the screen: 0 for combining marks and other
 // zero-width characters, which join the character before them; 2 for East Asian
