@@ -446,7 +446,9 @@ std::string Runtime::caption(MenuName entry) const {
 std::string Runtime::text(ControlName control) const {
     const Control& c = controlOf(impl_->current(), control.text());
     const ControlKind kind = c.design().kind;
-    if (kind != ControlKind::ComboBox && kind != ControlKind::TextBox) fail(failure::IllegalCall);
+    if (kind != ControlKind::ComboBox && kind != ControlKind::TextBox &&
+        kind != ControlKind::EditField)
+        fail(failure::IllegalCall);
     return c.caption();
 }
 
