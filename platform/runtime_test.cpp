@@ -710,6 +710,82 @@ TEST_F(RuntimeTest, AReadThatTheControlCannotAnswerEndsTheProgram) {
     }
 }
 
+// A dialog of a label, an edit field and a button, as a window's design makes
+// one: the label's access key reaches the field, typing replaces its selected
+// text, a paste goes in up to its line end, and the button's handler reads the
+// field and writes it by their typed names.
+constexpr ControlDesign NameControls[] = {
+    {1, "Label_Name", ControlKind::Label, 1, 1, 1, 6, 8, 15, 0, "&Name:", {}},
+    {2,
+     "Field_Name",
+     ControlKind::EditField,
+     1,
+     8,
+     1,
+     14,
+     1,
+     15,
+     1,
+     "Tux",
+     {.tabStop = true, .selected = true}},
+    {3,
+     "Btn_Ok",
+     ControlKind::CommandButton,
+     3,
+     8,
+     3,
+     8,
+     8,
+     LayerColour,
+     2,
+     "&OK",
+     {.tabStop = true}},
+};
+constexpr Design NameDesign{{"Fname", "Name", 0, 0, 25, 80, false, false, 8, 14}, NameControls};
+constexpr WindowName Fname = NameDesign.windowName();
+constexpr ControlName Field_Name = NameDesign.control("Field_Name");
+void Btn_Ok_Click(Runtime& rt) {
+    note("name=" + rt.text(Field_Name));
+    rt.setCaption(Field_Name, "done");
+}
+constexpr HandlerBinding NameHandlers[] = {
+    {NameDesign.control("Btn_Ok"), EventKind::Click, &Btn_Ok_Click},
+};
+const FormDefinition NameForm{NameDesign, NameHandlers};
+
+TEST_F(RuntimeTest, AnEditFieldOnAFormIsTypedIntoAndReadByItsHandler) {
+    rt.registerForm(NameForm);
+    const Rect field{1, 8, 1, 14};
+    const auto cursorAt = [&](int col) {
+        EXPECT_TRUE(probe.screen().cursorVisible());
+        EXPECT_EQ(probe.screen().cursorRow(), field.top);
+        EXPECT_EQ(probe.screen().cursorCol(), field.left + col);
+    };
+    term.then([&] {
+            EXPECT_EQ(probe.focusedControl(), "Field_Name");
+            EXPECT_EQ(testing_support::pictureText(probe.screen(), field), "Tux           \n");
+            cursorAt(3);
+        })
+        .key(Key::Tab)
+        .then([&] {
+            EXPECT_EQ(probe.focusedControl(), "Btn_Ok");
+            EXPECT_FALSE(probe.screen().cursorVisible());
+        })
+        .alt('n')
+        .type("Ada")
+        .bytes("\x1b[200~ Lovelace\nrest\x1b[201~")
+        .then([&] {
+            EXPECT_EQ(testing_support::pictureText(probe.screen(), field), "Ada Lovelace  \n");
+            cursorAt(12);
+        })
+        .alt('o')
+        .then([&] {
+            EXPECT_EQ(journal(), (std::vector<std::string>{"name=Ada Lovelace"}));
+            EXPECT_EQ(testing_support::pictureText(probe.screen(), field), "done          \n");
+        });
+    EXPECT_EQ(runScripted(rt, "START", [](Runtime& r) { r.showForm(Fname); }), StillRunning);
+}
+
 // Each input that changes what a control, a menu or a box shows is drawn in
 // the frame after it, and one that changes nothing draws no frame: so a change
 // whose redraw went missing shows here as a stale picture.
