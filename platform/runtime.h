@@ -68,7 +68,7 @@ class Runtime {
     // Reads, through the same names as the writes.
     std::string caption(ControlName control) const;
     std::string caption(MenuName entry) const;
-    // What a combo box's edit field or a text box holds.
+    // What an edit field, a combo box's edit field or a text box holds.
     std::string text(ControlName control) const;
     std::vector<std::string> listItems(ControlName control) const;
     // The selected item's place in the list, -1 if none.
