@@ -23,7 +23,7 @@ struct Interrupt {
 };
 
 struct BoxResult {
-    int button;  // -1: closed without a button
+    int button;  // the index of the button that ended the box
     std::string field;
 };
 
