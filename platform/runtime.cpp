@@ -104,6 +104,7 @@ struct Runtime::Impl {
     FormStack forms;
     std::vector<std::unique_ptr<ModalBox>> boxes;
     std::vector<Form*> running;  // forms whose handlers are running, innermost last
+    std::vector<Form*> modal;    // forms shown by showModal, innermost last
     std::string startModule;
     std::optional<std::string> failedModule;
     bool dirty = true;
@@ -250,7 +251,7 @@ struct Runtime::Impl {
         // Input that has arrived is handled before the timers that fell due.
         if (input) dispatch(rt, *input);
         fireTimers(rt);
-        if (boxes.empty() && running.empty()) forms.releaseUnloaded();
+        if (boxes.empty() && running.empty() && modal.empty()) forms.releaseUnloaded();
     }
 
     void dispatch(Runtime& rt, const InputEvent& input) {
@@ -278,10 +279,10 @@ struct Runtime::Impl {
     }
 
     void dispatchKey(Runtime& rt, const KeyPress& key) {
-        Form* form = active();
+        Form* form = modal.empty() ? active() : modal.back();
         if (!form) return;
-        // F6 goes to the next form unless a menu takes the keys.
-        if (key.key == Key::F6 && !form->menuOpen()) {
+        // F6 goes to the next form unless a menu or a modal form takes the keys.
+        if (key.key == Key::F6 && !form->menuOpen() && modal.empty()) {
             if (forms.activateNext()) dirty = true;
             return;
         }
@@ -296,7 +297,7 @@ struct Runtime::Impl {
             return;
         }
         Form* form = forms.formAt(click.row, click.col);
-        if (!form) return;
+        if (!form || (!modal.empty() && form != modal.back())) return;
         if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown) {
             if (form->onWheel(click)) dirty = true;
             return;
@@ -307,7 +308,16 @@ struct Runtime::Impl {
         act(rt, *form, form->onClick(click), &click);
     }
 
-    // ---- Modal boxes ------------------------------------------------------------------
+    // ---- Modal forms and boxes --------------------------------------------------------
+    // Runs the loop until the form is unloaded; it outlives that until the
+    // handler that showed it has returned (the holding list).
+    void runModal(Runtime& rt, Form& form) {
+        modal.push_back(&form);
+        const OnExit pop([this] { modal.pop_back(); });
+        while (forms.isLoaded(&form))
+            step(rt);
+    }
+
     // Runs the box until it ends: the button chosen and the input field's text.
     BoxResult runBox(Runtime& rt, std::unique_ptr<ModalBox> box) {
         boxes.push_back(std::move(box));
@@ -371,6 +381,12 @@ void Runtime::showForm(WindowName form) {
     const FormDefinition* def = impl_->forms.registered(form.text());
     if (!def) fail(failure::FormNotFound);
     impl_->load(*this, *def);
+}
+
+void Runtime::showModal(WindowName form) {
+    showForm(form);
+    // Its Load handler may have unloaded it already.
+    if (Form* shown = impl_->forms.find(form.text())) impl_->runModal(*this, *shown);
 }
 
 void Runtime::unloadForm(WindowName form) {

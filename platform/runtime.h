@@ -48,6 +48,11 @@ class Runtime {
     // loaded is loaded first: the window, its controls in order, its Load handler,
     // and only then is it drawn.
     void showForm(WindowName form);
+    // Shows a form as showForm does and waits until it is unloaded (by its own
+    // handlers): until then it alone takes the keys and clicks, while the
+    // timers of every form keep ticking. A design marked modal also takes the
+    // keys of a box (design.h).
+    void showModal(WindowName form);
     void unloadForm(WindowName form);
 
     // ---- Controls of the form whose handler is running ---------------------
