@@ -23,7 +23,7 @@ struct Interrupt {
 };
 
 struct BoxResult {
-    int button;  // -1: closed without a button
+    int button;  // the index of the button that ended the box
     std::string field;
 };
 
@@ -104,6 +104,7 @@ struct Runtime::Impl {
     FormStack forms;
     std::vector<std::unique_ptr<ModalBox>> boxes;
     std::vector<Form*> running;  // forms whose handlers are running, innermost last
+    std::vector<Form*> modal;    // forms shown by showModal, innermost last
     std::string startModule;
     std::optional<std::string> failedModule;
     Handler help = nullptr;
@@ -254,7 +255,7 @@ struct Runtime::Impl {
         // Input that has arrived is handled before the timers that fell due.
         if (input) dispatch(rt, *input);
         fireTimers(rt);
-        if (boxes.empty() && running.empty()) forms.releaseUnloaded();
+        if (boxes.empty() && running.empty() && modal.empty()) forms.releaseUnloaded();
     }
 
     void dispatch(Runtime& rt, const InputEvent& input) {
@@ -282,11 +283,11 @@ struct Runtime::Impl {
     }
 
     void dispatchKey(Runtime& rt, const KeyPress& key) {
-        Form* form = active();
+        Form* form = modal.empty() ? active() : modal.back();
         if (!form) return;
-        // F6 goes to the next form and F1 runs the help unless a menu takes the
-        // keys.
-        if (key.key == Key::F6 && !form->menuOpen()) {
+        // F6 goes to the next form unless a menu or a modal form takes the keys;
+        // F1 runs the help unless a menu takes them.
+        if (key.key == Key::F6 && !form->menuOpen() && modal.empty()) {
             if (forms.activateNext()) dirty = true;
             return;
         }
@@ -305,7 +306,7 @@ struct Runtime::Impl {
             return;
         }
         Form* form = forms.formAt(click.row, click.col);
-        if (!form) return;
+        if (!form || (!modal.empty() && form != modal.back())) return;
         if (click.button == MouseButton::WheelUp || click.button == MouseButton::WheelDown) {
             if (form->onWheel(click)) dirty = true;
             return;
@@ -326,7 +327,16 @@ struct Runtime::Impl {
         throw Interrupt{signal};
     }
 
-    // ---- Modal boxes ------------------------------------------------------------------
+    // ---- Modal forms and boxes --------------------------------------------------------
+    // Runs the loop until the form is unloaded; it outlives that until the
+    // handler that showed it has returned (the holding list).
+    void runModal(Runtime& rt, Form& form) {
+        modal.push_back(&form);
+        const OnExit pop([this] { modal.pop_back(); });
+        while (forms.isLoaded(&form))
+            step(rt);
+    }
+
     // Runs the box until it ends: the button chosen and the input field's text.
     BoxResult runBox(Runtime& rt, std::unique_ptr<ModalBox> box) {
         boxes.push_back(std::move(box));
@@ -393,6 +403,12 @@ void Runtime::showForm(WindowName form) {
     const FormDefinition* def = impl_->forms.registered(form.text());
     if (!def) fail(failure::FormNotFound);
     impl_->load(*this, *def);
+}
+
+void Runtime::showModal(WindowName form) {
+    showForm(form);
+    // Its Load handler may have unloaded it already.
+    if (Form* shown = impl_->forms.find(form.text())) impl_->runModal(*this, *shown);
 }
 
 void Runtime::unloadForm(WindowName form) {
@@ -468,7 +484,9 @@ std::string Runtime::caption(MenuName entry) const {
 std::string Runtime::text(ControlName control) const {
     const Control& c = controlOf(impl_->current(), control.text());
     const ControlKind kind = c.design().kind;
-    if (kind != ControlKind::ComboBox && kind != ControlKind::TextBox) fail(failure::IllegalCall);
+    if (kind != ControlKind::ComboBox && kind != ControlKind::TextBox &&
+        kind != ControlKind::EditField)
+        fail(failure::IllegalCall);
     return c.caption();
 }
 

@@ -53,6 +53,11 @@ class Runtime {
     // loaded is loaded first: the window, its controls in order, its Load handler,
     // and only then is it drawn.
     void showForm(WindowName form);
+    // Shows a form as showForm does and waits until it is unloaded (by its own
+    // handlers): until then it alone takes the keys and clicks, while the
+    // timers of every form keep ticking. A design marked modal also takes the
+    // keys of a box (design.h).
+    void showModal(WindowName form);
     void unloadForm(WindowName form);
 
     // ---- Controls of the form whose handler is running ---------------------
@@ -73,7 +78,7 @@ class Runtime {
     // Reads, through the same names as the writes.
     std::string caption(ControlName control) const;
     std::string caption(MenuName entry) const;
-    // What a combo box's edit field or a text box holds.
+    // What an edit field, a combo box's edit field or a text box holds.
     std::string text(ControlName control) const;
     std::vector<std::string> listItems(ControlName control) const;
     // The selected item's place in the list, -1 if none.

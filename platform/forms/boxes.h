@@ -1,14 +1,20 @@
 #pragma once
-// The modal message and input boxes: a bordered box centred on the screen with
-// its title in the top border, its text wrapped at blanks, and a row of buttons.
+// The modal message and input boxes: small forms the window layer builds, a
+// bordered window centred on the screen with its title in the top border, its
+// text in labels wrapped at blanks, the input box's edit field, and a row of
+// one-row command buttons. They are drawn, focused and keyed as every form is,
+// by the rules of a modal window (design.h).
 
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/forms/box_view.h"
+#include "platform/forms/design.h"
+#include "platform/forms/form.h"
 #include "platform/forms/input.h"
-#include "platform/forms/line_edit.h"
 #include "platform/forms/screen.h"
 
 namespace platform {
@@ -24,7 +30,7 @@ class ModalBox {
     void draw(Screen& screen) const;
     // Where the cursor rests: the focused button's first letter, or the field's
     // insertion point.
-    CellPos focusCell() const;
+    std::optional<CellPos> focusCell() const;
     // Each answers whether the box shows something else now (a box that ends
     // is taken off the screen by whoever runs it).
     bool onKey(const KeyPress& key);
@@ -33,40 +39,22 @@ class ModalBox {
     bool onPaste(const Paste& piece);
 
     bool finished() const { return chosen_.has_value(); }
-    // The index of the button chosen; -1 for a box closed with Esc.
+    // The index of the button chosen; -1 while none is.
     int chosen() const { return chosen_.value_or(-1); }
-    const BoxView& view() const { return view_; }
+    const BoxView& view() const;
 
   private:
-    struct Layout {
-        Rect box;
-        std::vector<std::u32string> lines;
-        int textTop = 0;
-        int fieldRow = 0;
-        int buttonRow = 0;
-        std::vector<Rect> buttons;
-    };
-    static Layout layOut(const BoxView& view);
-    int focusCount() const {
-        return static_cast<int>(view_.buttons.size()) + (view_.input ? 1 : 0);
-    }
-    int buttonOfFocus() const { return view_.input ? focus_ - 1 : focus_; }
-    bool press(int button) {
-        chosen_ = button;
-        return true;
-    }
-    Rect fieldRect() const {
-        return {layout_.fieldRow, layout_.box.left + 2, 1, layout_.box.width - 4};
-    }
-    // The view follows the field when a key or a paste changed its text; true
-    // for any edit, which may also have moved the insertion point.
-    bool followField(EditResult result);
+    // Does what the form asked for: a box binds no handler, and its buttons end it.
+    bool perform(const FormAction& action, const MouseClick* click = nullptr);
+    bool press(const Control& button);
+    std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+    void design(const BoxView& view);
 
-    BoxView view_;
-    bool yesNo_ = false;
-    Layout layout_;   // fixed once the box is made
-    LineEdit field_;  // the default answer, selected, so typing replaces it
-    int focus_ = 0;   // the field (input boxes) then the buttons
+    mutable BoxView view_;
+    std::deque<std::string> texts_;  // the names and captions the design rows name
+    WindowDesign window_;
+    std::vector<ControlDesign> controls_;
+    std::unique_ptr<Form> form_;
     std::optional<int> chosen_;
 };
 

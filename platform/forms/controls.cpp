@@ -25,6 +25,22 @@ int clickedItem(ItemList& list, const Rect& box, const MouseClick& click) {
     return list.indexAtRow(click.row - inner.top);
 }
 
+// The keys an edit field takes.
+bool isEditKey(Key key) {
+    switch (key) {
+        case Key::Char:
+        case Key::Backspace:
+        case Key::Delete:
+        case Key::Left:
+        case Key::Right:
+        case Key::Home:
+        case Key::End:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Handled when what the list shows changed: its selection or its first row.
 template <typename Change>
 Reaction shownChange(const ItemList& list, Change change) {
@@ -57,7 +73,7 @@ void LabelControl::draw(Screen& screen, const DrawState&) const {
     const auto& d = design();
     const Rect area = drawBackground(screen);
     layout_.draw(screen, area, caption(), d.settings.align, attr(), accessKeyAttr(d.bg, d.fg),
-                 true);
+                 d.settings.accessKey);
 }
 
 // ---- Text box -----------------------------------------------------------------
@@ -95,15 +111,29 @@ int shownWidth(const AccessCaption& caption, const Rect& row) {
 }  // namespace
 
 CellPos ButtonControl::captionStart() const {
+    if (flat()) return {rect().top, rect().left + textWidth(look::FlatButtonOpen)};
     const Rect middle = middleRow(rect());
     const int n = shownWidth(parseAccessKey(caption()), middle);
     return {middle.top, middle.left + alignedColumn(n, middle.width, Align::Center)};
 }
 
+void ButtonControl::drawFlat(Screen& screen, bool focus) const {
+    const int bg = design().bg;
+    const std::uint8_t text = focus ? look::FlatButtonFocus : attribute(bg, look::FlatButtonText);
+    const std::uint8_t key = focus ? look::FlatButtonFocusKey : attribute(bg, look::FlatButtonKey);
+    screen.fill(rect(), U' ', text);
+    const CellPos start = captionStart();
+    screen.text(start.row, rect().left, look::FlatButtonOpen, text);
+    const int shown =
+        drawAccessText(screen, start.row, start.col, parseAccessKey(caption()), text, key);
+    screen.text(start.row, start.col + shown, look::FlatButtonClose, text);
+}
+
 void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
-    const int bg = design().bg;
     const bool focus = state.focused && state.formActive;
+    if (flat()) return drawFlat(screen, focus);
+    const int bg = design().bg;
     screen.fill(rect(), U' ', attribute(bg, look::ButtonText));
     screen.frame(rect(), attribute(bg, focus ? look::ButtonFocusBorder : look::ButtonBorder));
     const AccessCaption parsed = parseAccessKey(caption());
@@ -175,21 +205,6 @@ namespace {
 // it, a bordered list of eight items.
 constexpr int DropDownHeight = 10;
 
-bool isEditKey(Key key) {
-    switch (key) {
-        case Key::Char:
-        case Key::Backspace:
-        case Key::Delete:
-        case Key::Left:
-        case Key::Right:
-        case Key::Home:
-        case Key::End:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The field's text leaves the last column to the drop-down button.
 int fieldWidth(const Rect& rect) {
     return std::max(rect.width - 1, 0);
@@ -200,7 +215,7 @@ int fieldWidth(const Rect& rect) {
 ComboControl::ComboControl(const ControlDesign& design, Rect rect)
     : Control(design, rect),
       list_(DropDownHeight - 2, false),
-      field_(decodeUtf8(caption()), fieldWidth(rect), false) {}
+      field_(design, {rect.top, rect.left, 1, fieldWidth(rect)}) {}
 
 Rect ComboControl::listRect() const {
     return {rect().top + 1, rect().left, DropDownHeight, rect().width};
@@ -208,18 +223,15 @@ Rect ComboControl::listRect() const {
 
 void ComboControl::setCaption(std::string text) {
     Control::setCaption(std::move(text));
-    field_.setText(decodeUtf8(caption()));
+    field_.setCaption(caption());
 }
 
 void ComboControl::draw(Screen& screen, const DrawState& state) const {
     if (!design().settings.visible) return;
     const Rect row{rect().top, rect().left, 1, rect().width};
     screen.fill(row, U' ', attr());
-    const int textWidth = fieldWidth(rect());
-    if (textWidth > 0) screen.text(row.top, row.left, field_.shownText(), attr(), textWidth);
+    field_.draw(screen, state);
     screen.put(row.top, row.right(), look::DropButtonMark, look::DropButton);
-    if (state.focused && state.takesInput && textWidth > 0)
-        screen.setCursor(row.top, row.left + field_.cursorCell());
 }
 
 void ComboControl::drawOverlay(Screen& screen, const DrawState&) const {
@@ -229,8 +241,7 @@ void ComboControl::drawOverlay(Screen& screen, const DrawState&) const {
 }
 
 std::optional<CellPos> ComboControl::focusCell() const {
-    const int offset = fieldWidth(rect()) > 0 ? field_.cursorCell() : 0;
-    return CellPos{rect().top, rect().left + offset};
+    return field_.focusCell();
 }
 
 bool ComboControl::overlayContains(int row, int col) const {
@@ -246,7 +257,7 @@ void ComboControl::choose(int index) {
 // The field's text is the caption: set as it is, the field keeps its own state.
 // Any edit may have moved the insertion point or the selection.
 Reaction ComboControl::followField(EditResult result) {
-    if (result == EditResult::TextChanged) Control::setCaption(encodeUtf8(field_.text()));
+    if (result == EditResult::TextChanged) Control::setCaption(field_.caption());
     return result == EditResult::NotAnEdit ? Reaction::Ignored : Reaction::Handled;
 }
 
@@ -271,7 +282,7 @@ Reaction ComboControl::onKey(const KeyPress& key) {
         return Reaction::Handled;
     }
     if (!isEditKey(key.key)) return Reaction::Ignored;
-    return followField(field_.onKey(key));
+    return followField(field_.edit(key));
 }
 
 Reaction ComboControl::onPaste(const Paste& piece) {
@@ -289,8 +300,68 @@ Reaction ComboControl::onClick(const MouseClick& click) {
     if (click.row == rect().top && click.col == rect().right()) {
         dropped_ = !dropped_;
     } else if (click.row == rect().top) {
-        field_.clickAt(click.col - rect().left);
+        field_.clickAt(click.col);
     }
+    return Reaction::Handled;
+}
+
+// ---- Edit field -----------------------------------------------------------------
+
+EditFieldControl::EditFieldControl(const ControlDesign& design, Rect rect)
+    : Control(design, rect), field_(decodeUtf8(caption()), rect.width, design.settings.selected) {
+    // What the field could not take is not its text.
+    Control::setCaption(encodeUtf8(field_.text()));
+}
+
+void EditFieldControl::setCaption(std::string text) {
+    Control::setCaption(std::move(text));
+    field_.setText(decodeUtf8(caption()));
+}
+
+void EditFieldControl::draw(Screen& screen, const DrawState& state) const {
+    if (!design().settings.visible || rect().width <= 0) return;
+    const Rect& r = rect();
+    screen.fill(r, U' ', attr());
+    const bool selected = field_.selected() && !field_.text().empty();
+    screen.text(r.top, r.left, field_.shownText(), selected ? look::FieldSelected : attr(),
+                r.width);
+    if (state.focused && state.takesInput) screen.setCursor(r.top, r.left + field_.cursorCell());
+}
+
+std::optional<CellPos> EditFieldControl::focusCell() const {
+    const int offset = rect().width > 0 ? field_.cursorCell() : 0;
+    return CellPos{rect().top, rect().left + offset};
+}
+
+EditResult EditFieldControl::follow(EditResult result) {
+    if (result == EditResult::TextChanged) Control::setCaption(encodeUtf8(field_.text()));
+    return result;
+}
+
+EditResult EditFieldControl::edit(const KeyPress& key) {
+    return follow(field_.onKey(key));
+}
+
+EditResult EditFieldControl::paste(const Paste& piece) {
+    return follow(field_.paste(piece));
+}
+
+void EditFieldControl::clickAt(int col) {
+    field_.clickAt(col - rect().left);
+}
+
+Reaction EditFieldControl::onKey(const KeyPress& key) {
+    if (key.alt || !isEditKey(key.key)) return Reaction::Ignored;
+    return edit(key) == EditResult::NotAnEdit ? Reaction::Ignored : Reaction::Handled;
+}
+
+Reaction EditFieldControl::onPaste(const Paste& piece) {
+    return paste(piece) == EditResult::NotAnEdit ? Reaction::Ignored : Reaction::Handled;
+}
+
+Reaction EditFieldControl::onClick(const MouseClick& click) {
+    if (click.button != MouseButton::Left) return Reaction::Ignored;
+    clickAt(click.col);
     return Reaction::Handled;
 }
 
@@ -312,6 +383,8 @@ std::unique_ptr<Control> makeControl(const ControlDesign& design, Rect rect) {
             return std::make_unique<TextBoxControl>(design, rect);
         case ControlKind::Timer:
             return std::make_unique<TimerControl>(design);
+        case ControlKind::EditField:
+            return std::make_unique<EditFieldControl>(design, rect);
     }
     return nullptr;
 }

@@ -99,7 +99,10 @@ class ButtonControl final : public Control {
     Reaction onClick(const MouseClick&) override { return Reaction::Clicked; }
 
   private:
-    // The first cell of the caption, centred on the middle row.
+    // One row high, it is drawn flat, as "[ caption ]"; higher, in a border.
+    bool flat() const { return rect().height == 1; }
+    void drawFlat(Screen& screen, bool focus) const;
+    // The first cell of the caption, centred on the middle row (after "[ " when flat).
     CellPos captionStart() const;
 };
 
@@ -144,6 +147,41 @@ class FileListControl final : public ListControl {
     std::string directory_;
 };
 
+// An edit field: one line of text to edit (line_edit.h), scrolled sideways to
+// keep the insertion point in view, its text selected at first when the design
+// says so. Its caption is the field's text.
+class EditFieldControl final : public Control {
+  public:
+    EditFieldControl(const ControlDesign& design, Rect rect);
+    bool canFocus() const override { return enabled() && design().settings.visible; }
+    // The text in the design colours (selected: in the layer's), and the cursor
+    // at the insertion point while it has the focus and takes input.
+    void draw(Screen& screen, const DrawState& state) const override;
+    // The insertion point.
+    std::optional<CellPos> focusCell() const override;
+    // Characters, Backspace, Delete, Left, Right, Home and End, without Alt.
+    Reaction onKey(const KeyPress& key) override;
+    // A left click places the insertion point.
+    Reaction onClick(const MouseClick& click) override;
+    // Typed up to its first line end.
+    Reaction onPaste(const Paste& piece) override;
+    // A caption set from outside is the field's new text.
+    void setCaption(std::string text) override;
+
+    // For a control that holds an edit field (a combo box): a key or a paste as
+    // the line takes it, the caption following; a click this many columns
+    // from the screen's left edge; the insertion point to the end.
+    EditResult edit(const KeyPress& key);
+    EditResult paste(const Paste& piece);
+    void clickAt(int col);
+    void moveToEnd() { field_.moveToEnd(); }
+
+  private:
+    EditResult follow(EditResult result);
+
+    LineEdit field_;
+};
+
 // A combo box: an edit field, and under it a list that drops down. Its caption
 // is the field's text.
 class ComboControl final : public Control {
@@ -172,7 +210,7 @@ class ComboControl final : public Control {
     Reaction followField(EditResult result);
 
     ItemList list_;
-    LineEdit field_;
+    EditFieldControl field_;  // its first row, but for the drop-down button
     bool dropped_ = false;
 };
 

@@ -16,7 +16,16 @@ namespace platform {
 class Runtime;
 using Handler = void (*)(Runtime&);
 
-enum class ControlKind { Label, CommandButton, ListBox, ComboBox, FileList, TextBox, Timer };
+enum class ControlKind {
+    Label,
+    CommandButton,
+    ListBox,
+    ComboBox,
+    FileList,
+    TextBox,
+    Timer,
+    EditField,
+};
 enum class EventKind { Click, GotFocus, Load, Timer };
 
 // A colour the window layer chooses (a command button's foreground).
@@ -32,6 +41,8 @@ struct ControlSettings {
     bool visible = true;
     int interval = 0;               // timers, in milliseconds
     std::string_view pattern = {};  // file lists, such as "*.SAV"
+    bool accessKey = true;          // labels: "&" marks an access key; false shows it as it is
+    bool selected = false;          // edit fields: the text starts selected, so typing replaces it
 };
 
 struct ControlDesign {
@@ -71,6 +82,14 @@ struct WindowDesign {
     bool controlBox = false;
     int bg = 0;
     int fg = 7;
+    int titleFg = LayerColour;  // the title's foreground; LayerColour: the window's own
+    // A modal window (a box) takes these keys besides every form's: Esc presses
+    // its cancel button, Enter where no button has the focus presses its default
+    // button, and while a button has the focus Left and Right move as Shift+Tab
+    // and Tab do, and a button's access key presses it without Alt.
+    bool modal = false;
+    std::string_view defaultButton = {};
+    std::string_view cancelButton = {};
 };
 
 // A name of a window, a control or a menu entry. Made only while compiling: from
@@ -169,6 +188,11 @@ struct FormDefinition {
     }
     consteval FormDefinition(const Design& d, std::span<const HandlerBinding> h)
         : FormDefinition(d.window, d.controls, d.menus, h) {}
+    // A window the window layer builds while running (a message or input box):
+    // it binds no handler, so there is no name to check.
+    struct BuiltIn {};
+    FormDefinition(BuiltIn, const WindowDesign& w, std::span<const ControlDesign> c)
+        : window(w), controls(c) {}
 
     WindowDesign window;
     std::span<const ControlDesign> controls;

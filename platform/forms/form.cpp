@@ -94,7 +94,9 @@ std::optional<FormAction> Form::accessKey(char32_t ch) {
     if (menu_ && menu_->openByKey(key)) return FormAction{};
     for (const auto& owned : controls_) {
         Control& c = *owned;
-        if (!c.design().settings.visible || parseAccessKey(c.caption()).key != key) continue;
+        if (!c.design().settings.visible || !c.design().settings.accessKey ||
+            parseAccessKey(c.caption()).key != key)
+            continue;
         const ControlKind kind = c.design().kind;
         if (kind == ControlKind::CommandButton && c.canFocus())
             return FormAction{FormAction::Kind::Press, &c, {}};
@@ -153,7 +155,34 @@ FormAction Form::keyAction(const KeyPress& key) {
     if (!target) return {};
     const Reaction reaction = target->onKey(key);
     if (reaction == Reaction::Clicked) return {FormAction::Kind::Click, target, {}};
+    if (reaction == Reaction::Ignored && def_.window.modal)
+        if (auto action = modalKey(key, *target)) return *action;
     return {FormAction::Kind::None, nullptr, {}, reaction == Reaction::Handled};
+}
+
+std::optional<FormAction> Form::press(std::string_view button) {
+    Control* c = find(button);
+    if (!c || !c->canFocus()) return std::nullopt;
+    return FormAction{FormAction::Kind::Press, c, {}};
+}
+
+std::optional<FormAction> Form::modalKey(const KeyPress& key, const Control& focus) {
+    const WindowDesign& w = def_.window;
+    const bool onButton = focus.design().kind == ControlKind::CommandButton;
+    if (key.key == Key::Esc) return press(w.cancelButton);
+    if (key.key == Key::Enter && !onButton) return press(w.defaultButton);
+    if (!onButton) return std::nullopt;
+    if (key.key == Key::Left || key.key == Key::Right) {
+        Control* next = tabNeighbour(key.key == Key::Right ? 1 : -1);
+        return next ? FormAction{FormAction::Kind::Focus, next, {}} : FormAction{};
+    }
+    if (key.key != Key::Char || key.alt) return std::nullopt;
+    const char32_t letter = upperCaseChar(key.ch);
+    for (const auto& c : controls_)
+        if (c->design().kind == ControlKind::CommandButton && c->canFocus() &&
+            parseAccessKey(c->caption()).key == letter)
+            return FormAction{FormAction::Kind::Press, c.get(), {}};
+    return std::nullopt;
 }
 
 FormAction Form::clickAction(const MouseClick& click) {
@@ -271,7 +300,9 @@ void Form::draw(Screen& screen, bool active, bool takesInput) const {
     screen.fill(rect_, U' ', a);
     if (w.border) {
         screen.frame(rect_, a);
-        if (!w.caption.empty()) drawBorderTitle(screen, rect_, w.caption, a);
+        // A box shows its title, the blanks round it, even when it has none.
+        const std::uint8_t title = w.titleFg == LayerColour ? a : attribute(w.bg, w.titleFg);
+        if (!w.caption.empty() || w.modal) drawBorderTitle(screen, rect_, w.caption, title);
         if (w.controlBox) screen.text(rect_.top, rect_.left + 1, look::ControlBoxText, a);
     }
     if (menu_) menu_->drawBar(screen);

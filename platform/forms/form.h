@@ -122,6 +122,9 @@ class Form {
     CaptionOwner findCaption(std::string_view name, NameMatch match);
     static FormAction chosen(std::optional<std::string> entry);
     FormAction keyAction(const KeyPress& key);
+    // The keys of a modal window (design.h) that its focused control left.
+    std::optional<FormAction> modalKey(const KeyPress& key, const Control& focus);
+    std::optional<FormAction> press(std::string_view button);
     FormAction clickAction(const MouseClick& click);
     MenuBar::Place menuPlace() const { return menu_ ? menu_->place() : MenuBar::Place{}; }
 

@@ -1,9 +1,9 @@
 #pragma once
-// A line of text being edited, as the input box's field and the combo box's
-// edit field hold it: the text, the insertion point, whether the whole text is
-// selected (typing then replaces it), and how far the line has scrolled sideways
-// to keep the insertion point in view. The scroll follows every change, so
-// drawing the line changes nothing.
+// A line of text being edited, as an edit field control holds it (the input
+// box's field, the combo box's field): the text, the insertion point, whether
+// the whole text is selected (typing then replaces it), and how far the line
+// has scrolled sideways to keep the insertion point in view. The scroll
+// follows every change, so drawing the line changes nothing.
 
 #include <cstddef>
 #include <string>

@@ -31,6 +31,15 @@ inline constexpr int ButtonFocusBorder = 14;
 inline constexpr int ButtonFocusText = 14;
 inline constexpr int ButtonFocusKey = 15;
 
+// A one-row command button, as the boxes have, is drawn as "[ caption ]" in its
+// design background; while it has the focus its face is green.
+inline constexpr std::u32string_view FlatButtonOpen = U"[ ";
+inline constexpr std::u32string_view FlatButtonClose = U" ]";
+inline constexpr int FlatButtonText = 0;
+inline constexpr int FlatButtonKey = 4;
+inline constexpr std::uint8_t FlatButtonFocus = attribute(2, 15);
+inline constexpr std::uint8_t FlatButtonFocusKey = attribute(2, 14);
+
 // A label's access key, in its own background: white, or yellow on white text.
 inline constexpr std::uint8_t labelKey(int bg, int fg) {
     return attribute(bg, fg == 15 ? 14 : 15);
@@ -47,6 +56,9 @@ inline constexpr char32_t ScrollDownMark = box::ArrowDown;
 inline constexpr std::uint8_t DropButton = attribute(7, 0);
 inline constexpr char32_t DropButtonMark = box::ArrowDown;
 
+// An edit field keeps its design colours; its text while selected.
+inline constexpr std::uint8_t FieldSelected = attribute(3, 0);
+
 // ---- The menu bar --------------------------------------------------------------
 inline constexpr std::uint8_t Menu = attribute(7, 0);
 inline constexpr std::uint8_t MenuKey = attribute(7, 4);
@@ -56,17 +68,12 @@ inline constexpr std::uint8_t MenuSelectedKey = attribute(0, 14);
 inline constexpr char32_t CheckMark = box::Check;
 
 // ---- Message and input boxes ---------------------------------------------------
-inline constexpr std::uint8_t BoxBody = attribute(7, 0);
-inline constexpr std::uint8_t BoxTitle = attribute(7, 1);
-inline constexpr std::uint8_t BoxButton = attribute(7, 0);
-inline constexpr std::uint8_t BoxButtonKey = attribute(7, 4);
-inline constexpr std::uint8_t BoxButtonFocus = attribute(2, 15);
-inline constexpr std::uint8_t BoxButtonKeyFocus = attribute(2, 14);
-// A box's button is drawn as "[ caption ]".
-inline constexpr std::u32string_view BoxButtonOpen = U"[ ";
-inline constexpr std::u32string_view BoxButtonClose = U" ]";
-// The input box's field, and its text while selected.
-inline constexpr std::uint8_t Field = attribute(1, 15);
-inline constexpr std::uint8_t FieldSelected = attribute(3, 0);
+// The colours of the boxes' windows, which are forms the window layer builds:
+// the body and its text, the title in the top border, the input box's field.
+inline constexpr int BoxBg = 7;
+inline constexpr int BoxFg = 0;
+inline constexpr int BoxTitleFg = 1;
+inline constexpr int FieldBg = 1;
+inline constexpr int FieldFg = 15;
 
 }  // namespace platform::look

@@ -10,6 +10,7 @@
 
 #include "platform/forms/boxes.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/form.h"
 #include "platform/forms/menu_bar.h"
 #include "tests/support/screen_picture.h"
 
@@ -181,6 +182,60 @@ TEST(Look, EachThingTheWindowLayerDrawsInItsColours) {
         c.draw(screen);
         EXPECT_EQ(pictureText(screen, c.region), c.text);
         EXPECT_EQ(colours(screen, c.region), c.colours);
+    }
+}
+
+// A box's buttons are a form's command buttons, one row high: a form with the
+// same two buttons where the Yes/No box has them shows them cell for cell as
+// the box does, with and without the focus, rests the cursor on the same cell,
+// and Tab moves the focus in both alike.
+constexpr ControlDesign AskButtons[] = {
+    {1,
+     "Btn_Yes",
+     ControlKind::CommandButton,
+     13,
+     32,
+     1,
+     7,
+     7,
+     LayerColour,
+     1,
+     "&Yes",
+     {.tabStop = true}},
+    {2,
+     "Btn_No",
+     ControlKind::CommandButton,
+     13,
+     41,
+     1,
+     6,
+     7,
+     LayerColour,
+     2,
+     "&No",
+     {.tabStop = true}},
+};
+constexpr FormDefinition AskForm{
+    WindowDesign{.name = "Fask", .bg = 7, .fg = 0}, AskButtons, {}, {}};
+
+TEST(Look, ABoxsButtonsAreAFormsCommandButtons) {
+    const Rect row{13, 32, 1, 15};
+    ModalBox box("Go on?", "Ask", Buttons::YesNo);
+    Form form(AskForm, 0);
+    form.focusTo(*form.tabNeighbour(1));
+    for (const char* step : {"the first button focused", "after Tab"}) {
+        SCOPED_TRACE(step);
+        Screen boxScreen;
+        box.draw(boxScreen);
+        Screen formScreen;
+        form.draw(formScreen, true, true);
+        EXPECT_EQ(pictureText(formScreen, row), pictureText(boxScreen, row));
+        EXPECT_EQ(colours(formScreen, row), colours(boxScreen, row));
+        EXPECT_EQ(form.focusCell(), box.focusCell());
+        EXPECT_TRUE(box.onKey(KeyPress{.key = Key::Tab}));
+        const FormAction tab = form.onKey(KeyPress{.key = Key::Tab});
+        ASSERT_EQ(tab.kind, FormAction::Kind::Focus);
+        form.focusTo(*tab.control);
     }
 }
 
