@@ -1,7 +1,8 @@
 #pragma once
-// The forms runtime: the loaded forms in z-order, the event loop, the modal
-// message and input boxes, the handler calls, and the services the handlers
-// call. Each form keeps its own controls, focus, menu and timers (form.h).
+// The forms runtime: the services the handlers call (forms, controls, boxes,
+// files, commands, time), on the event loop that holds the loaded forms and
+// calls the handlers (event_loop.h). Each form keeps its own controls, focus,
+// menu and timers (form.h).
 //
 // One thread. The loop sleeps in the terminal until the next input or the next
 // timer due; one handler runs at a time, to completion. A modal box is a nested
@@ -25,6 +26,8 @@
 #include "platform/text/text.h"
 
 namespace platform {
+
+class EventLoop;
 
 class Runtime {
   public:
@@ -123,8 +126,7 @@ class Runtime {
     void render();
 
     void runCommandWith(const Files& files, const std::vector<std::string>& args);
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<EventLoop> loop_;
 };
 
 }  // namespace platform
