@@ -312,7 +312,11 @@ constexpr int LockOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 int openLockFile(int dir) {
     const int fd = ::openat(dir, LockFileName, O_RDWR | O_CREAT | LockOpenFlags, 0600);
     if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
-    return ::openat(dir, LockFileName, O_RDONLY | LockOpenFlags);
+    const int refused = errno;
+    const int existing = ::openat(dir, LockFileName, O_RDONLY | LockOpenFlags);
+    // No file there to open: what kept it from being made is the reason.
+    if (existing < 0 && errno == ENOENT) errno = refused;
+    return existing;
 }
 
 bool hasNoLocks(int error) {

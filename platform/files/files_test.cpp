@@ -868,6 +868,36 @@ TEST_F(FilesTest, TheLockIsNotTheDirectorys) {
     ::close(directory);
 }
 
+// A directory the player may not write (the installed KEEP tree's own, say)
+// gets no lock file, and the line the game says names why: the refused making,
+// not the missing file that an open of an existing one then finds. As root the
+// lock is taken by the user nobody, for whom the directory is another's.
+TEST_F(FilesTest, ALockThatCannotBeMadeSaysWhy) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+    int answer[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(answer[0]);
+        if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
+        const DirectoryLock lock(files);
+        const std::string said = lock.problem() + "|" + lock.refusal();
+        ::_exit(::write(answer[1], said.data(), said.size()) < 0 ? 1 : 0);
+    }
+    ::close(answer[1]);
+    char buffer[256];
+    const ssize_t n = ::read(answer[0], buffer, sizeof buffer);
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(dir_.path().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+              "Permission denied|");
+    EXPECT_TRUE(namesIn("").empty());
+}
+
 // Whatever stands in the lock file's place never lets a game run unlocked: it
 // is replaced by the player's own lock file, which then holds the directory
 // against a second start, or else the directory is refused and nothing in it
