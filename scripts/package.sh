@@ -90,9 +90,6 @@ lintian -EvIL +pedantic --fail-on error,warning,info,pedantic "$scratch/korvante
 
 unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-# As installed, anyone may reach the program (the launcher's test plays it as
-# another user too).
-chmod 0755 "$scratch"
 echo "== desktop-file-validate =="
 desktop=$unpacked/usr/share/applications/korvante.desktop
 desktop-file-validate "$desktop"
