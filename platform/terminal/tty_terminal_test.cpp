@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 #include "platform/terminal/tty_terminal.h"
 
 namespace platform {
