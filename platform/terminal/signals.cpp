@@ -57,6 +57,11 @@ SignalRole roleOf(int signo) {
     }
 }
 
+bool heldForTheLoop(SignalRole role) {
+    return role == SignalRole::EndProgram || role == SignalRole::Resize ||
+           role == SignalRole::Queued;
+}
+
 namespace {
 
 struct SignalState {
@@ -195,12 +200,10 @@ void installHandlers() {
         action.sa_flags = SA_RESTART;
         switch (roleOf(signo)) {
             case SignalRole::Leave:
-            case SignalRole::Queued:
-                continue;
             case SignalRole::EndProgram:
             case SignalRole::Resize:
-                action.sa_handler = forwardSignal;
-                break;
+            case SignalRole::Queued:
+                continue;  // left alone, or read from the signal descriptor
             case SignalRole::CommandKey:
                 action.sa_sigaction = onCommandKey;
                 action.sa_flags |= SA_SIGINFO;

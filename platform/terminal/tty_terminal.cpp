@@ -253,7 +253,7 @@ bool TtyTerminal::queueSignals() {
     sigset_t queued;
     sigemptyset(&queued);
     for (int signo = 1; signo < NSIG; ++signo) {
-        if (roleOf(signo) == SignalRole::Queued) sigaddset(&queued, signo);
+        if (heldForTheLoop(roleOf(signo))) sigaddset(&queued, signo);
     }
     if (pthread_sigmask(SIG_BLOCK, &queued, &maskAsFound_) != 0) return false;
     queuedSignals_ = ::signalfd(-1, &queued, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -525,7 +525,14 @@ void TtyTerminal::readQueuedSignals() {
     signalfd_siginfo info[8];
     ssize_t n;
     while ((n = ::read(queuedSignals_, info, sizeof info)) > 0) {
-        if (!pendingSignal_) pendingSignal_ = static_cast<int>(info[0].ssi_signo);
+        for (size_t i = 0; i < static_cast<size_t>(n) / sizeof info[0]; ++i) {
+            const int signo = static_cast<int>(info[i].ssi_signo);
+            if (roleOf(signo) == SignalRole::Resize) {
+                resizes_.resized(nowMs());
+            } else if (!pendingSignal_) {
+                pendingSignal_ = signo;
+            }
+        }
     }
 }
 
