@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/boxes.h"
 #include "platform/controls.h"
@@ -108,6 +109,8 @@ struct Runtime::Impl {
     std::optional<std::string> failedModule;
     Handler help = nullptr;
     bool dirty = true;
+    bool firstFrameOut = false;
+    std::vector<Handler> afterFirstFrame;
 
     // ---- Lookup ---------------------------------------------------------------
     Form& loadedForm(std::string_view name, NameMatch match = NameMatch::Exact) const {
@@ -249,12 +252,23 @@ struct Runtime::Impl {
         if (terminal.inputPending()) input = terminal.waitInput(0);
         if (!input) {
             render(false);
+            finishStart(rt);  // while the first frame is being looked at
             input = terminal.waitInput(timeoutMs());
         }
+        finishStart(rt);  // at the latest before the first input or timer is handled
         // Input that has arrived is handled before the timers that fell due.
         if (input) dispatch(rt, *input);
         fireTimers(rt);
         if (boxes.empty() && running.empty()) forms.releaseUnloaded();
+    }
+
+    // What start-up left until the first frame was out: once.
+    void finishStart(Runtime& rt) {
+        if (firstFrameOut) return;
+        firstFrameOut = true;
+        clock.prepare();
+        for (const Handler handler : std::exchange(afterFirstFrame, {}))
+            handler(rt);
     }
 
     void dispatch(Runtime& rt, const InputEvent& input) {
@@ -386,6 +400,10 @@ int Runtime::run(std::string_view startModule, Handler startup) {
 
 void Runtime::setHelp(Handler help) {
     impl_->help = help;
+}
+
+void Runtime::afterFirstFrame(Handler handler) {
+    impl_->afterFirstFrame.push_back(handler);
 }
 
 void Runtime::showForm(WindowName form) {
