@@ -235,10 +235,9 @@ void removeHandlers() {
 
 }  // namespace
 
-bool keepModesAsFound() {
-    if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0) return false;
+void keepModesAsFound(const termios& found) {
+    signalState.savedModes = found;
     signalState.haveSavedModes = 1;
-    return true;
 }
 
 void putBackModesAsFound() {

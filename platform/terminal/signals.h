@@ -4,6 +4,8 @@
 // this state, so it is filled in before the handlers are installed. Only one
 // terminal may use it at a time.
 
+#include <termios.h>
+
 #include <string_view>
 
 namespace platform {
@@ -40,8 +42,8 @@ SignalRole roleOf(int signo);
 // that way. Programs started get an empty signal mask.
 bool heldForTheLoop(SignalRole role);
 
-// Reads the tty modes the program found; false when they cannot be read.
-bool keepModesAsFound();
+// Keeps the tty modes the program found, to put back.
+void keepModesAsFound(const termios& found);
 // Puts them back, after the output sent so far.
 void putBackModesAsFound();
 // What a crash writes to the terminal before it ends the program: mouse off,

@@ -453,11 +453,12 @@ Found readEntryIn(const std::string& dir, const char* term, std::string& bytes, 
             }
             continue;
         }
-        bytes.resize(LongestEntry);
+        // On the stack: the heap would grow for it and shrink again.
+        std::array<char, LongestEntry> buffer;
         size_t length = 0;
-        while (length < bytes.size()) {
-            const size_t wanted = bytes.size() - length;
-            const ssize_t n = ::read(fd, bytes.data() + length, wanted);
+        while (length < buffer.size()) {
+            const size_t wanted = buffer.size() - length;
+            const ssize_t n = ::read(fd, buffer.data() + length, wanted);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             length += static_cast<size_t>(n);
@@ -465,7 +466,7 @@ Found readEntryIn(const std::string& dir, const char* term, std::string& bytes, 
             if (static_cast<size_t>(n) < wanted) break;
         }
         ::close(fd);
-        bytes.resize(length);
+        bytes.assign(buffer.data(), length);
         return Found::Yes;
     }
     return Found::No;

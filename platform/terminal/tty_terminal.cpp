@@ -218,10 +218,7 @@ TtyTerminal::TtyTerminal(const ProgramNames& names, TerminalStrings strings)
 
 bool TtyTerminal::start(const termios& found, std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
-    if (!keepModesAsFound()) {
-        error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
-        return false;
-    }
+    keepModesAsFound(found);
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = prefix + "cannot set up signal handling: " + std::strerror(errno);
