@@ -66,8 +66,13 @@ bool isSet(const char* value) {
 
 // The character type of the locale, set once; true when it is UTF-8. The C
 // library's idea of each character's width is the terminal's, so it is loaded
-// whatever the codeset.
+// whatever the codeset: for a locale named as UTF-8 when the first frame needs
+// it, which a window of plain text and lines does not.
 bool setCharacterType() {
+    if (localeNamedUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
+        loadCharacterTypeWhenNeeded();
+        return true;
+    }
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
