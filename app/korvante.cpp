@@ -40,10 +40,13 @@ void Keys_Show(platform::Runtime& rt) {
 namespace {
 
 // A write killed half-way leaves its hidden temporary file beside the file it was
-// to replace; these are the places of the files this program writes. SAVES is
-// not read before the first frame, whatever its size: its left-overs go when it
-// is first listed, before the load dialog could show anything.
-void removeLeftOverTemporaries(const platform::Files& files) {
+// to replace; these are the places of the files this program writes. No name of
+// the game's or its commands' leads to a hidden file, so they go once the first
+// frame is out, before anything the player does. SAVES is not read before
+// the first frame, whatever its size: its left-overs go when it is first listed,
+// before the load dialog could show anything.
+void removeLeftOverTemporaries(platform::Runtime& rt) {
+    const platform::Files& files = rt.files();
     files.removeLeftOverTemporaries("");
     files.removeLeftOverTemporaries("KEEP");
     files.removeLeftOverTemporaries("KEEP\\INITIALS");
@@ -54,7 +57,7 @@ void removeLeftOverTemporaries(const platform::Files& files) {
 // The intro batch file runs before any window exists; whatever it does, start-up
 // goes on.
 void Intro_Main(platform::Runtime& rt) {
-    removeLeftOverTemporaries(rt.files());
+    rt.afterFirstFrame(&removeLeftOverTemporaries);
     rt.runCommand({"KEEP\\BATFILES\\INTRO.BAT"});
     rt.showForm(names::Fmain);
 }

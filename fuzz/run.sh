@@ -21,6 +21,7 @@ declare -A max_len=(
     [batch_fuzz]=1024
     [caption_layout_fuzz]=600
     [load_path_fuzz]=1024
+    [terminfo_fuzz]=4096
 )
 
 say() { printf 'fuzz: %s\n' "$*"; }

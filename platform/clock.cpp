@@ -36,7 +36,7 @@ LocalTime fromLocalMs(std::int64_t ms) {
 
 }  // namespace
 
-SystemClock::SystemClock() {
+void SystemClock::prepare() {
     tzset();
 }
 

@@ -15,13 +15,16 @@ class Clock {
     virtual std::int64_t monotonicMs() = 0;
     // The local date and time, for the clock caption.
     virtual LocalTime localTime() = 0;
+    // Reads once what the local time needs (the time zone), so that no reading
+    // after it reads a file; called as soon as the first frame is out.
+    virtual void prepare() {}
 };
 
-// The time zone is read once, when the clock is made: a tick then reads no
-// file (the C library reads the zone's file on its first look-up only).
+// The time zone is read once, by prepare(): a tick then reads no file (the C
+// library reads the zone's file on its first look-up only).
 class SystemClock final : public Clock {
   public:
-    SystemClock();
+    void prepare() override;
     std::int64_t monotonicMs() override;
     LocalTime localTime() override;
 };

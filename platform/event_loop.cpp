@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/files/failure.h"
 #include "platform/forms/controls.h"
@@ -172,12 +173,22 @@ void EventLoop::step(Runtime& rt) {
     if (terminal.inputPending()) input = terminal.waitInput(0);
     if (!input) {
         render(false);
+        finishStart(rt);  // while the first frame is being looked at
         input = terminal.waitInput(timeoutMs());
     }
+    finishStart(rt);  // at the latest before the first input or timer is handled
     // Input that has arrived is handled before the timers that fell due.
     if (input) dispatch(rt, *input);
     fireTimers(rt);
     if (boxes.empty() && running.empty() && modal.empty()) forms.releaseUnloaded();
+}
+
+void EventLoop::finishStart(Runtime& rt) {
+    if (firstFrameOut) return;
+    firstFrameOut = true;
+    clock.prepare();
+    for (const Handler handler : std::exchange(afterFirstFrame, {}))
+        handler(rt);
 }
 
 void EventLoop::dispatch(Runtime& rt, const InputEvent& input) {

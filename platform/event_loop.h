@@ -79,6 +79,8 @@ class EventLoop {
     std::optional<std::string> failedModule;
     Handler help = nullptr;
     bool dirty = true;
+    bool firstFrameOut = false;
+    std::vector<Handler> afterFirstFrame;
 
     // ---- Lookup ---------------------------------------------------------------
     Form& loadedForm(std::string_view name, NameMatch match = NameMatch::Exact) const;
@@ -127,6 +129,8 @@ class EventLoop {
     // waiting is taken before the screen is drawn, so a paste is drawn once when
     // it has been handled, not once a key.
     void step(Runtime& rt);
+    // What start-up left until the first frame was out: once.
+    void finishStart(Runtime& rt);
     void dispatch(Runtime& rt, const InputEvent& input);
     void dispatchKey(Runtime& rt, const KeyPress& key);
     void dispatchClick(Runtime& rt, const MouseClick& click);

@@ -54,6 +54,10 @@ void Runtime::setHelp(Handler help) {
     loop_->help = help;
 }
 
+void Runtime::afterFirstFrame(Handler handler) {
+    loop_->afterFirstFrame.push_back(handler);
+}
+
 void Runtime::showForm(WindowName form) {
     if (Form* loaded = loop_->forms.find(form.text())) return loop_->bringToFront(*loaded);
     const FormDefinition* def = loop_->forms.registered(form.text());

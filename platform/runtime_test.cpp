@@ -368,6 +368,49 @@ TEST_F(RuntimeTest, TimersTickUnderAnOpenModalBox) {
     EXPECT_EQ(run(), StillRunning);
 }
 
+// What start-up leaves for after the first frame runs once: after that frame,
+// or before the first key when keys were typed ahead; always before any input
+// or timer is handled.
+int framesWhenStartFinished = -1;
+ScriptedTerminal* startTerminal = nullptr;
+void FinishStart(Runtime&) {
+    note("after the first frame");
+    framesWhenStartFinished = startTerminal->frames();
+}
+void StartLeavingWork(Runtime& rt) {
+    rt.afterFirstFrame(&FinishStart);
+    rt.showForm(Ftest);
+}
+
+TEST_F(RuntimeTest, WorkLeftForAfterTheFirstFrameRunsBeforeAnyInputOrTimer) {
+    struct Case {
+        const char* what;
+        bool typedAhead;
+        int frames;
+    };
+    for (const Case& c : {Case{"idle", false, 1}, Case{"a key typed ahead", true, 0}}) {
+        SCOPED_TRACE(c.what);
+        journal().clear();
+        FakeClock time;
+        ScriptedTerminal terminal(time);
+        Runtime runtime(terminal, time, dir);
+        runtime.registerForm(TestForm);
+        startTerminal = &terminal;
+        framesWhenStartFinished = -1;
+        if (c.typedAhead) terminal.key(Key::Tab);
+        terminal.advance(2000);
+        terminal.then([&] {
+            ASSERT_GE(journal().size(), 3u);
+            EXPECT_EQ(journal()[0], "Load");
+            EXPECT_EQ(journal()[1], "after the first frame");
+            EXPECT_EQ(std::count(journal().begin(), journal().end(), "after the first frame"), 1);
+            EXPECT_EQ(journal()[2], c.typedAhead ? "Ask focus" : "Tick");
+        });
+        EXPECT_EQ(runScripted(runtime, "START", &StartLeavingWork), StillRunning);
+        EXPECT_EQ(framesWhenStartFinished, c.frames);
+    }
+}
+
 TEST_F(RuntimeTest, KeysAlreadyWaitingAreDrawnInOneFrame) {
     // The click and the keys typed behind it are all handled before the next
     // frame (the click puts the insertion point after the first character).

@@ -358,10 +358,14 @@ std::optional<struct stat> entryAt(int dir, const char* name) {
 
 // Whether the lock file's name still stands for the file held open as fd: a
 // lock on a file that another start has just put aside holds nothing.
+bool namesHeldFile(int dir, const struct stat& held) {
+    const auto named = entryAt(dir, LockFileName);
+    return named && sameFile(*named, held);
+}
+
 bool namesHeldFile(int dir, int fd) {
     struct stat held {};
-    const auto named = entryAt(dir, LockFileName);
-    return named && ::fstat(fd, &held) == 0 && sameFile(*named, held);
+    return ::fstat(fd, &held) == 0 && namesHeldFile(dir, held);
 }
 
 // What stands in the lock file's place, for the line that says why the game
@@ -439,7 +443,7 @@ bool DirectoryLock::lockOnce(int dir, bool inTurn) {
             fd_ = fd;
             // No one else may open it, so no one else can hold it.
             if ((st.st_mode & 07777) != 0600) ::fchmod(fd_, 0600);
-            return holdIfStillNamed(dir);
+            return holdIfStillNamed(dir, st);
         }
         ::close(fd);
         planted = describeEntry(st);
@@ -480,12 +484,13 @@ bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     return done;
 }
 
-bool DirectoryLock::holdIfStillNamed(int dir) {
+// held: the open file's own stat, whose device and inode stay what they are.
+bool DirectoryLock::holdIfStillNamed(int dir, const struct stat& held) {
     const int error = lockAtOnce(fd_);
     // Held by a start that has only just put its file in place, which it
     // takes back again when it finds another's lock there: a round more.
     if (error == EWOULDBLOCK) {
-        heldElsewhere_ = namesHeldFile(dir, fd_);
+        heldElsewhere_ = namesHeldFile(dir, held);
         if (!heldElsewhere_) dropFile();
         return heldElsewhere_;
     }
@@ -493,7 +498,7 @@ bool DirectoryLock::holdIfStillNamed(int dir) {
         problem_ = lockProblem(error);
         return true;
     }
-    if (namesHeldFile(dir, fd_)) return true;
+    if (namesHeldFile(dir, held)) return true;
     dropFile();
     return false;
 }

@@ -141,7 +141,9 @@ bool Files::fileExistsIn(std::string_view dosDirectory, std::string_view name) c
 }
 
 bool Files::directoryExists(std::string_view dosName) const {
-    return isDirectoryAt(descriptor(), relative(dosName));
+    // The name as given first, as fileExists() does: one look when it is there.
+    return isDirectoryAt(descriptor(), givenPath(dosName)) ||
+           isDirectoryAt(descriptor(), relative(dosName));
 }
 
 bool Files::entryExists(std::string_view dosName) const {

@@ -9,6 +9,8 @@
 // is written replaces a link standing in its place. Every failure throws
 // RuntimeFailure with its classic message.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -214,7 +216,7 @@ class DirectoryLock {
   private:
     bool lockOnce(int dir, bool inTurn);
     bool replaceInTurn(int dir, const std::string& planted);
-    bool holdIfStillNamed(int dir);
+    bool holdIfStillNamed(int dir, const struct stat& held);
     bool replaceWithOwn(int dir, const std::string& planted);
     enum class Displaced { Removed, PutBack, Kept };
     Displaced removeDisplaced(int dir, const std::string& spare);

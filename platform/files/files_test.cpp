@@ -221,14 +221,23 @@ TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
         bool file;
         bool directory;
     } cases[] = {
-        {"KORVANTE.TMP", true, false},   {"korvante.tmp", true, false},
-        {".HIDDEN.TMP", false, false},   {"SAVES\\A.SAV", true, false},
-        {"SAVES", false, true},          {"saves", false, true},
-        {"DIR.TMP", false, true},        {"LINK.TMP", true, false},
-        {"DANGLING.TMP", false, false},  {"DIRLINK", false, true},
-        {"MISSING.TMP", false, false},   {"KORVANTE.TMP\\X", false, false},
-        {"saves\\a.sav", true, false},   {"SAVES\\.B.SAV", false, false},
+        {"KORVANTE.TMP", true, false},
+        {"korvante.tmp", true, false},
+        {".HIDDEN.TMP", false, false},
+        {"SAVES\\A.SAV", true, false},
+        {"SAVES", false, true},
+        {"saves", false, true},
+        {"DIR.TMP", false, true},
+        {"LINK.TMP", true, false},
+        {"DANGLING.TMP", false, false},
+        {"DIRLINK", false, true},
+        {"MISSING.TMP", false, false},
+        {"KORVANTE.TMP\\X", false, false},
+        {"saves\\a.sav", true, false},
+        {"SAVES\\.B.SAV", false, false},
         {"saves\\.b.sav", false, false},
+        {"dirlink", false, true},
+        {"KORVANTE.TMP\\SAVES", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(files.fileExists(c.dosName), c.file) << c.dosName;

@@ -1,7 +1,10 @@
 #include "platform/terminal/frame_writer.h"
 
 #include <climits>
+#include <clocale>
 #include <cwchar>
+#include <string>
+#include <string_view>
 
 #include "platform/text/text.h"
 
@@ -88,8 +91,15 @@ char lineDrawingChar(const std::string& map, LineDrawing line) {
 // A character is sent only when the C library gives it the cells the screen
 // gave it (0 for a mark); anything else is shown as "?" (a mark not at all), so
 // that the rest of the row stays in place.
+bool characterTypeToLoad = false;
+
 bool displayable(char32_t ch, int cells) {
     if (isControlCharacter(ch) || ch > 0x10FFFF) return false;
+    if (characterTypeToLoad) {
+        if (ch < 0x80 || (ch >= 0x2500 && ch <= 0x259F)) return cells == 1;
+        characterTypeToLoad = false;
+        std::setlocale(LC_CTYPE, "");
+    }
     return wcwidth(static_cast<wchar_t>(ch)) == cells;
 }
 
@@ -101,6 +111,38 @@ bool encodable(char32_t ch) {
 }
 
 }  // namespace
+
+// ---- The locale ------------------------------------------------------------------
+
+bool localeNamedUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+    const char* name = nullptr;
+    for (const char* value : {lcAll, lcCtype, lang}) {
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    if (name == nullptr) return false;
+    const std::string_view full = name;
+    const size_t dot = full.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view codeset = full.substr(dot + 1, full.find('@', dot) - dot - 1);
+    // Spelt in any case, with or without its punctuation, as the C library
+    // normalises it.
+    std::string normal;
+    for (const char c : codeset) {
+        if (c >= 'A' && c <= 'Z') {
+            normal += static_cast<char>(c - 'A' + 'a');
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            normal += c;
+        }
+    }
+    return normal == "utf8";
+}
+
+void loadCharacterTypeWhenNeeded() {
+    characterTypeToLoad = true;
+}
 
 // ---- The strings -----------------------------------------------------------------
 

@@ -95,6 +95,21 @@ struct TerminalStrings {
 };
 TerminalStrings terminalStrings(const Capabilities& caps, ColourMode mode, bool utf8);
 
+// ---- The locale ------------------------------------------------------------------
+
+// Whether the locale named for the character type (the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty, as the C library takes it) says
+// in its name that its codeset is UTF-8: "C.UTF-8", "en_GB.utf8@euro". A name
+// without a codeset says nothing.
+bool localeNamedUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
+// The C library's character type (setlocale(LC_CTYPE, "")), which tells how
+// many cells a character takes on the terminal, loaded only once the writer
+// meets a character outside ASCII and the box and block characters that the
+// windows are drawn with, whose one cell every UTF-8 locale gives them: a
+// locale's own start reads several files. For a locale named as UTF-8 alone.
+void loadCharacterTypeWhenNeeded();
+
 class FrameWriter {
   public:
     explicit FrameWriter(TerminalStrings strings) : strings_(std::move(strings)) {}

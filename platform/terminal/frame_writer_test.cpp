@@ -387,5 +387,72 @@ TEST(FrameWriter, AfterForgettingEverythingIsSetAgain) {
     EXPECT_NE(again.find(strings.caps.hideCursor), std::string::npos);
 }
 
+TEST(FrameWriterLocale, ALocaleIsUtf8WhenItsNameSaysSo) {
+    struct Named {
+        const char *lcAll, *lcCtype, *lang;
+        bool utf8;
+    };
+    const Named cases[] = {
+        {"C.UTF-8", nullptr, nullptr, true},
+        {"C.utf8", nullptr, nullptr, true},
+        {"en_GB.UTF-8@euro", nullptr, nullptr, true},
+        {"de_DE.Utf8", nullptr, nullptr, true},
+        {"", "C.UTF-8", "C", true},               // an empty one is not set
+        {nullptr, nullptr, "ru_RU.UTF-8", true},  // the last one asked
+        {"C", "C.UTF-8", "C.UTF-8", false},       // the first one set wins
+        {"en_US", nullptr, nullptr, false},       // no codeset in the name: not known
+        {"de_DE.ISO-8859-1", nullptr, nullptr, false},
+        {"en_US.UTF-16", nullptr, nullptr, false},
+        {"en_US.utf8x", nullptr, nullptr, false},
+        {"POSIX", nullptr, nullptr, false},
+        {"xx@UTF-8", nullptr, nullptr, false},  // a modifier is no codeset
+        {nullptr, nullptr, nullptr, false},
+        {"", "", "", false},
+    };
+    for (const Named& c : cases)
+        EXPECT_EQ(localeNamedUtf8(c.lcAll, c.lcCtype, c.lang), c.utf8)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-") << " "
+            << (c.lang ? c.lang : "-");
+}
+
+// Under a locale named as UTF-8 the C library's character type is loaded only
+// for a character it must give a width: not for text and lines, at the first
+// other character, and then that character is shown.
+TEST(FrameWriterLocale, TheCharacterTypeIsLoadedAtTheFirstCharacterThatNeedsIt) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const char* lcAll = std::getenv("LC_ALL");
+    const std::string savedLcAll = lcAll != nullptr ? lcAll : "";
+    std::setlocale(LC_CTYPE, "C");
+    setenv("LC_ALL", "C.UTF-8", 1);
+    loadCharacterTypeWhenNeeded();
+    FrameWriter writer(terminalOf("xterm-256color", true));
+    Screen screen;
+    mainLike(screen);
+    screen.put(5, 5, U'\u2502', attribute(7, 0));  // a line
+    screen.put(5, 6, U'\u2588', attribute(7, 0));  // a block
+    TerminalFrame frame;
+    composeFrame(screen, 80, 25, "Korvante", frame);
+    std::string bytes;
+    writer.write(nullptr, frame, bytes);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "loaded for lines and ASCII";
+    EXPECT_NE(bytes.find("\u2502\u2588"), std::string::npos);
+
+    screen.put(6, 5, U'\u00e9', attribute(7, 0));
+    screen.put(6, 6, U'\u4e2d', attribute(7, 0));
+    TerminalFrame next;
+    composeFrame(screen, 80, 25, "Korvante", next);
+    std::string more;
+    writer.write(&frame, next, more);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
+    EXPECT_NE(more.find("\u00e9\u4e2d"), std::string::npos) << more;
+
+    if (lcAll != nullptr) {
+        setenv("LC_ALL", savedLcAll.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    std::setlocale(LC_CTYPE, before.c_str());
+}
+
 }  // namespace
 }  // namespace platform

@@ -57,6 +57,11 @@ SignalRole roleOf(int signo) {
     }
 }
 
+bool heldForTheLoop(SignalRole role) {
+    return role == SignalRole::EndProgram || role == SignalRole::Resize ||
+           role == SignalRole::Queued;
+}
+
 namespace {
 
 struct SignalState {
@@ -195,12 +200,10 @@ void installHandlers() {
         action.sa_flags = SA_RESTART;
         switch (roleOf(signo)) {
             case SignalRole::Leave:
-            case SignalRole::Queued:
-                continue;
             case SignalRole::EndProgram:
             case SignalRole::Resize:
-                action.sa_handler = forwardSignal;
-                break;
+            case SignalRole::Queued:
+                continue;  // left alone, or read from the signal descriptor
             case SignalRole::CommandKey:
                 action.sa_sigaction = onCommandKey;
                 action.sa_flags |= SA_SIGINFO;
@@ -232,10 +235,9 @@ void removeHandlers() {
 
 }  // namespace
 
-bool keepModesAsFound() {
-    if (tcgetattr(STDIN_FILENO, &signalState.savedModes) != 0) return false;
+void keepModesAsFound(const termios& found) {
+    signalState.savedModes = found;
     signalState.haveSavedModes = 1;
-    return true;
 }
 
 void putBackModesAsFound() {

@@ -4,6 +4,8 @@
 // this state, so it is filled in before the handlers are installed. Only one
 // terminal may use it at a time.
 
+#include <termios.h>
+
 #include <string_view>
 
 namespace platform {
@@ -21,23 +23,27 @@ enum class TerminalState {
 // ends the program through the event loop instead, so the terminal is put back.
 enum class SignalRole {
     Leave,       // the default action is harmless (or cannot be changed)
-    EndProgram,  // forwarded to the event loop, which ends the program
-    Resize,      // forwarded: the terminal changed its size
+    EndProgram,  // read by the event loop, which ends the program
+    Resize,      // read by the event loop: the terminal changed its size
     CommandKey,  // Ctrl+C and Ctrl+\ at the console stop the command
     Stop,        // the terminal is put back, then the process stops
     Continue,    // the forms come back whole
     Crash,       // the terminal is put back, then the default action
     Ignore,      // a write past the file-size limit fails as a write
-    // Ends the program as EndProgram does, but is held blocked and read from a
-    // signal descriptor instead of caught: the signals nothing but kill sends
-    // to a program at a terminal, which then cost the start one system call
-    // together rather than one each.
+    // Ends the program as EndProgram does: the signals nothing but kill sends
+    // to a program at a terminal.
     Queued,
 };
 SignalRole roleOf(int signo);
+// Whether a signal of the role is held blocked and read from the terminal's
+// signal descriptor rather than caught: those that only tell the event loop
+// something (the ending ones, but for SIGINT and SIGQUIT, which act on what is
+// typed at the console, and resizes) cost the start no system call of their own
+// that way. Programs started get an empty signal mask.
+bool heldForTheLoop(SignalRole role);
 
-// Reads the tty modes the program found; false when they cannot be read.
-bool keepModesAsFound();
+// Keeps the tty modes the program found, to put back.
+void keepModesAsFound(const termios& found);
 // Puts them back, after the output sent so far.
 void putBackModesAsFound();
 // What a crash writes to the terminal before it ends the program: mouse off,

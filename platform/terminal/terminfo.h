@@ -2,8 +2,10 @@
 // The terminal's description in the terminfo database, read once before the
 // terminal is touched, and the expansion of its parameterised strings.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -57,8 +59,39 @@ struct Capabilities {
 // CannotRead: the database could not be read at all (too many open files).
 enum class Probe { Usable, NoDatabase, Unknown, CannotPlaceCursor, CannotRead };
 
-// Looks the terminal up without letting the library print or exit.
+// Looks the terminal's compiled entry up in the places terminfoDirectories()
+// gives for the environment (TERMINFO, HOME, TERMINFO_DIRS) and reads it.
 Probe probeTerminfo(const char* term, Capabilities& caps);
+// The same in the directories given, in their order.
+Probe probeTerminfo(const char* term, const std::vector<std::string>& directories,
+                    Capabilities& caps);
+
+// Where entries are looked for: TERMINFO, then ~/.terminfo, then each of
+// TERMINFO_DIRS (separated by colons, an empty one the system's place), then the
+// system's places. Unset or empty values are left out.
+std::vector<std::string> terminfoDirectories(const char* terminfo, const char* home,
+                                             const char* terminfoDirs);
+
+// A compiled terminfo entry (the format of term(5)): the standard capabilities
+// by their place in the database's order, the extended booleans by name.
+struct TerminfoEntry {
+    std::string names;  // "xterm|xterm terminal emulator"
+    std::vector<signed char> booleans;
+    std::vector<int> numbers;  // -1 absent
+    std::vector<std::optional<std::string>> strings;
+    std::vector<std::string> extendedBooleans;  // those set
+
+    bool flag(int index) const;
+    int number(int index) const;          // -1 when absent
+    std::string string(int index) const;  // empty when absent
+    bool extendedFlag(std::string_view name) const;
+};
+
+// Reads an entry from the file's bytes, whatever they are: false when they are
+// no entry (its sections do not fit). A string whose offset lies outside the
+// table, or that does not end inside it, is absent; a broken extended part
+// leaves the extended capabilities out.
+bool parseTerminfoEntry(std::string_view bytes, TerminfoEntry& entry);
 
 // A terminfo string without its padding ("$<5>"), which only a delay-aware
 // writer understands.

@@ -66,8 +66,13 @@ bool isSet(const char* value) {
 
 // The character type of the locale, set once; true when it is UTF-8. The C
 // library's idea of each character's width is the terminal's, so it is loaded
-// whatever the codeset.
+// whatever the codeset: for a locale named as UTF-8 when the first frame needs
+// it, which a window of plain text and lines does not.
 bool setCharacterType() {
+    if (localeNamedUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
+        loadCharacterTypeWhenNeeded();
+        return true;
+    }
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
@@ -225,10 +230,7 @@ TtyTerminal::TtyTerminal(const ProgramNames& names, TerminalStrings strings)
 
 bool TtyTerminal::start(const termios& found, std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
-    if (!keepModesAsFound()) {
-        error = prefix + "cannot read the terminal's modes: " + std::strerror(errno);
-        return false;
-    }
+    keepModesAsFound(found);
     int fds[2];
     if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = prefix + "cannot set up signal handling: " + std::strerror(errno);
@@ -260,7 +262,7 @@ bool TtyTerminal::queueSignals() {
     sigset_t queued;
     sigemptyset(&queued);
     for (int signo = 1; signo < NSIG; ++signo) {
-        if (roleOf(signo) == SignalRole::Queued) sigaddset(&queued, signo);
+        if (heldForTheLoop(roleOf(signo))) sigaddset(&queued, signo);
     }
     if (pthread_sigmask(SIG_BLOCK, &queued, &maskAsFound_) != 0) return false;
     queuedSignals_ = ::signalfd(-1, &queued, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -532,7 +534,14 @@ void TtyTerminal::readQueuedSignals() {
     signalfd_siginfo info[8];
     ssize_t n;
     while ((n = ::read(queuedSignals_, info, sizeof info)) > 0) {
-        if (!pendingSignal_) pendingSignal_ = static_cast<int>(info[0].ssi_signo);
+        for (size_t i = 0; i < static_cast<size_t>(n) / sizeof info[0]; ++i) {
+            const int signo = static_cast<int>(info[i].ssi_signo);
+            if (roleOf(signo) == SignalRole::Resize) {
+                resizes_.resized(nowMs());
+            } else if (!pendingSignal_) {
+                pendingSignal_ = signo;
+            }
+        }
     }
 }
 

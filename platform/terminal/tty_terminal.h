@@ -176,7 +176,7 @@ class TtyTerminal final : public Terminal, public Console {
     void setState(TerminalState state);
 
     int signalPipe_ = -1;     // the reading end; the handlers write signal numbers
-    int queuedSignals_ = -1;  // the signal descriptor of the Queued signals
+    int queuedSignals_ = -1;  // the signal descriptor of those heldForTheLoop()
     sigset_t maskAsFound_{};
     FrameWriter writer_;
     termios formsModes_{};         // raw: every key a byte, no echo, output as sent

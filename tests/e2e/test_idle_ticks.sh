@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Idle, the program only ticks: from its first frame on, until a key comes, its
-# system calls (seen by strace) are poll and write alone, at most three a clock
-# tick, and none looks at a file; the time zone was read before the first frame.
+# Idle, the program only ticks: from its first wait after the first frame on,
+# until a key comes, its system calls (seen by strace) are poll and write alone,
+# at most three a clock tick, and none looks at a file; the time zone was read
+# before that first wait.
 # Usage: test_idle_ticks.sh <korvante binary> <data/KEEP>
 
 source "$(dirname "$0")/lib.sh"
@@ -20,10 +21,13 @@ E2E_BIN=$traced
 e2e_launch
 E2E_BIN=$real_bin
 e2e_wait_for "$activity"
-# From the first frame's write (it enters the alternate screen) to the first
-# read of a key.
+# From the first wait after the first frame's write (it enters the alternate
+# screen) to the first read of a key; what start-up left until the first frame
+# was out comes before that wait.
 idle_calls() {
-    awk '/^write\(1, "\\33\[\?1049h/ { on = 1; next } on && /^read\(0,/ { exit } on' "$log"
+    awk '/^write\(1, "\\33\[\?1049h/ { frame = 1; next }
+         frame && /^poll\(/ { on = 1 }
+         on && /^read\(0,/ { exit } on' "$log"
 }
 ticks_seen() {
     [ "$(idle_calls | grep -c '^write(1,')" -ge "$1" ]
@@ -44,8 +48,10 @@ others=$(grep -vE '^(poll|write)\(' <<<"$idle" || true)
 [ "$ticks" -ge 3 ] || e2e_fail "only $ticks ticks seen in: $idle"
 [ "$calls" -le $((3 * ticks)) ] ||
     e2e_fail "$calls system calls for $ticks ticks, more than 3 a tick: $idle"
-grep -qE '^openat\(.*"(/etc/localtime|/usr/share/zoneinfo/)' "$log" ||
-    e2e_fail "the time zone was never read"
+zone_read=$(awk '/^write\(1, "\\33\[\?1049h/ { frame = 1; next }
+                frame && /^poll\(/ { exit }
+                /^openat\(.*"(\/etc\/localtime|\/usr\/share\/zoneinfo\/)/ { print "read" }' "$log")
+[ -n "$zone_read" ] || e2e_fail "the time zone was not read before the first wait"
 echo "  $calls system calls for $ticks ticks"
 
 e2e_pass "idle ticks"
