@@ -113,14 +113,16 @@ class NamePattern {
     std::string_view suffix_;  // upper case
 };
 
-constexpr std::size_t PrefixSize = 12;  // a DOS name's twelve bytes at most
+using Slot = TextList::Slot;
 
-// A text to sort.
-struct Record {
-    // The key's first twelve bytes, big-endian, zeros after it.
-    std::uint64_t high;
-    std::uint32_t low;
-    std::uint32_t name;
+// During the sort, the slot of a text that is not ASCII holds the first bytes
+// of the text's key (its upper case, made once) in place of the text's own,
+// then the place of the slot it replaced among the keyed texts.
+constexpr unsigned char Keyed = 0x80;
+
+struct KeyedTexts {
+    FlatBuffer<Slot> slots;  // as they were in the list
+    TextList keys;
 };
 
 // Eight ASCII bytes with their lower-case letters made upper case, all at once:
@@ -134,141 +136,172 @@ std::uint64_t asciiUpperBytes(std::uint64_t bytes) {
     return bytes - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
 }
 
-template <typename Word>
-Word bigEndian(Word word) {
+std::uint64_t bigEndian(std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::big) {
         return word;
-    } else if constexpr (sizeof(Word) == 8) {
-        return __builtin_bswap64(word);
     } else {
-        return __builtin_bswap32(word);
+        return __builtin_bswap64(word);
     }
 }
 
-// The record of a key: its first twelve bytes, ASCII ones upper-cased when
-// upperAscii, as two numbers that compare as the bytes do.
-Record recordOf(std::string_view key, bool upperAscii, std::uint32_t name) {
-    std::array<char, PrefixSize> bytes{};
-    std::copy_n(key.begin(), std::min(key.size(), PrefixSize), bytes.begin());
-    std::uint64_t high = 0;
-    std::uint32_t low = 0;
-    std::memcpy(&high, bytes.data(), sizeof high);
-    std::memcpy(&low, bytes.data() + sizeof high, sizeof low);
-    if (upperAscii) {
-        high = asciiUpperBytes(high);
-        low = static_cast<std::uint32_t>(asciiUpperBytes(low));
-    }
-    return {bigEndian(high), bigEndian(low), name};
+// Eight bytes of a slot from at on, as a number that compares as the bytes do.
+std::uint64_t wordOf(const Slot& slot, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, slot.bytes + at, sizeof word);
+    return word;
 }
 
-unsigned keyByte(const Record& record, std::size_t at) {
-    return at < 8 ? static_cast<unsigned>(record.high >> (56 - 8 * at)) & 0xFF
-                  : (record.low >> (24 - 8 * (at - 8))) & 0xFF;
+// The byte of the key at, for at below Slot::Prefix: zero past the key's end,
+// as no name holds a zero byte.
+unsigned keyByte(const Slot& slot, std::size_t at) {
+    return static_cast<unsigned char>(asciiUpper(slot.bytes[at]));
 }
 
-// Sorts the records by their key bytes from depth on, a byte at a time: the
-// records are spread in place into the ranges of that byte's values, and each
-// range is then sorted by the next byte. A small range, and records whose
-// twelve bytes are all alike, go to less, which orders them as a whole.
+// Sorts the slots by their key bytes from depth on, a byte at a time: the slots
+// are spread in place into the ranges of that byte's values, and each range is
+// then sorted by the next byte. A small range, and slots whose first bytes are
+// all alike, go to less, which orders them as a whole.
 template <typename Less>
-void sortByKeyBytes(Record* first, Record* last, std::size_t depth, const Less& less) {
+void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less) {
     constexpr std::size_t Small = 64;
     const auto size = static_cast<std::size_t>(last - first);
     std::array<std::size_t, 256> count{};
-    for (;; ++depth) {  // a byte alike in all the records spreads nothing
-        if (size < Small || depth == PrefixSize) {
+    for (;; ++depth) {  // a byte alike in all the slots spreads nothing
+        if (size < Small || depth == Slot::Prefix) {
             std::sort(first, last, less);
             return;
         }
         count.fill(0);
-        for (const Record* r = first; r != last; ++r)
-            ++count[keyByte(*r, depth)];
+        for (const Slot* s = first; s != last; ++s)
+            ++count[keyByte(*s, depth)];
         if (count[keyByte(*first, depth)] != size) break;
     }
-    // Each range's next free place and its end. A record goes to its range, the
+    // The values present lie from low to high: the loops go over those only.
+    unsigned low = 0;
+    while (count[low] == 0)
+        ++low;
+    unsigned high = 255;
+    while (count[high] == 0)
+        --high;
+    // Each range's next free place and its end. A slot goes to its range, the
     // one it displaces to that one's, until one belongs where the walk began.
-    std::array<std::size_t, 256> next{};
-    std::array<std::size_t, 256> end{};
+    std::array<std::size_t, 256> next;
+    std::array<std::size_t, 256> end;
     std::size_t sum = 0;
-    for (std::size_t value = 0; value < 256; ++value) {
+    for (unsigned value = low; value <= high; ++value) {
         next[value] = sum;
         sum += count[value];
         end[value] = sum;
     }
-    for (std::size_t value = 0; value < 256; ++value) {
+    for (unsigned value = low; value <= high; ++value) {
         while (next[value] < end[value]) {
-            Record held = first[next[value]];
+            Slot held = first[next[value]];
             for (unsigned v = keyByte(held, depth); v != value; v = keyByte(held, depth))
                 std::swap(held, first[next[v]++]);
             first[next[value]++] = held;
         }
     }
     std::size_t start = 0;
-    for (std::size_t value = 0; value < 256; ++value) {
+    for (unsigned value = low; value <= high; ++value) {
         if (end[value] - start > 1)
             sortByKeyBytes(first + start, first + end[value], depth + 1, less);
         start = end[value];
     }
 }
 
+// Gives each slot of a text that is not ASCII its key (see Keyed).
+KeyedTexts keyTextsNotAscii(TextList& names) {
+    constexpr std::uint64_t TopBits = 0x8080'8080'8080'8080;
+    KeyedTexts keyed;
+    for (Slot& slot : names.slots()) {
+        if (slot.tag() <= Slot::Inline) {
+            if (((wordOf(slot, 0) | wordOf(slot, 8)) & TopBits) == 0) continue;
+        } else if (isAscii(names.textOf(slot))) {
+            continue;
+        }
+        const auto index = static_cast<std::uint32_t>(keyed.slots.size());
+        keyed.keys.push_back(upperCase(names.textOf(slot)));
+        keyed.slots.push_back(slot);
+        const std::string_view key = keyed.keys[index];
+        Slot keySlot{};
+        std::memcpy(keySlot.bytes, key.data(), std::min(key.size(), Slot::Prefix));
+        std::memcpy(keySlot.bytes + Slot::Prefix, &index, sizeof index);
+        keySlot.bytes[Slot::Inline] = static_cast<char>(Keyed);
+        slot = keySlot;
+    }
+    return keyed;
+}
+
 // Texts in the order of their upper case, ties (texts differing in case only)
 // by the text. An ASCII text's upper case is its bytes upper-cased as they are
-// compared; only another text gets a key of its own, made once. The texts are
-// sorted through small records, which hold the first bytes of the key, by
-// those bytes and then by comparison, and then only their places move.
+// compared; only another text gets a key of its own, made once. The slots are
+// sorted in place, by their first bytes and then by comparison.
 void sortByUpperCase(TextList& names) {
-    constexpr std::uint32_t Keyed = 0x8000'0000;  // in Record::name: the name has a key
-    TextList keys;
-    std::vector<std::uint32_t> keyed;  // the names with a key, in order: keys[i] is keyed[i]'s
-    std::vector<Record> records;
-    records.reserve(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = names[i];
-        if (isAscii(name)) {
-            records.push_back(recordOf(name, true, i));
-        } else {
-            keys.push_back(upperCase(name));
-            keyed.push_back(i);
-            records.push_back(recordOf(keys[keys.size() - 1], false, i | Keyed));
-        }
-    }
-    const auto keyOf = [&](std::uint32_t name) {
-        if ((name & Keyed) == 0) return names[name];
-        const auto at = std::lower_bound(keyed.begin(), keyed.end(), name & ~Keyed);
-        return keys[static_cast<std::size_t>(at - keyed.begin())];
+    const KeyedTexts keyed = keyTextsNotAscii(names);
+    // A text and its key; an ASCII text is its own key, upper-cased as it is read.
+    struct Sortable {
+        std::string_view key;
+        bool upperAscii;
+        std::string_view name;
     };
-    const auto less = [&](const Record& a, const Record& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        // The first twelve bytes are equal upper-cased, and with them the
-        // sizes when a key is shorter: no name holds a zero byte.
-        const std::string_view x = keyOf(a.name);
-        const std::string_view y = keyOf(b.name);
-        const bool upperX = (a.name & Keyed) == 0;
-        const bool upperY = (b.name & Keyed) == 0;
-        const std::size_t common = std::min(x.size(), y.size());
-        for (std::size_t at = PrefixSize; at < common; ++at) {
+    const auto sortableOf = [&](const Slot& slot) {
+        if ((slot.tag() & Keyed) == 0) {
+            const std::string_view name = names.textOf(slot);
+            return Sortable{name, true, name};
+        }
+        const std::uint32_t index = slot.longPlace();
+        return Sortable{keyed.keys[index], false, names.textOf(keyed.slots[index])};
+    };
+    const auto lessAsWholes = [&](const Slot& a, const Slot& b) {
+        const Sortable x = sortableOf(a);
+        const Sortable y = sortableOf(b);
+        const std::size_t common = std::min(x.key.size(), y.key.size());
+        for (std::size_t at = 0; at < common; ++at) {
             // Equal bytes are equal upper-cased: a key holds no lower-case letter.
-            if (x[at] == y[at]) continue;
-            const auto ux = static_cast<unsigned char>(upperX ? asciiUpper(x[at]) : x[at]);
-            const auto uy = static_cast<unsigned char>(upperY ? asciiUpper(y[at]) : y[at]);
+            if (x.key[at] == y.key[at]) continue;
+            const auto ux =
+                static_cast<unsigned char>(x.upperAscii ? asciiUpper(x.key[at]) : x.key[at]);
+            const auto uy =
+                static_cast<unsigned char>(y.upperAscii ? asciiUpper(y.key[at]) : y.key[at]);
             if (ux != uy) return ux < uy;
         }
-        if (x.size() != y.size()) return x.size() < y.size();
-        return names[a.name & ~Keyed] < names[b.name & ~Keyed];
+        if (x.key.size() != y.key.size()) return x.key.size() < y.key.size();
+        return x.name < y.name;
     };
-    sortByKeyBytes(records.data(), records.data() + records.size(), 0, less);
-    // The places in their new order, gathered through the records: each one is
-    // read apart from the others, then all are written back in order.
-    FlatBuffer<TextList::Span>& spans = names.spans();
-    for (Record& record : records) {
-        const TextList::Span span = spans[record.name & ~Keyed];
-        record.high = std::uint64_t{span.start} << 32 | span.size;
+    const auto less = [&](const Slot& a, const Slot& b) {
+        if ((a.tag() | b.tag()) > Slot::Inline) return lessAsWholes(a, b);
+        // Two short ASCII texts, zeros after them: their upper case, then their
+        // bytes. Equal upper-cased, their sizes are equal too.
+        const std::uint64_t a0 = wordOf(a, 0);
+        const std::uint64_t b0 = wordOf(b, 0);
+        const std::uint64_t upperA0 = bigEndian(asciiUpperBytes(a0));
+        const std::uint64_t upperB0 = bigEndian(asciiUpperBytes(b0));
+        if (upperA0 != upperB0) return upperA0 < upperB0;
+        const std::uint64_t a1 = wordOf(a, 8);
+        const std::uint64_t b1 = wordOf(b, 8);
+        const std::uint64_t upperA1 = bigEndian(asciiUpperBytes(a1));
+        const std::uint64_t upperB1 = bigEndian(asciiUpperBytes(b1));
+        if (upperA1 != upperB1) return upperA1 < upperB1;
+        if (a0 != b0) return bigEndian(a0) < bigEndian(b0);
+        return bigEndian(a1) < bigEndian(b1);
+    };
+    FlatBuffer<Slot>& slots = names.slots();
+    sortByKeyBytes(slots.begin(), slots.end(), 0, less);
+    if (keyed.slots.empty()) return;
+    for (Slot& slot : slots) {
+        if ((slot.tag() & Keyed) != 0) slot = keyed.slots[slot.longPlace()];
     }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        spans[i] = {static_cast<std::uint32_t>(records[i].high >> 32),
-                    static_cast<std::uint32_t>(records[i].high)};
-    }
+}
+
+// The number of entries a directory of this size may hold, to take the room for
+// them at once. The size is a guess of the file system's (and may be anything),
+// so what is taken is limited and grows with what is read.
+std::size_t expectedEntries(int directoryFd) {
+    constexpr std::size_t Most = std::size_t{1} << 22;
+    constexpr std::size_t BytesPerEntry = 24;  // a DOS name's entry, about
+    struct stat st {};
+    if (::fstat(directoryFd, &st) != 0 || st.st_size <= 0) return 0;
+    return std::min(static_cast<std::size_t>(st.st_size) / BytesPerEntry, Most);
 }
 
 }  // namespace
@@ -290,6 +323,7 @@ TextList Files::listNames(std::string_view dosDirectory, std::string_view patter
     const int directoryFd = listing.get();
     const NamePattern wanted(pattern);
     TextList names;
+    names.reserve(expectedEntries(directoryFd));
     std::vector<std::string> leftOver;
     forEachEntry(directoryFd, [&](const DirectoryEntry& entry) {
         const std::string_view name = entry.name;
@@ -306,6 +340,7 @@ TextList Files::listNames(std::string_view dosDirectory, std::string_view patter
     removeLeftOvers(directoryFd, leftOver);
     sortByUpperCase(names);
     names.compact();
+    names.shrinkToFit();
     return names;
 }
 
