@@ -3,11 +3,11 @@
 // Starts the program in a pseudo-terminal of 80x25 (TERM=xterm-256color) in a
 // freshly seeded game directory, reads everything it writes with a timestamp,
 // follows it with libvterm, and measures start-up, the idle clock, the
-// answers to a few keys and the load dialog over 10 and 10,000 saves. The
+// answers to a few keys and the load dialog over 10 to 1,000,000 saves. The
 // figures come from what arrives on the pty master and from /proc; nothing is
 // assumed.
 //
-//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] [--console]
+//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing [--saves N]] [--console]
 //                    [path/to/korvante]
 //     korvante_probe --summarize FILE     (medians of the JSON lines in FILE)
 //
@@ -15,7 +15,8 @@
 // --bytes adds the exact bytes (escaped) of the first and of a typical clock
 // tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
 // terminal read it after start-up and in the load dialog; --large-listing
-// measures only the load dialog over 100,000 saves and its floor; --console only
+// measures only the load dialog over 100,000 and 1,000,000 saves and their
+// floor (--saves N: over that many only); --console only
 // the title screen's writes, the start's system calls, resizes and TYPE.
 
 #include <dirent.h>
@@ -976,11 +977,16 @@ double freshReaddirMs(const std::string& floor, const fs::path& dir, long& names
 // letter typed in its list, and the memory it takes. The directory read and
 // the program take turns, a few rounds, so that both meet the machine in the
 // same state; each figure is the median of its rounds, the memory the largest.
-void measureLargeListing(const std::string& binary, const std::string& floor, Run& run) {
-    constexpr int Saves = 100000;
-    constexpr int Rounds = 5;
-    const std::string prefix = "saves100000_";
-    GameDir dir(Saves, "korvante-probe");
+// 100,000 saves are records named SAVE0000.SAV and on; a million are empty
+// files of twelve-byte names (making them takes most of the round's time).
+void measureLargeListing(const std::string& binary, const std::string& floor, Run& run, int saves) {
+    const bool million = saves > 100000;
+    const int rounds = million ? 3 : 5;
+    const std::string count = std::to_string(saves);
+    const std::string prefix = "saves" + count + "_";
+    const std::unique_ptr<GameDir> dir =
+        million ? std::make_unique<GameDir>(saves, "korvante-probe", GameDir::NamesOnly{})
+                : std::make_unique<GameDir>(saves, "korvante-probe");
     // The new files' write-back would otherwise fall into what is measured.
     sync();
     std::vector<double> floors;
@@ -989,35 +995,35 @@ void measureLargeListing(const std::string& binary, const std::string& floor, Ru
     std::vector<double> letters;
     std::vector<double> firstFrames;
     double peakRssKb = 0;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         long names = 0;
-        warmFloors.push_back(readdirMs(dir.path() / "SAVES", names));
-        floors.push_back(freshReaddirMs(floor, dir.path() / "SAVES", names));
-        if (names < Saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
-        Session s(binary, dir.path());
+        warmFloors.push_back(readdirMs(dir->path() / "SAVES", names));
+        floors.push_back(freshReaddirMs(floor, dir->path() / "SAVES", names));
+        if (names < saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
+        Session s(binary, dir->path());
         if (!measureStartUp(s, run, prefix)) return;
         firstFrames.push_back(run.figures.get(prefix + "first_frame_ms").value_or(std::nan("")));
         s.settleAfterTick();
         s.answer("\x1bg");
         const Answer open = s.answer("l");
-        recordAnswer(run.figures, "load100000", open);
+        recordAnswer(run.figures, "load" + count, open);
         opens.push_back(open.lastMs);
         if (!s.vt().shows(LoadDialogText))
-            run.errors.push_back("load100000: the file list was not drawn");
+            run.errors.push_back("load" + count + ": the file list was not drawn");
         s.settle();
         const Answer letter = s.answer("s");
-        recordAnswer(run.figures, "load100000_letter", letter);
+        recordAnswer(run.figures, "load" + count + "_letter", letter);
         letters.push_back(letter.lastMs);
-        recordMemory(s, run, "_100000");
-        peakRssKb = std::max(peakRssKb, run.figures.get("peak_rss_kb_100000").value_or(0));
+        recordMemory(s, run, "_" + count);
+        peakRssKb = std::max(peakRssKb, run.figures.get("peak_rss_kb_" + count).value_or(0));
         quit(s, run, prefix);
     }
-    run.figures.set("readdir100000_ms", median(floors));
-    run.figures.set("readdir100000_warm_ms", median(warmFloors));
-    run.figures.set("load100000_last_ms", median(opens));
-    run.figures.set("load100000_letter_last_ms", median(letters));
+    run.figures.set("readdir" + count + "_ms", median(floors));
+    run.figures.set("readdir" + count + "_warm_ms", median(warmFloors));
+    run.figures.set("load" + count + "_last_ms", median(opens));
+    run.figures.set("load" + count + "_letter_last_ms", median(letters));
     run.figures.set(prefix + "first_frame_ms", median(firstFrames));
-    run.figures.set("peak_rss_kb_100000", peakRssKb);
+    run.figures.set("peak_rss_kb_" + count, peakRssKb);
 }
 
 // ---- The console, the start's system calls and resizes ---------------------------
@@ -1258,7 +1264,8 @@ Run probe(const std::string& binary, const std::string& floor) {
         quit(s, run, "saves10000_");
     }
     measureFloorKey(floor, run);
-    measureLargeListing(binary, floor, run);
+    measureLargeListing(binary, floor, run, 100000);
+    measureLargeListing(binary, floor, run, 1000000);
     measureConsoleAndResizes(binary, floor, run);
     return run;
 }
@@ -1365,14 +1372,21 @@ std::vector<Row> tableRows(const Figures& f) {
                     atMost(v("first_frame_writes"), 3).value_or(false) &&
                         atMost(v("altg_writes"), 1).value_or(false)});
     overFloor("Alt+G answered / raw floor", v("altg_last_ms"), v("floor_key_ms"), 2);
-    overFloor("load dialog, 100,000 saves / readdir", v("load100000_last_ms"),
-              v("readdir100000_ms"), 1.5);
+    overFloor("load dialog, 100,000 saves / getdents64", v("load100000_last_ms"),
+              v("readdir100000_ms"), 1.25);
     rows.push_back({"readdir, 100,000 saves, warm in the probe",
                     fixed(v("readdir100000_warm_ms"), 2, " ms"), "-", std::nullopt});
     rows.push_back({"first letter jump, 100,000 saves", answer("load100000_letter"), "<= 3 ms",
                     atMost(v("load100000_letter_last_ms"), 3)});
     rows.push_back({"peak RSS, 100,000 saves", fixed(v("peak_rss_kb_100000") / 1024, 2, " MB"),
                     "<= 6 MB", atMost(v("peak_rss_kb_100000"), 6 * 1024)});
+    overFloor("load dialog, 1,000,000 saves / getdents64", v("load1000000_last_ms"),
+              v("readdir1000000_ms"), 1.25);
+    rows.push_back(
+        {"first letter jump, 1,000,000 saves", answer("load1000000_letter"), "-", std::nullopt});
+    rows.push_back({"peak RSS, 1,000,000 saves (names 12 MB)",
+                    fixed(v("peak_rss_kb_1000000") / 1024, 2, " MB"), "<= 20 MB",
+                    atMost(v("peak_rss_kb_1000000"), 20 * 1024)});
     rows.push_back({"writes that carry the title screen", fixed(v("title_writes"), 0, ""), "<= 2",
                     atMost(v("title_writes"), 2)});
     rows.push_back({"system calls, exec -> first frame",
@@ -1482,6 +1496,7 @@ int main(int argc, char** argv) {
     bool showScreens = false;
     bool largeListingOnly = false;
     bool consoleOnly = false;
+    int largeSaves = 0;  // both sizes
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--json-only") {
@@ -1492,6 +1507,8 @@ int main(int argc, char** argv) {
             showScreens = true;
         } else if (arg == "--large-listing") {
             largeListingOnly = true;
+        } else if (arg == "--saves" && i + 1 < argc) {
+            largeSaves = std::atoi(argv[++i]);
         } else if (arg == "--console") {
             consoleOnly = true;
         } else if (arg == "--summarize" && i + 1 < argc) {
@@ -1499,7 +1516,7 @@ int main(int argc, char** argv) {
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr,
                          "usage: korvante_probe [--json-only] [--bytes] [--screens] "
-                         "[--large-listing] [--console] "
+                         "[--large-listing [--saves 100000|1000000]] [--console] "
                          "[KORVANTE]\n"
                          "       korvante_probe --summarize FILE\n");
             return 2;
@@ -1517,7 +1534,11 @@ int main(int argc, char** argv) {
     Run run;
     try {
         if (largeListingOnly) {
-            measureLargeListing(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
+            const std::string floor = fs::absolute(KORVANTE_FLOOR).string();
+            for (const int saves : {100000, 1000000}) {
+                if (largeSaves == 0 || largeSaves == saves)
+                    measureLargeListing(binary, floor, run, saves);
+            }
         } else if (consoleOnly) {
             measureConsoleAndResizes(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
         } else {

@@ -157,55 +157,148 @@ unsigned keyByte(const Slot& slot, std::size_t at) {
     return static_cast<unsigned char>(asciiUpper(slot.bytes[at]));
 }
 
-// Sorts the slots by their key bytes from depth on, a byte at a time: the slots
-// are spread in place into the ranges of that byte's values, and each range is
-// then sorted by the next byte. A small range, and slots whose first bytes are
-// all alike, go to less, which orders them as a whole.
+// Two short ASCII texts, zeros after them: their upper case, then their bytes.
+// Equal upper-cased, their sizes are equal too.
+struct ShortKey {
+    std::uint64_t upper0 = 0;
+    std::uint64_t upper1 = 0;
+    ShortKey() = default;
+    explicit ShortKey(const Slot& slot)
+        : upper0(bigEndian(asciiUpperBytes(wordOf(slot, 0)))),
+          upper1(bigEndian(asciiUpperBytes(wordOf(slot, 8)))) {}
+};
+bool lessShort(const ShortKey& x, const Slot& a, const ShortKey& y, const Slot& b) {
+    if (x.upper0 != y.upper0) return x.upper0 < y.upper0;
+    if (x.upper1 != y.upper1) return x.upper1 < y.upper1;
+    const std::uint64_t a0 = wordOf(a, 0);
+    const std::uint64_t b0 = wordOf(b, 0);
+    if (a0 != b0) return bigEndian(a0) < bigEndian(b0);
+    return bigEndian(wordOf(a, 8)) < bigEndian(wordOf(b, 8));
+}
+
+// A few slots in order: when all are short ASCII texts, by insertion with their
+// keys made once; otherwise by less.
 template <typename Less>
-void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less) {
-    constexpr std::size_t Small = 64;
+void sortFew(Slot* first, Slot* last, const Less& less) {
+    constexpr std::size_t Most = 64;
+    struct Entry {
+        ShortKey key;
+        Slot slot{};
+    };
     const auto size = static_cast<std::size_t>(last - first);
-    std::array<std::size_t, 256> count{};
-    for (;; ++depth) {  // a byte alike in all the slots spreads nothing
-        if (size < Small || depth == Slot::Prefix) {
+    if (size > Most) {
+        std::sort(first, last, less);
+        return;
+    }
+    std::array<Entry, Most> entries;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (first[i].tag() > Slot::Inline) {
             std::sort(first, last, less);
             return;
         }
-        count.fill(0);
-        for (const Slot* s = first; s != last; ++s)
-            ++count[keyByte(*s, depth)];
-        if (count[keyByte(*first, depth)] != size) break;
+        entries[i] = {ShortKey(first[i]), first[i]};
     }
-    // The values present lie from low to high: the loops go over those only.
-    unsigned low = 0;
-    while (count[low] == 0)
-        ++low;
-    unsigned high = 255;
-    while (count[high] == 0)
-        --high;
-    // Each range's next free place and its end. A slot goes to its range, the
-    // one it displaces to that one's, until one belongs where the walk began.
-    std::array<std::size_t, 256> next;
-    std::array<std::size_t, 256> end;
-    std::size_t sum = 0;
-    for (unsigned value = low; value <= high; ++value) {
-        next[value] = sum;
-        sum += count[value];
-        end[value] = sum;
+    for (std::size_t i = 1; i < size; ++i) {
+        const Entry held = entries[i];
+        std::size_t at = i;
+        for (; at > 0 && lessShort(held.key, held.slot, entries[at - 1].key, entries[at - 1].slot);
+             --at)
+            entries[at] = entries[at - 1];
+        entries[at] = held;
     }
-    for (unsigned value = low; value <= high; ++value) {
-        while (next[value] < end[value]) {
-            Slot held = first[next[value]];
-            for (unsigned v = keyByte(held, depth); v != value; v = keyByte(held, depth))
-                std::swap(held, first[next[v]++]);
-            first[next[value]++] = held;
+    for (std::size_t i = 0; i < size; ++i)
+        first[i] = entries[i].slot;
+}
+
+// Sorts the slots by their key bytes from depth on: the slots are spread in
+// place into the ranges of the values of the next bytes, and each range is then
+// sorted by the bytes after those. Where few values of a byte are present (the
+// digits of numbered names), up to three bytes are taken at once, numbered by
+// the values present: fewer rounds over the slots. A small range, and slots
+// whose first bytes are all alike, go to sortFew.
+template <typename Less>
+void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less) {
+    constexpr std::size_t Small = 32;
+    constexpr std::size_t Together = 3;       // bytes looked at in one round, at most
+    constexpr std::size_t MostRanges = 1024;  // ranges of a round, at most
+    const auto size = static_cast<std::size_t>(last - first);
+    std::array<std::array<std::size_t, 256>, Together> counts;
+    std::size_t counted = 0;  // bytes counted from depth on
+    for (;;) {
+        if (size < Small || depth >= Slot::Prefix) {
+            sortFew(first, last, less);
+            return;
+        }
+        counted = std::min(Together, Slot::Prefix - depth);
+        for (std::size_t k = 0; k < counted; ++k)
+            counts[k].fill(0);
+        for (const Slot* s = first; s != last; ++s) {
+            for (std::size_t k = 0; k < counted; ++k)
+                ++counts[k][keyByte(*s, depth + k)];
+        }
+        // A byte alike in all the slots spreads nothing.
+        std::size_t alike = 0;
+        while (alike < counted && counts[alike][keyByte(*first, depth + alike)] == size)
+            ++alike;
+        if (alike == 0) break;
+        // Counted again from the first byte that differs, with the bytes after it.
+        depth += alike;
+    }
+    // The bytes taken in this round and the number of each one's value among
+    // those present, weighted so that the numbers of the bytes add up to the
+    // number of their range.
+    std::array<std::array<std::uint16_t, 256>, Together> weights{};
+    std::array<std::size_t, Together> present{};
+    for (std::size_t k = 0; k < counted; ++k) {
+        for (std::size_t value = 0; value < 256; ++value)
+            present[k] += counts[k][value] != 0 ? 1 : 0;
+    }
+    std::size_t taken = 1;
+    std::size_t ranges = present[0];
+    while (taken < counted && ranges * present[taken] <= MostRanges)
+        ranges *= present[taken++];
+    std::size_t weight = ranges;
+    for (std::size_t k = 0; k < taken; ++k) {
+        weight /= present[k];
+        std::uint16_t number = 0;
+        for (std::size_t value = 0; value < 256; ++value) {
+            if (counts[k][value] != 0)
+                weights[k][value] = static_cast<std::uint16_t>(number++ * weight);
         }
     }
-    std::size_t start = 0;
-    for (unsigned value = low; value <= high; ++value) {
-        if (end[value] - start > 1)
-            sortByKeyBytes(first + start, first + end[value], depth + 1, less);
-        start = end[value];
+    const auto rangeOf = [&](const Slot& slot) {
+        std::size_t range = 0;
+        for (std::size_t k = 0; k < taken; ++k)
+            range += weights[k][keyByte(slot, depth + k)];
+        return range;
+    };
+    // Each range's start, then its next free place. A slot goes to its range,
+    // the one it displaces to that one's, until one belongs where the walk began.
+    std::array<std::size_t, MostRanges + 1> start{};
+    if (taken == 1) {
+        std::size_t number = 0;
+        for (std::size_t value = 0; value < 256; ++value) {
+            if (counts[0][value] != 0) start[number++ + 1] = counts[0][value];
+        }
+    } else {
+        for (const Slot* s = first; s != last; ++s)
+            ++start[rangeOf(*s) + 1];
+    }
+    for (std::size_t range = 0; range < ranges; ++range)
+        start[range + 1] += start[range];
+    std::array<std::size_t, MostRanges> next;
+    std::copy_n(start.begin(), ranges, next.begin());
+    for (std::size_t range = 0; range < ranges; ++range) {
+        while (next[range] < start[range + 1]) {
+            Slot held = first[next[range]];
+            for (std::size_t r = rangeOf(held); r != range; r = rangeOf(held))
+                std::swap(held, first[next[r]++]);
+            first[next[range]++] = held;
+        }
+    }
+    for (std::size_t range = 0; range < ranges; ++range) {
+        if (start[range + 1] - start[range] > 1)
+            sortByKeyBytes(first + start[range], first + start[range + 1], depth + taken, less);
     }
 }
 
@@ -270,20 +363,7 @@ void sortByUpperCase(TextList& names) {
     };
     const auto less = [&](const Slot& a, const Slot& b) {
         if ((a.tag() | b.tag()) > Slot::Inline) return lessAsWholes(a, b);
-        // Two short ASCII texts, zeros after them: their upper case, then their
-        // bytes. Equal upper-cased, their sizes are equal too.
-        const std::uint64_t a0 = wordOf(a, 0);
-        const std::uint64_t b0 = wordOf(b, 0);
-        const std::uint64_t upperA0 = bigEndian(asciiUpperBytes(a0));
-        const std::uint64_t upperB0 = bigEndian(asciiUpperBytes(b0));
-        if (upperA0 != upperB0) return upperA0 < upperB0;
-        const std::uint64_t a1 = wordOf(a, 8);
-        const std::uint64_t b1 = wordOf(b, 8);
-        const std::uint64_t upperA1 = bigEndian(asciiUpperBytes(a1));
-        const std::uint64_t upperB1 = bigEndian(asciiUpperBytes(b1));
-        if (upperA1 != upperB1) return upperA1 < upperB1;
-        if (a0 != b0) return bigEndian(a0) < bigEndian(b0);
-        return bigEndian(a1) < bigEndian(b1);
+        return lessShort(ShortKey(a), a, ShortKey(b), b);
     };
     FlatBuffer<Slot>& slots = names.slots();
     sortByKeyBytes(slots.begin(), slots.end(), 0, less);
