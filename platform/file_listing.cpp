@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "platform/files.h"
 #include "platform/host_files.h"
@@ -86,13 +87,18 @@ class NamePattern {
     NamePattern& operator=(const NamePattern&) = delete;
 
     bool matches(std::string_view name) const {
+        // A name ending in the suffix upper-cased byte by byte ends in it upper-cased
+        // whole, ASCII or not: ASCII letters keep their upper case, and the suffix
+        // begins a character. Only a name that is not ASCII may match otherwise
+        // ("x.\u017fav", whose long s is an S upper-cased).
+        if (bySuffix_ && name.size() >= suffix_.size() &&
+            std::equal(suffix_.begin(), suffix_.end(),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix_.size()),
+                       [](char w, char t) { return w == asciiUpper(t); })) {
+            return true;
+        }
         if (ascii_ && isAscii(name)) {
-            if (bySuffix_) {
-                return name.size() >= suffix_.size() &&
-                       std::equal(suffix_.begin(), suffix_.end(),
-                                  name.end() - static_cast<std::ptrdiff_t>(suffix_.size()),
-                                  [](char w, char t) { return w == asciiUpper(t); });
-            }
+            if (bySuffix_) return false;
             return wildcardMatches(
                 name, pattern_, [](char c, char wildcard) { return c == wildcard; },
                 [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
@@ -217,7 +223,8 @@ void sortFew(Slot* first, Slot* last, const Less& less) {
 // the values present: fewer rounds over the slots. A small range, and slots
 // whose first bytes are all alike, go to sortFew.
 template <typename Less>
-void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less) {
+void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less,
+                    std::span<std::uint16_t> scratch) {
     constexpr std::size_t Small = 32;
     constexpr std::size_t Together = 3;       // bytes looked at in one round, at most
     constexpr std::size_t MostRanges = 1024;  // ranges of a round, at most
@@ -232,9 +239,16 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
         counted = std::min(Together, Slot::Prefix - depth);
         for (std::size_t k = 0; k < counted; ++k)
             counts[k].fill(0);
+        // The bytes as they are, then each lower-case letter's count moved to
+        // its upper case.
         for (const Slot* s = first; s != last; ++s) {
             for (std::size_t k = 0; k < counted; ++k)
-                ++counts[k][keyByte(*s, depth + k)];
+                ++counts[k][static_cast<unsigned char>(s->bytes[depth + k])];
+        }
+        for (std::size_t k = 0; k < counted; ++k) {
+            for (unsigned char c = 'a'; c <= 'z'; ++c)
+                counts[k][asciiUpper(static_cast<char>(c)) & 0xFF] +=
+                    std::exchange(counts[k][c], 0);
         }
         // A byte alike in all the slots spreads nothing.
         std::size_t alike = 0;
@@ -265,17 +279,29 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
             if (counts[k][value] != 0)
                 weights[k][value] = static_cast<std::uint16_t>(number++ * weight);
         }
+        // A lower-case letter weighs as its upper case: the bytes are read as they are.
+        for (unsigned char c = 'a'; c <= 'z'; ++c)
+            weights[k][c] = weights[k][asciiUpper(static_cast<char>(c)) & 0xFF];
     }
     const auto rangeOf = [&](const Slot& slot) {
         std::size_t range = 0;
         for (std::size_t k = 0; k < taken; ++k)
-            range += weights[k][keyByte(slot, depth + k)];
+            range += weights[k][static_cast<unsigned char>(slot.bytes[depth + k])];
         return range;
     };
     // Each range's start, then its next free place. A slot goes to its range,
-    // the one it displaces to that one's, until one belongs where the walk began.
+    // the one it displaces to that one's, until one belongs where the walk
+    // began. Where the slots' ranges can be written down (numbers), each is
+    // found once, and the walk only reads them.
+    std::uint16_t* const numbers = size <= scratch.size() ? scratch.data() : nullptr;
     std::array<std::size_t, MostRanges + 1> start{};
-    if (taken == 1) {
+    if (numbers != nullptr) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::size_t range = rangeOf(first[i]);
+            numbers[i] = static_cast<std::uint16_t>(range);
+            ++start[range + 1];
+        }
+    } else if (taken == 1) {
         std::size_t number = 0;
         for (std::size_t value = 0; value < 256; ++value) {
             if (counts[0][value] != 0) start[number++ + 1] = counts[0][value];
@@ -290,15 +316,26 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
     std::copy_n(start.begin(), ranges, next.begin());
     for (std::size_t range = 0; range < ranges; ++range) {
         while (next[range] < start[range + 1]) {
-            Slot held = first[next[range]];
-            for (std::size_t r = rangeOf(held); r != range; r = rangeOf(held))
-                std::swap(held, first[next[r]++]);
+            const std::size_t began = next[range];
+            Slot held = first[began];
+            if (numbers != nullptr) {
+                for (std::size_t r = numbers[began]; r != range;) {
+                    const std::size_t to = next[r]++;
+                    std::swap(held, first[to]);
+                    r = numbers[to];
+                }
+            } else {
+                for (std::size_t r = rangeOf(held); r != range; r = rangeOf(held))
+                    std::swap(held, first[next[r]++]);
+            }
             first[next[range]++] = held;
         }
     }
     for (std::size_t range = 0; range < ranges; ++range) {
-        if (start[range + 1] - start[range] > 1)
-            sortByKeyBytes(first + start[range], first + start[range + 1], depth + taken, less);
+        if (start[range + 1] - start[range] > 1) {
+            sortByKeyBytes(first + start[range], first + start[range + 1], depth + taken, less,
+                           scratch);
+        }
     }
 }
 
@@ -366,7 +403,10 @@ void sortByUpperCase(TextList& names) {
         return lessShort(ShortKey(a), a, ShortKey(b), b);
     };
     FlatBuffer<Slot>& slots = names.slots();
-    sortByKeyBytes(slots.begin(), slots.end(), 0, less);
+    // Room to write down the ranges of up to 65,536 slots (128 KiB): a long list
+    // is spread without it until its ranges are that small.
+    std::vector<std::uint16_t> scratch(std::min<std::size_t>(slots.size(), 1 << 16));
+    sortByKeyBytes(slots.begin(), slots.end(), 0, less, scratch);
     if (keyed.slots.empty()) return;
     for (Slot& slot : slots) {
         if ((slot.tag() & Keyed) != 0) slot = keyed.slots[slot.longPlace()];
@@ -415,7 +455,12 @@ TextList Files::listNames(std::string_view dosDirectory, std::string_view patter
         // No DOS path can name it: "\" would split it into parts that lead elsewhere.
         if (name.find('\\') != std::string_view::npos) return;
         if (!isRegularEntry(directoryFd, entry)) return;
-        names.push_back(name);
+        static_assert(EntryNameReach >= TextList::Slot::Size);
+        if (name.size() <= TextList::Slot::Inline) {
+            names.pushShort(name.data(), name.size());
+        } else {
+            names.push_back(name);
+        }
     });
     removeLeftOvers(directoryFd, leftOver);
     sortByUpperCase(names);

@@ -1031,6 +1031,11 @@ TEST(MatchesPattern, FollowsDosWildcards) {
         {"张.SAV", "?.SAV", true},  // "?" is one character, not one byte
         {"张.SAV", "??.SAV", false},
         {"张伟.SAV", "*.sav", true},
+        {"x.\xc5\xbf"
+         "av",
+         "*.SAV", true},              // a long s is an S upper-cased
+        {"\xc3.sav", "*.SAV", true},  // a byte that begins no character
+        {"\xc3\xa9.SAW", "*.SAV", false},
         {"X", "*", true},
         {"", "*", true},
         {"", "?", false},

@@ -5,6 +5,7 @@
 // allocation of its own, and grows without copying what it holds. A longer
 // text lies in a second buffer, its slot holding where.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,20 @@ class TextList {
     }
 
     void push_back(std::string_view text) { slots_.push_back(slotOf(text)); }
+    // A text of up to Slot::Inline bytes, from which Slot::Size bytes may be read
+    // (whatever lies after its end): it is taken in one move.
+    void pushShort(const char* text, std::size_t size) {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::memcpy(&low, text, sizeof low);
+        std::memcpy(&high, text + sizeof low, sizeof high);
+        low = firstBytes(low, size);
+        high = firstBytes(high, size > sizeof low ? size - sizeof low : 0);
+        Slot& slot = *slots_.extend(1);
+        std::memcpy(slot.bytes, &low, sizeof low);
+        std::memcpy(slot.bytes + sizeof low, &high, sizeof high);
+        slot.bytes[Slot::Inline] = static_cast<char>(size);
+    }
     // The text comes before the one now at index (at the end for size()).
     void insert(std::size_t index, std::string_view text) { slots_.insert(index, slotOf(text)); }
 
@@ -93,6 +108,17 @@ class TextList {
     }
 
   private:
+    // The first count bytes of the word as they lie in memory, zeros after them.
+    static std::uint64_t firstBytes(std::uint64_t word, std::size_t count) {
+        if (count >= sizeof word) return word;
+        if (count == 0) return 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            return word & ((std::uint64_t{1} << (8 * count)) - 1);
+        } else {
+            return word & ~(~std::uint64_t{0} >> (8 * count));
+        }
+    }
+
     Slot slotOf(std::string_view text) {
         if (text.size() <= Slot::Inline) {
             Slot slot{};
