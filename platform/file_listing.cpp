@@ -261,7 +261,7 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
     // The bytes taken in this round and the number of each one's value among
     // those present, weighted so that the numbers of the bytes add up to the
     // number of their range.
-    std::array<std::array<std::uint16_t, 256>, Together> weights{};
+    std::array<std::array<std::uint16_t, 256>, Together> weights;
     std::array<std::size_t, Together> present{};
     for (std::size_t k = 0; k < counted; ++k) {
         for (std::size_t value = 0; value < 256; ++value)
@@ -274,6 +274,7 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
     std::size_t weight = ranges;
     for (std::size_t k = 0; k < taken; ++k) {
         weight /= present[k];
+        weights[k].fill(0);
         std::uint16_t number = 0;
         for (std::size_t value = 0; value < 256; ++value) {
             if (counts[k][value] != 0)
@@ -294,7 +295,8 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
     // began. Where the slots' ranges can be written down (numbers), each is
     // found once, and the walk only reads them.
     std::uint16_t* const numbers = size <= scratch.size() ? scratch.data() : nullptr;
-    std::array<std::size_t, MostRanges + 1> start{};
+    std::array<std::size_t, MostRanges + 1> start;
+    std::fill_n(start.begin(), ranges + 1, 0);
     if (numbers != nullptr) {
         for (std::size_t i = 0; i < size; ++i) {
             const std::size_t range = rangeOf(first[i]);
@@ -403,9 +405,9 @@ void sortByUpperCase(TextList& names) {
         return lessShort(ShortKey(a), a, ShortKey(b), b);
     };
     FlatBuffer<Slot>& slots = names.slots();
-    // Room to write down the ranges of up to 65,536 slots (128 KiB): a long list
+    // Room to write down the ranges of up to 131,072 slots (256 KiB): a long list
     // is spread without it until its ranges are that small.
-    std::vector<std::uint16_t> scratch(std::min<std::size_t>(slots.size(), 1 << 16));
+    std::vector<std::uint16_t> scratch(std::min<std::size_t>(slots.size(), 1 << 17));
     sortByKeyBytes(slots.begin(), slots.end(), 0, less, scratch);
     if (keyed.slots.empty()) return;
     for (Slot& slot : slots) {
