@@ -8,7 +8,9 @@
 #include "game/new_game.h"
 #include "game/record.h"
 #include "game/save_game.h"
-#include "platform/text.h"
+#include "platform/files/one_line_files.h"
+#include "platform/text/number_date_text.h"
+#include "platform/text/text.h"
 
 namespace fmain {
 
@@ -163,10 +165,10 @@ void Form_Load(platform::Runtime& rt) {
 
     if (!files.fileExists(InitialSoundFile)) {
         // The check mark keeps its design state, which matches the new file.
-        game::writeOneLine(files, InitialSoundFile, "ON");
+        platform::writeOneLine(files, InitialSoundFile, "ON");
         return;
     }
-    const std::string setting = platform::upperCase(game::lastItemOf(files, InitialSoundFile));
+    const std::string setting = platform::upperCase(platform::lastItemOf(files, InitialSoundFile));
     rt.setMenuChecked(MenuGame_EnableSound, setting == "ON");
 }
 
@@ -175,7 +177,7 @@ void Form_Load(platform::Runtime& rt) {
 void MenuGame_EnableSound_Click(platform::Runtime& rt) {
     const bool wasOn = rt.menuChecked(MenuGame_EnableSound);
     rt.setMenuChecked(MenuGame_EnableSound, !wasOn);
-    game::writeOneLine(rt.files(), SoundFile, wasOn ? "OFF" : "ON");
+    platform::writeOneLine(rt.files(), SoundFile, wasOn ? "OFF" : "ON");
 }
 
 // Date and time come from two readings of the clock: at midnight one tick may
@@ -192,8 +194,8 @@ void MenuGame_Quit_Click(platform::Runtime& rt) {
         return;
     }
     const platform::Files& files = rt.files();
-    game::deleteIfPresent(files, game::ActiveGameFile);
-    game::deleteIfPresent(files, game::LastSaveFile);
+    platform::deleteIfPresent(files, game::ActiveGameFile);
+    platform::deleteIfPresent(files, game::LastSaveFile);
     rt.endProgram();
 }
 

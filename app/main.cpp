@@ -17,8 +17,8 @@
 #include "app/command_line.h"
 #include "app/korvante.h"
 #include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/files/failure.h"
+#include "platform/files/files.h"
 #include "platform/runtime.h"
 #include "platform/terminal/tty_terminal.h"
 

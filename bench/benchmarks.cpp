@@ -23,16 +23,16 @@
 #include "app/korvante.h"
 #include "dialogs/fjet.h"
 #include "dialogs/fload.h"
-#include "platform/boxes.h"
 #include "platform/clock.h"
-#include "platform/controls.h"
-#include "platform/files.h"
-#include "platform/layout.h"
+#include "platform/files/files.h"
+#include "platform/forms/boxes.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/screen.h"
 #include "platform/runtime.h"
-#include "platform/screen.h"
-#include "platform/scripted_terminal.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/runtime_probe.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

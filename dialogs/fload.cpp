@@ -6,9 +6,9 @@
 
 #include "game/names.h"
 #include "game/record.h"
-#include "platform/failure.h"
-#include "platform/interpreter.h"
-#include "platform/text.h"
+#include "platform/batch/interpreter.h"
+#include "platform/files/failure.h"
+#include "platform/text/text.h"
 
 namespace fload {
 

@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "fuzz/support.h"
-#include "platform/files.h"
-#include "platform/interpreter.h"
-#include "platform/terminal.h"
+#include "platform/batch/console.h"
+#include "platform/batch/interpreter.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "fuzz/support.h"
-#include "platform/layout.h"
-#include "platform/screen.h"
-#include "platform/text.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/screen.h"
+#include "platform/text/text.h"
 
 namespace {
 

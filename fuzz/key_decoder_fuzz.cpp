@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fuzz/support.h"
-#include "platform/input.h"
+#include "platform/forms/input.h"
 #include "platform/key_decoder.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/joined_pastes.h"
 
 namespace {

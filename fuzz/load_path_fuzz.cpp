@@ -22,9 +22,9 @@
 #include "game/record.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
-#include "platform/scripted_terminal.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 #include "tests/support/runtime_probe.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "fuzz/support.h"
 #include "game/record.h"
-#include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/files/failure.h"
+#include "platform/files/files.h"
 
 namespace {
 

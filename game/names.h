@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "platform/design.h"
+#include "platform/forms/design.h"
 
 namespace names {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/record.h"
+#include "platform/files/one_line_files.h"
 
 namespace game {
 
@@ -26,7 +27,7 @@ std::string askStreetName(platform::Runtime& rt) {
 void MenuGame_New_Click(platform::Runtime& rt) {
     const platform::Files& files = rt.files();
     if (gameActive(files) && !confirmNewGame(rt)) return;
-    deleteIfPresent(files, LastSaveFile);
+    platform::deleteIfPresent(files, LastSaveFile);
 
     // Only an answer that is empty as returned stops here: a name of blanks
     // alone still starts a game, with an empty street name.

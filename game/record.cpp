@@ -1,6 +1,7 @@
 #include "game/record.h"
 
-#include "platform/text.h"
+#include "platform/text/number_date_text.h"
+#include "platform/text/text.h"
 
 namespace game {
 
@@ -75,15 +76,6 @@ bool gameActive(const platform::Files& files) {
     return files.fileExists(ActiveGameFile);
 }
 
-std::string lastItemOf(const platform::Files& files, std::string_view dosName) {
-    platform::TextReader reader = files.openForReading(dosName, OneLineFileLimit);
-    std::string item;
-    while (!reader.endOfFile())
-        item = reader.readItem();
-    reader.close();
-    return item;
-}
-
 std::string savedGamePath(std::string_view name) {
     return std::string(SavesDirectory) + "\\" + std::string(name);
 }
@@ -107,16 +99,6 @@ bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view
     }
     const platform::Files& files = rt.files();
     return files.fileExists(to) && files.readUpTo(to, bytes.size()) == bytes;
-}
-
-void deleteIfPresent(const platform::Files& files, std::string_view dosName) {
-    if (files.fileExists(dosName)) files.deleteFile(dosName);
-}
-
-void writeOneLine(const platform::Files& files, std::string_view dosName, std::string_view line) {
-    platform::TextWriter writer = files.openForWriting(dosName);
-    writer.writeLine(line);
-    writer.close();
 }
 
 }  // namespace game

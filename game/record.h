@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/names.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/runtime.h"
 
 namespace game {
@@ -70,18 +70,5 @@ std::vector<std::string> copyCommand(std::string_view from, std::string_view to)
 enum class CopySource { OwnFile, ListedEntry };
 bool copyGameFile(platform::Runtime& rt, std::string_view from, std::string_view to,
                   const std::string& bytes, CopySource source = CopySource::OwnFile);
-
-// Deletes a file when it exists (a failure to delete it ends the program).
-void deleteIfPresent(const platform::Files& files, std::string_view dosName);
-
-// Replaces a file's content by one line.
-void writeOneLine(const platform::Files& files, std::string_view dosName, std::string_view line);
-
-// The last item of a file read item by item to its end (every item replaces the
-// one before), or to OneLineFileLimit bytes, as far as a one-line setting is ever
-// looked for; "" for an empty file. Used for the last-save name and the sound
-// setting.
-inline constexpr std::size_t OneLineFileLimit = 1 << 20;
-std::string lastItemOf(const platform::Files& files, std::string_view dosName);
 
 }  // namespace game

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "game/record.h"
-#include "platform/interpreter.h"
-#include "platform/text.h"
+#include "platform/batch/interpreter.h"
+#include "platform/files/one_line_files.h"
+#include "platform/text/text.h"
 
 namespace game {
 
@@ -22,7 +23,7 @@ void showSaveError(platform::Runtime& rt) {
 // The last item of the last-save file, so a name holding a comma comes back as
 // its part after the last comma.
 std::string defaultSaveName(const platform::Files& files) {
-    if (files.fileExists(LastSaveFile)) return lastItemOf(files, LastSaveFile);
+    if (files.fileExists(LastSaveFile)) return platform::lastItemOf(files, LastSaveFile);
     return std::string(FirstSaveName);
 }
 
@@ -78,7 +79,7 @@ void MenuGame_Save_Click(platform::Runtime& rt) {
         showSaveError(rt);
         return;
     }
-    writeOneLine(files, LastSaveFile, name);
+    platform::writeOneLine(files, LastSaveFile, name);
     rt.messageBox("You game was saved as " + path, "Game was saved", platform::Buttons::Ok);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/text.h"
+#include "platform/text/number_date_text.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input.h"
+#include "platform/forms/input.h"
 
 namespace platform {
 

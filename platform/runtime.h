@@ -1,7 +1,8 @@
 #pragma once
-// The forms runtime: the loaded forms in z-order, the event loop, the modal
-// message and input boxes, the handler calls, and the services the handlers
-// call. Each form keeps its own controls, focus, menu and timers (form.h).
+// The forms runtime: the services the handlers call (forms, controls, boxes,
+// files, commands, time), on the event loop that holds the loaded forms and
+// calls the handlers (event_loop.h). Each form keeps its own controls, focus,
+// menu and timers (form.h).
 //
 // One thread. The loop sleeps in the terminal until the next input or the next
 // timer due; one handler runs at a time, to completion. A modal box is a nested
@@ -15,15 +16,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/box_view.h"
 #include "platform/clock.h"
-#include "platform/design.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/forms/box_view.h"
+#include "platform/forms/design.h"
+#include "platform/forms/screen.h"
 #include "platform/terminal.h"
-#include "platform/text.h"
+#include "platform/text/number_date_text.h"
+#include "platform/text/text.h"
 
 namespace platform {
+
+class EventLoop;
 
 class Runtime {
   public:
@@ -52,6 +56,11 @@ class Runtime {
     // loaded is loaded first: the window, its controls in order, its Load handler,
     // and only then is it drawn.
     void showForm(WindowName form);
+    // Shows a form as showForm does and waits until it is unloaded (by its own
+    // handlers): until then it alone takes the keys and clicks, while the
+    // timers of every form keep ticking. A design marked modal also takes the
+    // keys of a box (design.h).
+    void showModal(WindowName form);
     void unloadForm(WindowName form);
 
     // ---- Controls of the form whose handler is running ---------------------
@@ -72,7 +81,7 @@ class Runtime {
     // Reads, through the same names as the writes.
     std::string caption(ControlName control) const;
     std::string caption(MenuName entry) const;
-    // What a combo box's edit field or a text box holds.
+    // What an edit field, a combo box's edit field or a text box holds.
     std::string text(ControlName control) const;
     std::vector<std::string> listItems(ControlName control) const;
     // The selected item's place in the list, -1 if none.
@@ -117,8 +126,7 @@ class Runtime {
     void render();
 
     void runCommandWith(const Files& files, const std::vector<std::string>& args);
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<EventLoop> loop_;
 };
 
 }  // namespace platform

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/scripted_terminal.h"
+#include "platform/files/failure.h"
 #include "tests/support/runtime_probe.h"
 #include "tests/support/screen_picture.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace platform {
 namespace {
@@ -748,6 +748,203 @@ TEST_F(RuntimeTest, AReadThatTheControlCannotAnswerEndsTheProgram) {
         EXPECT_EQ(runScripted(r, "START", [](Runtime& rr) { rr.showForm(Fread); }), 255) << c.read;
         ASSERT_FALSE(t.failureLines().empty()) << c.read;
         EXPECT_EQ(t.failureLines().front(), c.failure) << c.read;
+    }
+}
+
+// A dialog of a label, an edit field and a button, as a window's design makes
+// one: the label's access key reaches the field, typing replaces its selected
+// text, a paste goes in up to its line end, and the button's handler reads the
+// field and writes it by their typed names.
+constexpr ControlDesign NameControls[] = {
+    {1, "Label_Name", ControlKind::Label, 1, 1, 1, 6, 8, 15, 0, "&Name:", {}},
+    {2,
+     "Field_Name",
+     ControlKind::EditField,
+     1,
+     8,
+     1,
+     14,
+     1,
+     15,
+     1,
+     "Tux",
+     {.tabStop = true, .selected = true}},
+    {3,
+     "Btn_Ok",
+     ControlKind::CommandButton,
+     3,
+     8,
+     3,
+     8,
+     8,
+     LayerColour,
+     2,
+     "&OK",
+     {.tabStop = true}},
+};
+constexpr Design NameDesign{{"Fname", "Name", 0, 0, 25, 80, false, false, 8, 14}, NameControls};
+constexpr WindowName Fname = NameDesign.windowName();
+constexpr ControlName Field_Name = NameDesign.control("Field_Name");
+void Btn_Ok_Click(Runtime& rt) {
+    note("name=" + rt.text(Field_Name));
+    rt.setCaption(Field_Name, "done");
+}
+constexpr HandlerBinding NameHandlers[] = {
+    {NameDesign.control("Btn_Ok"), EventKind::Click, &Btn_Ok_Click},
+};
+const FormDefinition NameForm{NameDesign, NameHandlers};
+
+TEST_F(RuntimeTest, AnEditFieldOnAFormIsTypedIntoAndReadByItsHandler) {
+    rt.registerForm(NameForm);
+    const Rect field{1, 8, 1, 14};
+    const auto cursorAt = [&](int col) {
+        EXPECT_TRUE(probe.screen().cursorVisible());
+        EXPECT_EQ(probe.screen().cursorRow(), field.top);
+        EXPECT_EQ(probe.screen().cursorCol(), field.left + col);
+    };
+    term.then([&] {
+            EXPECT_EQ(probe.focusedControl(), "Field_Name");
+            EXPECT_EQ(testing_support::pictureText(probe.screen(), field), "Tux           \n");
+            cursorAt(3);
+        })
+        .key(Key::Tab)
+        .then([&] {
+            EXPECT_EQ(probe.focusedControl(), "Btn_Ok");
+            EXPECT_FALSE(probe.screen().cursorVisible());
+        })
+        .alt('n')
+        .type("Ada")
+        .bytes("\x1b[200~ Lovelace\nrest\x1b[201~")
+        .then([&] {
+            EXPECT_EQ(testing_support::pictureText(probe.screen(), field), "Ada Lovelace  \n");
+            cursorAt(12);
+        })
+        .alt('o')
+        .then([&] {
+            EXPECT_EQ(journal(), (std::vector<std::string>{"name=Ada Lovelace"}));
+            EXPECT_EQ(testing_support::pictureText(probe.screen(), field), "done          \n");
+        });
+    EXPECT_EQ(runScripted(rt, "START", [](Runtime& r) { r.showForm(Fname); }), StillRunning);
+}
+
+// A modal dialog of a design table, shown by code that waits for it: it alone
+// takes the keys and clicks (F6 and a click on the form under it do nothing),
+// the timers under it tick, it ends when its own handler unloads it, and it
+// takes the keys of a box: Enter in its field presses its default button, Esc
+// its cancel button.
+constexpr ControlDesign DialogControls[] = {
+    {1,
+     "Field_Answer",
+     ControlKind::EditField,
+     1,
+     2,
+     1,
+     20,
+     1,
+     15,
+     0,
+     "Tux",
+     {.tabStop = true, .selected = true}},
+    {2,
+     "Btn_Ok",
+     ControlKind::CommandButton,
+     3,
+     2,
+     1,
+     6,
+     7,
+     LayerColour,
+     1,
+     "OK",
+     {.tabStop = true}},
+    {3,
+     "Btn_Cancel",
+     ControlKind::CommandButton,
+     3,
+     10,
+     1,
+     10,
+     7,
+     LayerColour,
+     2,
+     "Cancel",
+     {.tabStop = true}},
+};
+constexpr Design DialogDesign{{"Fdialog", "Dialog", 8, 20, 7, 30, true, false, 7, 0, LayerColour,
+                               true, "Btn_Ok", "Btn_Cancel"},
+                              DialogControls};
+constexpr WindowName Fdialog = DialogDesign.windowName();
+constexpr ControlName Field_Answer = DialogDesign.control("Field_Answer");
+void Dialog_Btn_Ok_Click(Runtime& rt) {
+    note("ok=" + rt.text(Field_Answer));
+    rt.unloadForm(Fdialog);
+}
+void Dialog_Btn_Cancel_Click(Runtime& rt) {
+    note("cancel");
+    rt.unloadForm(Fdialog);
+}
+constexpr HandlerBinding DialogHandlers[] = {
+    {DialogDesign.control("Btn_Ok"), EventKind::Click, &Dialog_Btn_Ok_Click},
+    {DialogDesign.control("Btn_Cancel"), EventKind::Click, &Dialog_Btn_Cancel_Click},
+};
+const FormDefinition DialogForm{DialogDesign, DialogHandlers};
+
+void StartWithDialog(Runtime& rt) {
+    rt.showForm(Ftest);
+    rt.showModal(Fdialog);
+    note("back");
+}
+
+TEST_F(RuntimeTest, AModalFormTakesTheInputUntilItsHandlerUnloadsIt) {
+    rt.registerForm(DialogForm);
+    term.then([&] {
+            EXPECT_EQ(probe.activeForm(), "Fdialog");
+            EXPECT_EQ(probe.focusedControl(), "Field_Answer");
+        })
+        .key(Key::F6)
+        .click(3, 34)  // Btn_Ask of the form under it
+        .advance(2000)
+        .then([&] {
+            EXPECT_EQ(probe.activeForm(), "Fdialog");
+            EXPECT_EQ(probe.topBox(), nullptr);
+            EXPECT_EQ(journal(), (std::vector<std::string>{"Load", "Tick", "Tick"}));
+        })
+        .type("Ada")
+        .key(Key::Enter)
+        .then([&] {
+            EXPECT_EQ(journal(),
+                      (std::vector<std::string>{"Load", "Tick", "Tick", "ok=Ada", "back"}));
+            EXPECT_FALSE(probe.isLoaded("Fdialog"));
+            EXPECT_EQ(probe.activeForm(), "Ftest");
+        });
+    EXPECT_EQ(runScripted(rt, "START", &StartWithDialog), StillRunning);
+}
+
+TEST_F(RuntimeTest, AModalFormEndsByItsButtons) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedTerminal&)> input;
+        const char* noted;
+    };
+    const Case cases[] = {
+        {"Enter in the field: the default button", [](ScriptedTerminal& t) { t.key(Key::Enter); },
+         "ok=Tux"},
+        {"Esc: the cancel button", [](ScriptedTerminal& t) { t.type("x").key(Key::Esc); },
+         "cancel"},
+        {"Right on OK, then Enter: Cancel",
+         [](ScriptedTerminal& t) { t.key(Key::Tab).key(Key::Right).key(Key::Enter); }, "cancel"},
+        {"a click on OK", [](ScriptedTerminal& t) { t.click(12, 24); }, "ok=Tux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal().clear();
+        ScriptedTerminal t{clock};
+        Runtime r{t, clock, dir};
+        r.registerForm(TestForm);
+        r.registerForm(DialogForm);
+        c.input(t);
+        EXPECT_EQ(runScripted(r, "START", &StartWithDialog), StillRunning);
+        EXPECT_EQ(journal(), (std::vector<std::string>{"Load", c.noted, "back"}));
     }
 }
 

@@ -43,6 +43,9 @@ version=$(dpkg-parsechangelog -S Version)
 deb_name=korvante_${version}_$(dpkg --print-architecture).deb
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/korvante-package.XXXXXX")
 trap 'rm -rf -- "$scratch"' EXIT
+# The launcher's test plays the unpacked package as another user too (nobody,
+# when run as root), who must reach it: mktemp's 0700 would keep them out.
+chmod 0711 "$scratch"
 source=$scratch/korvante-$version
 mkdir "$source"
 

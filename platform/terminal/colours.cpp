@@ -1,6 +1,6 @@
 #include "platform/terminal/colours.h"
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 
 namespace platform {
 

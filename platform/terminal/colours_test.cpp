@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 
 namespace platform {
 namespace {

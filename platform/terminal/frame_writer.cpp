@@ -3,7 +3,7 @@
 #include <climits>
 #include <cwchar>
 
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/terminfo.h"
 

@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/layout.h"
+#include "platform/forms/layout.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/tty_output.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace platform {
 
@@ -138,11 +138,18 @@ void composeFrame(const Screen& screen, int columns, int rows, std::string_view 
     frame.reset(columns, rows, Cell{U' ', SurroundingAttribute});
     const Placement placement = placeScreen(columns, rows);
     if (!placement.fits) {
-        for (const NoticeLine& line : tooSmallNotice(title, columns, rows)) {
+        const std::vector<NoticeLine> notice = tooSmallNotice(title, columns, rows);
+        for (const NoticeLine& line : notice) {
             const std::u32string text = decodeUtf8(line.text);
             for (size_t i = 0; i < text.size(); ++i)
                 frame.at(line.row, line.col + static_cast<int>(i)) =
                     Cell{text[i], SurroundingAttribute};
+        }
+        // Hidden, at the notice's start, where a screen reader reads it.
+        if (!notice.empty()) {
+            frame.cursorPlaced = true;
+            frame.cursorRow = notice.front().row;
+            frame.cursorCol = notice.front().col;
         }
         return;
     }

@@ -354,7 +354,10 @@ TEST(TtyTerminalPty, ABurstOfResizesIsDrawnAtItsStartAndAtItsEnd) {
         child.askStep();
         int resizes = 0;
         std::string last;
-        while (auto event = terminal->waitInput(300)) {
+        // A loaded machine may hold the burst up for a while; once its last size
+        // is in, a short wait shows any frame more.
+        const std::string lastSize = "resized 120x40";
+        while (auto event = terminal->waitInput(last == lastSize ? 300 : 5000)) {
             ++resizes;
             last = describe(event);
         }

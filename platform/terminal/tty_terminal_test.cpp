@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/screen.h"
 #include "platform/terminal/tty_terminal.h"
 
 namespace platform {
@@ -112,6 +113,28 @@ TEST(TtyPlacement, TooSmallNoticeIsCutToTheTerminal) {
     EXPECT_EQ(tiny[0].row, 0);
     EXPECT_TRUE(tooSmallNotice("Korvante", 0, 10).empty());
     EXPECT_TRUE(tooSmallNotice("Korvante", 10, 0).empty());
+}
+
+// A screen reader follows the cursor: with no screen to show, it rests, hidden,
+// at the start of the notice, whatever the screen's cursor and the frame
+// before it (a field's visible cursor included).
+TEST(TtyPlacement, TheCursorRestsOnTheNotice) {
+    for (const bool shown : {false, true}) {
+        Screen screen;
+        if (shown) {
+            screen.setCursor(12, 30);
+        } else {
+            screen.restCursor(15, 2);
+        }
+        TerminalFrame frame;
+        composeFrame(screen, 80, 24, "Korvante", frame);
+        const auto notice = tooSmallNotice("Korvante", 80, 24);
+        ASSERT_FALSE(notice.empty());
+        EXPECT_FALSE(frame.cursorShown) << shown;
+        EXPECT_TRUE(frame.cursorPlaced) << shown;
+        EXPECT_EQ(frame.cursorRow, notice[0].row) << shown;
+        EXPECT_EQ(frame.cursorCol, notice[0].col) << shown;
+    }
 }
 
 TEST(TtyTerminfo, PaddingIsRemoved) {

@@ -112,7 +112,15 @@ diff -r "$E2E_KEEP" "$home/new/.local/share/korvante/KEEP" >&2 || e2e_fail "umas
 
 # ---- A player who is not root: their own directory, and root's refused -------------
 # Run as nobody, whose home is a directory of theirs that they can reach.
-if [ "$(id -u)" = 0 ]; then
+# The launcher and its KEEP tree must be where nobody can reach them (not so in a
+# package unpacked into a private scratch directory).
+reachable_by_nobody() {
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+        sh -c 'test -x "$1" && test -r "$2/BATFILES/INTRO.BAT"' sh "$launcher" "$E2E_KEEP" 2>/dev/null
+}
+if [ "$(id -u)" = 0 ] && ! reachable_by_nobody; then
+    echo "SKIP: a player who is not root (nobody cannot reach $launcher or its KEEP tree)"
+elif [ "$(id -u)" = 0 ]; then
     rm -rf "$home" && mkdir -p "$home/theirs/cwd" "$home/roots/korvante"
     chmod 0711 "$E2E_DIR" "$home"
     chown -R nobody "$home/theirs"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 #include "tests/scenarios/harness.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "app/korvante.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
-#include "platform/scripted_terminal.h"
 #include "tests/support/runtime_probe.h"
+#include "tests/support/scripted_terminal.h"
 #include "tests/support/temporary_directory.h"
 
 namespace scenarios {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 #include "tests/scenarios/harness.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 #include "tests/scenarios/harness.h"
 #include "tests/support/screen_picture.h"
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/forms/input.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 #pragma once
 // For tests: the key presses a script or a control is given.
 
-#include "platform/input.h"
+#include "platform/forms/input.h"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/screen.h"
-#include "platform/text.h"
+#include "platform/forms/screen.h"
+#include "platform/text/text.h"
 
 namespace testing_support {
 

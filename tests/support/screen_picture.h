@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/forms/screen.h"
 #include "tests/support/screen_cells.h"
 
 namespace testing_support {

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/text.h"
+#include "platform/forms/screen.h"
+#include "platform/text/text.h"
 #include "tests/support/vterm_screen.h"
 
 namespace testing_support {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/screen.h"
-#include "platform/text.h"
+#include "platform/forms/screen.h"
+#include "platform/text/text.h"
 
 namespace testing_support {
 

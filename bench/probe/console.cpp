@@ -1,0 +1,226 @@
+// The probe: the console (the title screen's writes, TYPE), the start's system
+// calls and resizes.
+
+#include "bench/probe/figures.h"
+
+#ifndef KORVANTE_SOURCE_DIR
+#define KORVANTE_SOURCE_DIR "."
+#endif
+
+namespace bench {
+
+namespace {
+
+// ---- The console, the start's system calls and resizes ---------------------------
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string fileContent(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A program in a pseudo-terminal of 80x25 whose output is only drained, not
+// followed: for streams too long for libvterm. Reads until until has arrived (or,
+// when it is empty, until the terminal closes); the time from the fork to the
+// read that brought it, -1 on a timeout. The whole process group is ended then.
+double drainInPty(const std::vector<std::string>& argv, const fs::path& dir, std::string_view until,
+                  int timeoutMs) {
+    winsize size{};
+    size.ws_row = Vt::Rows;
+    size.ws_col = Vt::Columns;
+    int master = -1;
+    const Nanos started = nowNs();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    const Nanos deadline = started + timeoutMs * NanosPerMs;
+    std::vector<char> buffer(1 << 17);
+    std::string tail;
+    double ms = -1;
+    while (nowNs() < deadline) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {  // EIO: the program and its terminal are gone
+            if (until.empty()) ms = toMs(nowNs() - started);
+            break;
+        }
+        if (until.empty()) continue;
+        tail.append(buffer.data(), static_cast<size_t>(n));
+        if (tail.find(until) != std::string::npos) {
+            ms = toMs(nowNs() - started);
+            break;
+        }
+        if (tail.size() > until.size()) tail.erase(0, tail.size() - until.size());
+    }
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+        pollfd pfd{master, POLLIN, 0};  // drained, so that nothing blocks on the way out
+        if (poll(&pfd, 1, 10) > 0 && ::read(master, buffer.data(), buffer.size()) <= 0)
+            usleep(1000);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return ms;
+}
+
+// The writes that carry the title screen: the game's own INTRO.BAT, up to the
+// key its PAUSE waits for.
+void measureTitleWrites(const std::string& binary, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    const std::string intro =
+        fileContent(fs::path(KORVANTE_SOURCE_DIR) / "data/KEEP/BATFILES/INTRO.BAT");
+    if (intro.empty()) {
+        run.errors.push_back("title writes: data/KEEP/BATFILES/INTRO.BAT not found");
+        return;
+    }
+    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", intro);
+    Session s(binary, dir.path());
+    const Nanos deadline = nowNs() + StartTimeoutMs * NanosPerMs;
+    while (!s.vt().shows("Press any key to continue") && nowNs() < deadline)
+        s.readFor(5);
+    if (!s.vt().shows("Press any key to continue")) {
+        run.errors.push_back("title writes: no PAUSE within the time; " + whatArrived(s));
+        return;
+    }
+    run.figures.set("title_writes", static_cast<double>(readProc(s.pid()).writes));
+    s.terminate();
+}
+
+// System calls from exec to the first frame (the first write to the terminal),
+// counted by strace, for the program and for the floor.
+long syscallsToFirstWrite(const std::string& binary, const fs::path& dir) {
+    const fs::path trace = dir / "strace.out";
+    const std::string strace = "/usr/bin/strace";
+    if (access(strace.c_str(), X_OK) != 0) return -1;
+    drainInPty({strace, "-f", "-o", trace.string(), binary}, dir, "\x1b", StartTimeoutMs);
+    std::ifstream in(trace);
+    std::string line;
+    long count = 0;
+    while (std::getline(in, line)) {
+        if (line.find("+++") != std::string::npos || line.find("---") != std::string::npos ||
+            line.find("resumed>") != std::string::npos)
+            continue;
+        ++count;
+        if (line.find("write(1,") != std::string::npos) return count;
+    }
+    return -1;
+}
+
+void measureStartSyscalls(const std::string& binary, const std::string& floor, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    const long program = syscallsToFirstWrite(binary, dir.path());
+    const long least = syscallsToFirstWrite(floor, dir.path());
+    if (program < 0 || least < 0) {
+        run.errors.push_back("system calls to the first frame: strace found nothing to count");
+        return;
+    }
+    run.figures.set("start_syscalls", static_cast<double>(program));
+    run.figures.set("floor_start_syscalls", static_cast<double>(least));
+}
+
+// TYPE of 256 MB of text through the terminal against cat of the same file, in
+// turns.
+void measureType(const std::string& binary, Run& run) {
+    constexpr long Bytes = 256L << 20;
+    constexpr int Rounds = 3;
+    GameDir dir(0, "korvante-probe");
+    {
+        std::string line(79, 'x');
+        for (size_t i = 0; i < line.size(); i += 10)
+            line[i] = static_cast<char>('a' + i / 10);
+        line += '\n';
+        std::string block;
+        while (block.size() < (1 << 20))
+            block += line;
+        block.resize(1 << 20);
+        std::ofstream out(dir.path() / "BIG.TXT", std::ios::binary);
+        for (long done = 0; done < Bytes; done += static_cast<long>(block.size()))
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
+    std::vector<double> program;
+    std::vector<double> cat;
+    for (int i = 0; i < Rounds; ++i) {
+        // Each goes first in turn, so that neither always meets the machine warmed.
+        for (const bool ours : {i % 2 == 0, i % 2 != 0}) {
+            if (ours) {
+                program.push_back(drainInPty({binary}, dir.path(), "Press any key", 120'000));
+            } else {
+                cat.push_back(drainInPty({"/bin/cat", "BIG.TXT"}, dir.path(), "", 120'000));
+            }
+        }
+    }
+    if (std::count(program.begin(), program.end(), -1.0) +
+            std::count(cat.begin(), cat.end(), -1.0) >
+        0) {
+        run.errors.push_back("TYPE of 256 MB: a round did not finish");
+        return;
+    }
+    run.figures.set("type256_ms", median(program));
+    run.figures.set("cat256_ms", median(cat));
+}
+
+// A window dragged for a second: 1,000 resizes a millisecond apart, ending at
+// 80x25. The CPU the program spent on them, the time from the last resize to the
+// last byte of the frame after it, and whether that frame is the main window as
+// it was.
+void measureResizes(const std::string& binary, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    Session s(binary, dir.path());
+    if (!measureStartUp(s, run, "resize_")) return;
+    s.settle();
+    std::vector<std::string> before;
+    for (int r = 1; r < Vt::Rows; ++r)
+        before.push_back(s.vt().row(r));
+    const long long cpuBefore = readProc(s.pid()).cpuNs;
+    const Nanos start = nowNs();
+    Nanos lastResize = start;
+    for (int i = 0; i < 1000; ++i) {
+        s.readUntil(start + i * NanosPerMs);
+        if (i == 999) {
+            s.resizeTerminal(Vt::Columns, Vt::Rows);
+        } else {
+            s.resizeTerminal(Vt::Columns + 1 + i % 2, Vt::Rows + 1 + i % 2);
+        }
+        lastResize = nowNs();
+    }
+    const size_t from = s.log().size();
+    s.readUntilQuiet(from, 200, lastResize + 2000 * NanosPerMs);
+    const long long cpuAfter = readProc(s.pid()).cpuNs;
+    bool right = mainWindowShown(s.vt());
+    for (int r = 1; r < Vt::Rows; ++r)
+        right = right && s.vt().row(r) == before[static_cast<size_t>(r - 1)];
+    const Nanos lastByte = s.log().empty() ? lastResize : s.log().back().at;
+    run.figures.set("resizes_cpu_ms", static_cast<double>(cpuAfter - cpuBefore) / 1e6);
+    run.figures.set("resizes_settle_ms", lastByte > lastResize ? toMs(lastByte - lastResize) : -1);
+    run.figures.set("resizes_final_frame_right", right ? 1 : 0);
+    s.terminate();
+}
+
+}  // namespace
+
+void measureConsoleAndResizes(const std::string& binary, const std::string& floor, Run& run) {
+    measureTitleWrites(binary, run);
+    measureStartSyscalls(binary, floor, run);
+    measureResizes(binary, run);
+    measureType(binary, run);
+}
+
+}  // namespace bench

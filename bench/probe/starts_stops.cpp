@@ -1,0 +1,73 @@
+// The probe: starts and stops of the program and of the floor, one after the other.
+
+#include "bench/probe/figures.h"
+
+namespace bench {
+
+// ---- The floors: what the same work costs at the least ----------------------
+
+// Start-up of the program and of the floor, one after the other, a few times:
+// from just before the fork to the last byte of the first frame.
+void measureStarts(const std::string& binary, const std::string& floor, Run& run) {
+    constexpr int Rounds = 11;
+    GameDir dir(0, "korvante-probe");
+    std::vector<double> program;
+    std::vector<double> least;
+    for (int i = 0; i < Rounds; ++i) {
+        for (const bool isFloor : {false, true}) {
+            Session s(isFloor ? floor : binary, dir.path());
+            Run one;
+            if (!measureStartUp(s, one, "")) {
+                run.errors.insert(run.errors.end(), one.errors.begin(), one.errors.end());
+                return;
+            }
+            (isFloor ? least : program).push_back(*one.figures.get("first_frame_ms"));
+            s.terminate();
+        }
+    }
+    run.figures.set("start_ms", median(program));
+    run.figures.set("floor_start_ms", median(least));
+}
+
+// SIGTERM -> the parent's waitpid returns, the main window up and quiet: the
+// program and the floor (ended by the signal's default action) in turn.
+void measureStops(const std::string& binary, const std::string& floor, Run& run) {
+    constexpr int Rounds = 11;
+    GameDir dir(0, "korvante-probe");
+    std::vector<double> program;
+    std::vector<double> least;
+    for (int i = 0; i < Rounds; ++i) {
+        for (const bool isFloor : {false, true}) {
+            Session s(isFloor ? floor : binary, dir.path());
+            Run one;
+            if (!measureStartUp(s, one, "")) {
+                run.errors.insert(run.errors.end(), one.errors.begin(), one.errors.end());
+                return;
+            }
+            s.settle();
+            int status = 0;
+            (isFloor ? least : program).push_back(s.endBySignal(SIGTERM, status));
+            if (!isFloor) run.figures.set("sigterm_status", status);
+        }
+    }
+    run.figures.set("sigterm_exit_ms", median(program));
+    run.figures.set("floor_sigterm_exit_ms", median(least));
+}
+
+// The floor answering a key with as many bytes as the program's Alt+G answer.
+void measureFloorKey(const std::string& floor, Run& run) {
+    GameDir dir(0, "korvante-probe");
+    const double bytes = run.figures.get("altg_bytes").value_or(555);
+    Session s(floor, dir.path(), std::to_string(static_cast<long>(bytes)));
+    if (!measureStartUp(s, run, "floor_")) return;
+    std::vector<double> lastMs;
+    for (int i = 0; i < 5; ++i) {
+        s.settle();
+        lastMs.push_back(s.answer("g").lastMs);
+    }
+    run.figures.set("floor_key_ms", median(lastMs));
+    s.send("q");
+    if (!s.waitForExit(2000)) s.terminate();
+}
+
+}  // namespace bench
