@@ -3,14 +3,15 @@
 // little more of the C library than the system calls, it does only what it must: raw
 // mode, one write of a whole screen (the main window's texts, a colour change
 // a row), then for every read of input one write of the given number of bytes.
-// It ends at end of input or on "q". With --list it reads a directory once,
-// as a program that has just started does, and writes the nanoseconds that took
-// and the number of names.
+// It ends at end of input or on "q". With --list it reads a directory once
+// with getdents64, as a program that has just started does, and writes the
+// nanoseconds that took and the number of entries.
 //
 //     korvante_floor ANSWER_BYTES
 //     korvante_floor --list DIRECTORY
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,14 +77,26 @@ long long nowNs() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// The entries read with getdents64 in blocks of 64 KiB, as the program reads
+// them, and only counted.
 int list(const char* directory) {
+    static long long block[65536 / 8];  // entries are 8-aligned
     const long long start = nowNs();
-    DIR* dir = opendir(directory);
-    if (dir == nullptr) return 1;
+    const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 1;
     long names = 0;
-    while (readdir(dir) != nullptr)
-        ++names;
-    closedir(dir);
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, block, sizeof block);
+        if (got <= 0) break;
+        const char* bytes = reinterpret_cast<const char*>(block);
+        for (long at = 0; at < got; ++names) {
+            unsigned short size = 0;
+            std::memcpy(&size, bytes + at + 16, sizeof size);  // d_reclen
+            if (size == 0) return 1;  // never from a sound kernel
+            at += size;
+        }
+    }
+    close(fd);
     const long long took = nowNs() - start;
     std::printf("%lld %ld\n", took, names);
     return 0;

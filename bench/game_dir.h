@@ -3,8 +3,12 @@
 // batch files and the sound setting, and a SAVES of n saved games. Removed again
 // at the end.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -44,6 +48,24 @@ class GameDir {
             std::snprintf(name, sizeof name, "SAVES/SAVE%04d.SAV", i);
             dir_.write(name, saveRecord(i));
         }
+    }
+    // Only the names, for a SAVES too large to fill with records: empty files
+    // named S0000000.SAV and on, twelve bytes each like the longest DOS name.
+    struct NamesOnly {};
+    GameDir(int saves, std::string_view prefix, NamesOnly) : GameDir(0, prefix) {
+        const int savesFd = ::open((path() / "SAVES").c_str(), O_RDONLY | O_DIRECTORY);
+        if (savesFd < 0) throw std::runtime_error("cannot open SAVES");
+        for (int i = 0; i < saves; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "S%07d.SAV", i);
+            const int fd = ::openat(savesFd, name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) {
+                ::close(savesFd);
+                throw std::runtime_error(std::string("cannot make SAVES/") + name);
+            }
+            ::close(fd);
+        }
+        ::close(savesFd);
     }
     const std::filesystem::path& path() const { return dir_.path(); }
 

@@ -106,7 +106,8 @@ void measureStops(const std::string& binary, const std::string& floor, Run& run)
 void measureFloorKey(const std::string& floor, Run& run);
 
 // listing.cpp
-void measureLargeListing(const std::string& binary, const std::string& floor, Run& run);
+// The load dialog over this many saves (100,000 or 1,000,000) and its floor.
+void measureLargeListing(const std::string& binary, const std::string& floor, Run& run, int saves);
 
 // console.cpp
 void measureConsoleAndResizes(const std::string& binary, const std::string& floor, Run& run);

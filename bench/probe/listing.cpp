@@ -1,5 +1,7 @@
 // The probe: the load dialog over a very large SAVES, against reading the directory alone.
 
+#include <memory>
+
 #include "bench/probe/figures.h"
 
 namespace bench {
@@ -61,11 +63,16 @@ double freshReaddirMs(const std::string& floor, const fs::path& dir, long& names
 // letter typed in its list, and the memory it takes. The directory read and
 // the program take turns, a few rounds, so that both meet the machine in the
 // same state; each figure is the median of its rounds, the memory the largest.
-void measureLargeListing(const std::string& binary, const std::string& floor, Run& run) {
-    constexpr int Saves = 100000;
-    constexpr int Rounds = 5;
-    const std::string prefix = "saves100000_";
-    GameDir dir(Saves, "korvante-probe");
+// 100,000 saves are records named SAVE0000.SAV and on; a million are empty
+// files of twelve-byte names (making them takes most of the round's time).
+void measureLargeListing(const std::string& binary, const std::string& floor, Run& run, int saves) {
+    const bool million = saves > 100000;
+    const int rounds = million ? 3 : 5;
+    const std::string count = std::to_string(saves);
+    const std::string prefix = "saves" + count + "_";
+    const std::unique_ptr<GameDir> dir =
+        million ? std::make_unique<GameDir>(saves, "korvante-probe", GameDir::NamesOnly{})
+                : std::make_unique<GameDir>(saves, "korvante-probe");
     // The new files' write-back would otherwise fall into what is measured.
     sync();
     std::vector<double> floors;
@@ -74,35 +81,35 @@ void measureLargeListing(const std::string& binary, const std::string& floor, Ru
     std::vector<double> letters;
     std::vector<double> firstFrames;
     double peakRssKb = 0;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         long names = 0;
-        warmFloors.push_back(readdirMs(dir.path() / "SAVES", names));
-        floors.push_back(freshReaddirMs(floor, dir.path() / "SAVES", names));
-        if (names < Saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
-        Session s(binary, dir.path());
+        warmFloors.push_back(readdirMs(dir->path() / "SAVES", names));
+        floors.push_back(freshReaddirMs(floor, dir->path() / "SAVES", names));
+        if (names < saves) run.errors.push_back("readdir: SAVES holds fewer names than made");
+        Session s(binary, dir->path());
         if (!measureStartUp(s, run, prefix)) return;
         firstFrames.push_back(run.figures.get(prefix + "first_frame_ms").value_or(std::nan("")));
         s.settleAfterTick();
         s.answer("\x1bg");
         const Answer open = s.answer("l");
-        recordAnswer(run.figures, "load100000", open);
+        recordAnswer(run.figures, "load" + count, open);
         opens.push_back(open.lastMs);
         if (!s.vt().shows(LoadDialogText))
-            run.errors.push_back("load100000: the file list was not drawn");
+            run.errors.push_back("load" + count + ": the file list was not drawn");
         s.settle();
         const Answer letter = s.answer("s");
-        recordAnswer(run.figures, "load100000_letter", letter);
+        recordAnswer(run.figures, "load" + count + "_letter", letter);
         letters.push_back(letter.lastMs);
-        recordMemory(s, run, "_100000");
-        peakRssKb = std::max(peakRssKb, run.figures.get("peak_rss_kb_100000").value_or(0));
+        recordMemory(s, run, "_" + count);
+        peakRssKb = std::max(peakRssKb, run.figures.get("peak_rss_kb_" + count).value_or(0));
         quit(s, run, prefix);
     }
-    run.figures.set("readdir100000_ms", median(floors));
-    run.figures.set("readdir100000_warm_ms", median(warmFloors));
-    run.figures.set("load100000_last_ms", median(opens));
-    run.figures.set("load100000_letter_last_ms", median(letters));
+    run.figures.set("readdir" + count + "_ms", median(floors));
+    run.figures.set("readdir" + count + "_warm_ms", median(warmFloors));
+    run.figures.set("load" + count + "_last_ms", median(opens));
+    run.figures.set("load" + count + "_letter_last_ms", median(letters));
     run.figures.set(prefix + "first_frame_ms", median(firstFrames));
-    run.figures.set("peak_rss_kb_100000", peakRssKb);
+    run.figures.set("peak_rss_kb_" + count, peakRssKb);
 }
 
 }  // namespace bench

@@ -3,11 +3,11 @@
 // Starts the program in a pseudo-terminal of 80x25 (TERM=xterm-256color) in a
 // freshly seeded game directory, reads everything it writes with a timestamp,
 // follows it with libvterm, and measures start-up, the idle clock, the
-// answers to a few keys and the load dialog over 10 and 10,000 saves. The
+// answers to a few keys and the load dialog over 10 to 1,000,000 saves. The
 // figures come from what arrives on the pty master and from /proc; nothing is
 // assumed.
 //
-//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing] [--console]
+//     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing [--saves N]] [--console]
 //                    [path/to/korvante]
 //     korvante_probe --summarize FILE     (medians of the JSON lines in FILE)
 //
@@ -15,8 +15,11 @@
 // --bytes adds the exact bytes (escaped) of the first and of a typical clock
 // tick and of the Alt+G, Esc and PgDn answers; --screens the screen as the
 // terminal read it after start-up and in the load dialog; --large-listing
-// measures only the load dialog over 100,000 saves and its floor; --console only
+// measures only the load dialog over 100,000 and 1,000,000 saves and their
+// floor (--saves N: over that many only); --console only
 // the title screen's writes, the start's system calls, resizes and TYPE.
+
+#include <cstdlib>
 
 #include "bench/probe/figures.h"
 
@@ -59,7 +62,8 @@ Run probe(const std::string& binary, const std::string& floor) {
         quit(s, run, "saves10000_");
     }
     measureFloorKey(floor, run);
-    measureLargeListing(binary, floor, run);
+    measureLargeListing(binary, floor, run, 100000);
+    measureLargeListing(binary, floor, run, 1000000);
     measureConsoleAndResizes(binary, floor, run);
     return run;
 }
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     bool showScreens = false;
     bool largeListingOnly = false;
     bool consoleOnly = false;
+    int largeSaves = 0;  // both sizes
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--json-only") {
@@ -83,6 +88,8 @@ int main(int argc, char** argv) {
             showScreens = true;
         } else if (arg == "--large-listing") {
             largeListingOnly = true;
+        } else if (arg == "--saves" && i + 1 < argc) {
+            largeSaves = std::atoi(argv[++i]);
         } else if (arg == "--console") {
             consoleOnly = true;
         } else if (arg == "--summarize" && i + 1 < argc) {
@@ -90,7 +97,7 @@ int main(int argc, char** argv) {
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr,
                          "usage: korvante_probe [--json-only] [--bytes] [--screens] "
-                         "[--large-listing] [--console] "
+                         "[--large-listing [--saves 100000|1000000]] [--console] "
                          "[KORVANTE]\n"
                          "       korvante_probe --summarize FILE\n");
             return 2;
@@ -108,7 +115,11 @@ int main(int argc, char** argv) {
     Run run;
     try {
         if (largeListingOnly) {
-            measureLargeListing(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
+            const std::string floor = fs::absolute(KORVANTE_FLOOR).string();
+            for (const int saves : {100000, 1000000}) {
+                if (largeSaves == 0 || largeSaves == saves)
+                    measureLargeListing(binary, floor, run, saves);
+            }
         } else if (consoleOnly) {
             measureConsoleAndResizes(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
         } else {

@@ -109,14 +109,21 @@ std::vector<Row> tableRows(const Figures& f) {
                     atMost(v("first_frame_writes"), 3).value_or(false) &&
                         atMost(v("altg_writes"), 1).value_or(false)});
     overFloor("Alt+G answered / raw floor", v("altg_last_ms"), v("floor_key_ms"), 2);
-    overFloor("load dialog, 100,000 saves / readdir", v("load100000_last_ms"),
-              v("readdir100000_ms"), 1.5);
+    overFloor("load dialog, 100,000 saves / getdents64", v("load100000_last_ms"),
+              v("readdir100000_ms"), 1.25);
     rows.push_back({"readdir, 100,000 saves, warm in the probe",
                     fixed(v("readdir100000_warm_ms"), 2, " ms"), "-", std::nullopt});
     rows.push_back({"first letter jump, 100,000 saves", answer("load100000_letter"), "<= 3 ms",
                     atMost(v("load100000_letter_last_ms"), 3)});
     rows.push_back({"peak RSS, 100,000 saves", fixed(v("peak_rss_kb_100000") / 1024, 2, " MB"),
                     "<= 6 MB", atMost(v("peak_rss_kb_100000"), 6 * 1024)});
+    overFloor("load dialog, 1,000,000 saves / getdents64", v("load1000000_last_ms"),
+              v("readdir1000000_ms"), 1.25);
+    rows.push_back(
+        {"first letter jump, 1,000,000 saves", answer("load1000000_letter"), "-", std::nullopt});
+    rows.push_back({"peak RSS, 1,000,000 saves (names 12 MB)",
+                    fixed(v("peak_rss_kb_1000000") / 1024, 2, " MB"), "<= 20 MB",
+                    atMost(v("peak_rss_kb_1000000"), 20 * 1024)});
     rows.push_back({"writes that carry the title screen", fixed(v("title_writes"), 0, ""), "<= 2",
                     atMost(v("title_writes"), 2)});
     rows.push_back({"system calls, exec -> first frame",

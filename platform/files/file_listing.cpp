@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "platform/files/files.h"
 #include "platform/files/host_files.h"
@@ -86,13 +87,18 @@ class NamePattern {
     NamePattern& operator=(const NamePattern&) = delete;
 
     bool matches(std::string_view name) const {
+        // A name ending in the suffix upper-cased byte by byte ends in it upper-cased
+        // whole, ASCII or not: ASCII letters keep their upper case, and the suffix
+        // begins a character. Only a name that is not ASCII may match otherwise
+        // ("x.\u017fav", whose long s is an S upper-cased).
+        if (bySuffix_ && name.size() >= suffix_.size() &&
+            std::equal(suffix_.begin(), suffix_.end(),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix_.size()),
+                       [](char w, char t) { return w == asciiUpper(t); })) {
+            return true;
+        }
         if (ascii_ && isAscii(name)) {
-            if (bySuffix_) {
-                return name.size() >= suffix_.size() &&
-                       std::equal(suffix_.begin(), suffix_.end(),
-                                  name.end() - static_cast<std::ptrdiff_t>(suffix_.size()),
-                                  [](char w, char t) { return w == asciiUpper(t); });
-            }
+            if (bySuffix_) return false;
             return wildcardMatches(
                 name, pattern_, [](char c, char wildcard) { return c == wildcard; },
                 [](char w, char t) { return asciiUpper(w) == asciiUpper(t); });
@@ -113,14 +119,16 @@ class NamePattern {
     std::string_view suffix_;  // upper case
 };
 
-constexpr std::size_t PrefixSize = 12;  // a DOS name's twelve bytes at most
+using Slot = TextList::Slot;
 
-// A text to sort.
-struct Record {
-    // The key's first twelve bytes, big-endian, zeros after it.
-    std::uint64_t high;
-    std::uint32_t low;
-    std::uint32_t name;
+// During the sort, the slot of a text that is not ASCII holds the first bytes
+// of the text's key (its upper case, made once) in place of the text's own,
+// then the place of the slot it replaced among the keyed texts.
+constexpr unsigned char Keyed = 0x80;
+
+struct KeyedTexts {
+    FlatBuffer<Slot> slots;  // as they were in the list
+    TextList keys;
 };
 
 // Eight ASCII bytes with their lower-case letters made upper case, all at once:
@@ -134,141 +142,288 @@ std::uint64_t asciiUpperBytes(std::uint64_t bytes) {
     return bytes - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
 }
 
-template <typename Word>
-Word bigEndian(Word word) {
+std::uint64_t bigEndian(std::uint64_t word) {
     if constexpr (std::endian::native == std::endian::big) {
         return word;
-    } else if constexpr (sizeof(Word) == 8) {
-        return __builtin_bswap64(word);
     } else {
-        return __builtin_bswap32(word);
+        return __builtin_bswap64(word);
     }
 }
 
-// The record of a key: its first twelve bytes, ASCII ones upper-cased when
-// upperAscii, as two numbers that compare as the bytes do.
-Record recordOf(std::string_view key, bool upperAscii, std::uint32_t name) {
-    std::array<char, PrefixSize> bytes{};
-    std::copy_n(key.begin(), std::min(key.size(), PrefixSize), bytes.begin());
-    std::uint64_t high = 0;
-    std::uint32_t low = 0;
-    std::memcpy(&high, bytes.data(), sizeof high);
-    std::memcpy(&low, bytes.data() + sizeof high, sizeof low);
-    if (upperAscii) {
-        high = asciiUpperBytes(high);
-        low = static_cast<std::uint32_t>(asciiUpperBytes(low));
-    }
-    return {bigEndian(high), bigEndian(low), name};
+// Eight bytes of a slot from at on, as a number that compares as the bytes do.
+std::uint64_t wordOf(const Slot& slot, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, slot.bytes + at, sizeof word);
+    return word;
 }
 
-unsigned keyByte(const Record& record, std::size_t at) {
-    return at < 8 ? static_cast<unsigned>(record.high >> (56 - 8 * at)) & 0xFF
-                  : (record.low >> (24 - 8 * (at - 8))) & 0xFF;
+// The byte of the key at, for at below Slot::Prefix: zero past the key's end,
+// as no name holds a zero byte.
+unsigned keyByte(const Slot& slot, std::size_t at) {
+    return static_cast<unsigned char>(asciiUpper(slot.bytes[at]));
 }
 
-// Sorts the records by their key bytes from depth on, a byte at a time: the
-// records are spread in place into the ranges of that byte's values, and each
-// range is then sorted by the next byte. A small range, and records whose
-// twelve bytes are all alike, go to less, which orders them as a whole.
+// Two short ASCII texts, zeros after them: their upper case, then their bytes.
+// Equal upper-cased, their sizes are equal too.
+struct ShortKey {
+    std::uint64_t upper0 = 0;
+    std::uint64_t upper1 = 0;
+    ShortKey() = default;
+    explicit ShortKey(const Slot& slot)
+        : upper0(bigEndian(asciiUpperBytes(wordOf(slot, 0)))),
+          upper1(bigEndian(asciiUpperBytes(wordOf(slot, 8)))) {}
+};
+bool lessShort(const ShortKey& x, const Slot& a, const ShortKey& y, const Slot& b) {
+    if (x.upper0 != y.upper0) return x.upper0 < y.upper0;
+    if (x.upper1 != y.upper1) return x.upper1 < y.upper1;
+    const std::uint64_t a0 = wordOf(a, 0);
+    const std::uint64_t b0 = wordOf(b, 0);
+    if (a0 != b0) return bigEndian(a0) < bigEndian(b0);
+    return bigEndian(wordOf(a, 8)) < bigEndian(wordOf(b, 8));
+}
+
+// A few slots in order: when all are short ASCII texts, by insertion with their
+// keys made once; otherwise by less.
 template <typename Less>
-void sortByKeyBytes(Record* first, Record* last, std::size_t depth, const Less& less) {
-    constexpr std::size_t Small = 64;
+void sortFew(Slot* first, Slot* last, const Less& less) {
+    constexpr std::size_t Most = 64;
+    struct Entry {
+        ShortKey key;
+        Slot slot{};
+    };
     const auto size = static_cast<std::size_t>(last - first);
-    std::array<std::size_t, 256> count{};
-    for (;; ++depth) {  // a byte alike in all the records spreads nothing
-        if (size < Small || depth == PrefixSize) {
+    if (size > Most) {
+        std::sort(first, last, less);
+        return;
+    }
+    std::array<Entry, Most> entries;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (first[i].tag() > Slot::Inline) {
             std::sort(first, last, less);
             return;
         }
-        count.fill(0);
-        for (const Record* r = first; r != last; ++r)
-            ++count[keyByte(*r, depth)];
-        if (count[keyByte(*first, depth)] != size) break;
+        entries[i] = {ShortKey(first[i]), first[i]};
     }
-    // Each range's next free place and its end. A record goes to its range, the
-    // one it displaces to that one's, until one belongs where the walk began.
-    std::array<std::size_t, 256> next{};
-    std::array<std::size_t, 256> end{};
-    std::size_t sum = 0;
-    for (std::size_t value = 0; value < 256; ++value) {
-        next[value] = sum;
-        sum += count[value];
-        end[value] = sum;
+    for (std::size_t i = 1; i < size; ++i) {
+        const Entry held = entries[i];
+        std::size_t at = i;
+        for (; at > 0 && lessShort(held.key, held.slot, entries[at - 1].key, entries[at - 1].slot);
+             --at)
+            entries[at] = entries[at - 1];
+        entries[at] = held;
     }
-    for (std::size_t value = 0; value < 256; ++value) {
-        while (next[value] < end[value]) {
-            Record held = first[next[value]];
-            for (unsigned v = keyByte(held, depth); v != value; v = keyByte(held, depth))
-                std::swap(held, first[next[v]++]);
-            first[next[value]++] = held;
+    for (std::size_t i = 0; i < size; ++i)
+        first[i] = entries[i].slot;
+}
+
+// Sorts the slots by their key bytes from depth on: the slots are spread in
+// place into the ranges of the values of the next bytes, and each range is then
+// sorted by the bytes after those. Where few values of a byte are present (the
+// digits of numbered names), up to three bytes are taken at once, numbered by
+// the values present: fewer rounds over the slots. A small range, and slots
+// whose first bytes are all alike, go to sortFew.
+template <typename Less>
+void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less,
+                    std::span<std::uint16_t> scratch) {
+    constexpr std::size_t Small = 32;
+    constexpr std::size_t Together = 3;       // bytes looked at in one round, at most
+    constexpr std::size_t MostRanges = 1024;  // ranges of a round, at most
+    const auto size = static_cast<std::size_t>(last - first);
+    std::array<std::array<std::size_t, 256>, Together> counts;
+    std::size_t counted = 0;  // bytes counted from depth on
+    for (;;) {
+        if (size < Small || depth >= Slot::Prefix) {
+            sortFew(first, last, less);
+            return;
+        }
+        counted = std::min(Together, Slot::Prefix - depth);
+        for (std::size_t k = 0; k < counted; ++k)
+            counts[k].fill(0);
+        // The bytes as they are, then each lower-case letter's count moved to
+        // its upper case.
+        for (const Slot* s = first; s != last; ++s) {
+            for (std::size_t k = 0; k < counted; ++k)
+                ++counts[k][static_cast<unsigned char>(s->bytes[depth + k])];
+        }
+        for (std::size_t k = 0; k < counted; ++k) {
+            for (unsigned char c = 'a'; c <= 'z'; ++c)
+                counts[k][asciiUpper(static_cast<char>(c)) & 0xFF] +=
+                    std::exchange(counts[k][c], 0);
+        }
+        // A byte alike in all the slots spreads nothing.
+        std::size_t alike = 0;
+        while (alike < counted && counts[alike][keyByte(*first, depth + alike)] == size)
+            ++alike;
+        if (alike == 0) break;
+        // Counted again from the first byte that differs, with the bytes after it.
+        depth += alike;
+    }
+    // The bytes taken in this round and the number of each one's value among
+    // those present, weighted so that the numbers of the bytes add up to the
+    // number of their range.
+    std::array<std::array<std::uint16_t, 256>, Together> weights;
+    std::array<std::size_t, Together> present{};
+    for (std::size_t k = 0; k < counted; ++k) {
+        for (std::size_t value = 0; value < 256; ++value)
+            present[k] += counts[k][value] != 0 ? 1 : 0;
+    }
+    std::size_t taken = 1;
+    std::size_t ranges = present[0];
+    while (taken < counted && ranges * present[taken] <= MostRanges)
+        ranges *= present[taken++];
+    std::size_t weight = ranges;
+    for (std::size_t k = 0; k < taken; ++k) {
+        weight /= present[k];
+        weights[k].fill(0);
+        std::uint16_t number = 0;
+        for (std::size_t value = 0; value < 256; ++value) {
+            if (counts[k][value] != 0)
+                weights[k][value] = static_cast<std::uint16_t>(number++ * weight);
+        }
+        // A lower-case letter weighs as its upper case: the bytes are read as they are.
+        for (unsigned char c = 'a'; c <= 'z'; ++c)
+            weights[k][c] = weights[k][asciiUpper(static_cast<char>(c)) & 0xFF];
+    }
+    const auto rangeOf = [&](const Slot& slot) {
+        std::size_t range = 0;
+        for (std::size_t k = 0; k < taken; ++k)
+            range += weights[k][static_cast<unsigned char>(slot.bytes[depth + k])];
+        return range;
+    };
+    // Each range's start, then its next free place. A slot goes to its range,
+    // the one it displaces to that one's, until one belongs where the walk
+    // began. Where the slots' ranges can be written down (numbers), each is
+    // found once, and the walk only reads them.
+    std::uint16_t* const numbers = size <= scratch.size() ? scratch.data() : nullptr;
+    std::array<std::size_t, MostRanges + 1> start;
+    std::fill_n(start.begin(), ranges + 1, 0);
+    if (numbers != nullptr) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::size_t range = rangeOf(first[i]);
+            numbers[i] = static_cast<std::uint16_t>(range);
+            ++start[range + 1];
+        }
+    } else if (taken == 1) {
+        std::size_t number = 0;
+        for (std::size_t value = 0; value < 256; ++value) {
+            if (counts[0][value] != 0) start[number++ + 1] = counts[0][value];
+        }
+    } else {
+        for (const Slot* s = first; s != last; ++s)
+            ++start[rangeOf(*s) + 1];
+    }
+    for (std::size_t range = 0; range < ranges; ++range)
+        start[range + 1] += start[range];
+    std::array<std::size_t, MostRanges> next;
+    std::copy_n(start.begin(), ranges, next.begin());
+    for (std::size_t range = 0; range < ranges; ++range) {
+        while (next[range] < start[range + 1]) {
+            const std::size_t began = next[range];
+            Slot held = first[began];
+            if (numbers != nullptr) {
+                for (std::size_t r = numbers[began]; r != range;) {
+                    const std::size_t to = next[r]++;
+                    std::swap(held, first[to]);
+                    r = numbers[to];
+                }
+            } else {
+                for (std::size_t r = rangeOf(held); r != range; r = rangeOf(held))
+                    std::swap(held, first[next[r]++]);
+            }
+            first[next[range]++] = held;
         }
     }
-    std::size_t start = 0;
-    for (std::size_t value = 0; value < 256; ++value) {
-        if (end[value] - start > 1)
-            sortByKeyBytes(first + start, first + end[value], depth + 1, less);
-        start = end[value];
+    for (std::size_t range = 0; range < ranges; ++range) {
+        if (start[range + 1] - start[range] > 1) {
+            sortByKeyBytes(first + start[range], first + start[range + 1], depth + taken, less,
+                           scratch);
+        }
     }
+}
+
+// Gives each slot of a text that is not ASCII its key (see Keyed).
+KeyedTexts keyTextsNotAscii(TextList& names) {
+    constexpr std::uint64_t TopBits = 0x8080'8080'8080'8080;
+    KeyedTexts keyed;
+    for (Slot& slot : names.slots()) {
+        if (slot.tag() <= Slot::Inline) {
+            if (((wordOf(slot, 0) | wordOf(slot, 8)) & TopBits) == 0) continue;
+        } else if (isAscii(names.textOf(slot))) {
+            continue;
+        }
+        const auto index = static_cast<std::uint32_t>(keyed.slots.size());
+        keyed.keys.push_back(upperCase(names.textOf(slot)));
+        keyed.slots.push_back(slot);
+        const std::string_view key = keyed.keys[index];
+        Slot keySlot{};
+        std::memcpy(keySlot.bytes, key.data(), std::min(key.size(), Slot::Prefix));
+        std::memcpy(keySlot.bytes + Slot::Prefix, &index, sizeof index);
+        keySlot.bytes[Slot::Inline] = static_cast<char>(Keyed);
+        slot = keySlot;
+    }
+    return keyed;
 }
 
 // Texts in the order of their upper case, ties (texts differing in case only)
 // by the text. An ASCII text's upper case is its bytes upper-cased as they are
-// compared; only another text gets a key of its own, made once. The texts are
-// sorted through small records, which hold the first bytes of the key, by
-// those bytes and then by comparison, and then only their places move.
+// compared; only another text gets a key of its own, made once. The slots are
+// sorted in place, by their first bytes and then by comparison.
 void sortByUpperCase(TextList& names) {
-    constexpr std::uint32_t Keyed = 0x8000'0000;  // in Record::name: the name has a key
-    TextList keys;
-    std::vector<std::uint32_t> keyed;  // the names with a key, in order: keys[i] is keyed[i]'s
-    std::vector<Record> records;
-    records.reserve(names.size());
-    for (std::uint32_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = names[i];
-        if (isAscii(name)) {
-            records.push_back(recordOf(name, true, i));
-        } else {
-            keys.push_back(upperCase(name));
-            keyed.push_back(i);
-            records.push_back(recordOf(keys[keys.size() - 1], false, i | Keyed));
-        }
-    }
-    const auto keyOf = [&](std::uint32_t name) {
-        if ((name & Keyed) == 0) return names[name];
-        const auto at = std::lower_bound(keyed.begin(), keyed.end(), name & ~Keyed);
-        return keys[static_cast<std::size_t>(at - keyed.begin())];
+    const KeyedTexts keyed = keyTextsNotAscii(names);
+    // A text and its key; an ASCII text is its own key, upper-cased as it is read.
+    struct Sortable {
+        std::string_view key;
+        bool upperAscii;
+        std::string_view name;
     };
-    const auto less = [&](const Record& a, const Record& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        // The first twelve bytes are equal upper-cased, and with them the
-        // sizes when a key is shorter: no name holds a zero byte.
-        const std::string_view x = keyOf(a.name);
-        const std::string_view y = keyOf(b.name);
-        const bool upperX = (a.name & Keyed) == 0;
-        const bool upperY = (b.name & Keyed) == 0;
-        const std::size_t common = std::min(x.size(), y.size());
-        for (std::size_t at = PrefixSize; at < common; ++at) {
+    const auto sortableOf = [&](const Slot& slot) {
+        if ((slot.tag() & Keyed) == 0) {
+            const std::string_view name = names.textOf(slot);
+            return Sortable{name, true, name};
+        }
+        const std::uint32_t index = slot.longPlace();
+        return Sortable{keyed.keys[index], false, names.textOf(keyed.slots[index])};
+    };
+    const auto lessAsWholes = [&](const Slot& a, const Slot& b) {
+        const Sortable x = sortableOf(a);
+        const Sortable y = sortableOf(b);
+        const std::size_t common = std::min(x.key.size(), y.key.size());
+        for (std::size_t at = 0; at < common; ++at) {
             // Equal bytes are equal upper-cased: a key holds no lower-case letter.
-            if (x[at] == y[at]) continue;
-            const auto ux = static_cast<unsigned char>(upperX ? asciiUpper(x[at]) : x[at]);
-            const auto uy = static_cast<unsigned char>(upperY ? asciiUpper(y[at]) : y[at]);
+            if (x.key[at] == y.key[at]) continue;
+            const auto ux =
+                static_cast<unsigned char>(x.upperAscii ? asciiUpper(x.key[at]) : x.key[at]);
+            const auto uy =
+                static_cast<unsigned char>(y.upperAscii ? asciiUpper(y.key[at]) : y.key[at]);
             if (ux != uy) return ux < uy;
         }
-        if (x.size() != y.size()) return x.size() < y.size();
-        return names[a.name & ~Keyed] < names[b.name & ~Keyed];
+        if (x.key.size() != y.key.size()) return x.key.size() < y.key.size();
+        return x.name < y.name;
     };
-    sortByKeyBytes(records.data(), records.data() + records.size(), 0, less);
-    // The places in their new order, gathered through the records: each one is
-    // read apart from the others, then all are written back in order.
-    FlatBuffer<TextList::Span>& spans = names.spans();
-    for (Record& record : records) {
-        const TextList::Span span = spans[record.name & ~Keyed];
-        record.high = std::uint64_t{span.start} << 32 | span.size;
+    const auto less = [&](const Slot& a, const Slot& b) {
+        if ((a.tag() | b.tag()) > Slot::Inline) return lessAsWholes(a, b);
+        return lessShort(ShortKey(a), a, ShortKey(b), b);
+    };
+    FlatBuffer<Slot>& slots = names.slots();
+    // Room to write down the ranges of up to 131,072 slots (256 KiB): a long list
+    // is spread without it until its ranges are that small.
+    std::vector<std::uint16_t> scratch(std::min<std::size_t>(slots.size(), 1 << 17));
+    sortByKeyBytes(slots.begin(), slots.end(), 0, less, scratch);
+    if (keyed.slots.empty()) return;
+    for (Slot& slot : slots) {
+        if ((slot.tag() & Keyed) != 0) slot = keyed.slots[slot.longPlace()];
     }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        spans[i] = {static_cast<std::uint32_t>(records[i].high >> 32),
-                    static_cast<std::uint32_t>(records[i].high)};
-    }
+}
+
+// The number of entries a directory of this size may hold, to take the room for
+// them at once. The size is a guess of the file system's (and may be anything),
+// so what is taken is limited and grows with what is read.
+std::size_t expectedEntries(int directoryFd) {
+    constexpr std::size_t Most = std::size_t{1} << 22;
+    constexpr std::size_t BytesPerEntry = 24;  // a DOS name's entry, about
+    struct stat st {};
+    if (::fstat(directoryFd, &st) != 0 || st.st_size <= 0) return 0;
+    return std::min(static_cast<std::size_t>(st.st_size) / BytesPerEntry, Most);
 }
 
 }  // namespace
@@ -290,6 +445,7 @@ TextList Files::listNames(std::string_view dosDirectory, std::string_view patter
     const int directoryFd = listing.get();
     const NamePattern wanted(pattern);
     TextList names;
+    names.reserve(expectedEntries(directoryFd));
     std::vector<std::string> leftOver;
     forEachEntry(directoryFd, [&](const DirectoryEntry& entry) {
         const std::string_view name = entry.name;
@@ -301,11 +457,17 @@ TextList Files::listNames(std::string_view dosDirectory, std::string_view patter
         // No DOS path can name it: "\" would split it into parts that lead elsewhere.
         if (name.find('\\') != std::string_view::npos) return;
         if (!isRegularEntry(directoryFd, entry)) return;
-        names.push_back(name);
+        static_assert(EntryNameReach >= TextList::Slot::Size);
+        if (name.size() <= TextList::Slot::Inline) {
+            names.pushShort(name.data(), name.size());
+        } else {
+            names.push_back(name);
+        }
     });
     removeLeftOvers(directoryFd, leftOver);
     sortByUpperCase(names);
     names.compact();
+    names.shrinkToFit();
     return names;
 }
 

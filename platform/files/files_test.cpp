@@ -708,6 +708,36 @@ TEST_F(FilesTest, ListFilesSortsManyNamesByTheirUpperCaseThenByName) {
     EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
 }
 
+// A name of up to fifteen bytes lies in its slot of the list, a longer one
+// elsewhere with its first eleven bytes in the slot: names of ten to seventeen
+// bytes alike but for their last byte or their case, in ASCII and not, and
+// numbered names enough for the sort to spread them by three digits at once.
+TEST_F(FilesTest, ListFilesSortsNamesAroundTheSizesASlotHolds) {
+    std::vector<std::string> names;
+    for (const std::size_t size : {10, 11, 12, 14, 15, 16, 17}) {
+        for (const std::string& stem :
+             {std::string(size - 1, 'n'), std::string(size - 1, 'N'),
+              "n" + std::string(size - 2, 'N'), "\xc3\xa9" + std::string(size - 3, 'n')}) {
+            for (const char last : {'a', 'A', 'b', 'B', '_', '~', '0'})
+                names.push_back(stem + last);
+        }
+    }
+    for (int i = 0; i < 1500; ++i) {
+        const std::string number = std::to_string(i * 7 % 1500);
+        names.push_back("S" + number + ".SAV");
+        if (i % 3 == 0) names.push_back("s" + number + ".sav");
+        if (i % 5 == 0) names.push_back("SAVEGAME" + number + ".SAV");
+    }
+    for (const std::string& name : names)
+        put("SAVES/" + name, "x");
+
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
+    });
+    EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+}
+
 TEST_F(FilesTest, ListFilesOfAMissingDirectoryIsEmpty) {
     put("KORVANTE.TMP", "record");
     EXPECT_TRUE(files.listFiles("SAVES", "*.SAV").empty());
@@ -1040,6 +1070,11 @@ TEST(MatchesPattern, FollowsDosWildcards) {
         {"张.SAV", "?.SAV", true},  // "?" is one character, not one byte
         {"张.SAV", "??.SAV", false},
         {"张伟.SAV", "*.sav", true},
+        {"x.\xc5\xbf"
+         "av",
+         "*.SAV", true},              // a long s is an S upper-cased
+        {"\xc3.sav", "*.SAV", true},  // a byte that begins no character
+        {"\xc3\xa9.SAW", "*.SAV", false},
         {"X", "*", true},
         {"", "*", true},
         {"", "?", false},

@@ -85,9 +85,12 @@ Descriptor openDirectory(int dir, const std::string& path);
 // way that leads out of it (or an old kernel that cannot tell) gives nothing.
 Descriptor openDirectoryBeneath(int dir, const std::string& path);
 
+// Bytes that may be read from an entry's name on, whatever lies after its end.
+constexpr std::size_t EntryNameReach = 16;
+
 // An entry of a directory as the kernel gives it.
 struct DirectoryEntry {
-    const char* name;    // ends with a zero byte
+    const char* name;    // ends with a zero byte; EntryNameReach bytes from it may be read
     unsigned char type;  // DT_REG, DT_LNK, DT_UNKNOWN...
 };
 
@@ -95,7 +98,8 @@ struct DirectoryEntry {
 // block of entries at a time; a failed read ends the listing there.
 template <typename Visit>
 void forEachEntry(int directoryFd, Visit visit) {
-    const auto block = std::make_unique<std::uint64_t[]>(BlockSize / 8);  // entries are 8-aligned
+    // Entries are 8-aligned; the last name of a block may be read beyond the block.
+    const auto block = std::make_unique<std::uint64_t[]>((BlockSize + EntryNameReach) / 8);
     const auto* bytes = reinterpret_cast<const char*>(block.get());
     for (;;) {
         const ssize_t got = ::getdents64(directoryFd, block.get(), BlockSize);

@@ -189,6 +189,8 @@ void FileListControl::setDirectory(const Files& files, std::string directory) {
 void FileListControl::refresh(const Files& files) {
     const std::string pattern(design().settings.pattern.empty() ? "*.*"
                                                                 : design().settings.pattern);
+    // The old names go before the new are read: the two lists never take room at once.
+    itemList()->setItems(TextList());
     itemList()->setItems(files.listNames(directory_, pattern));
 }
 

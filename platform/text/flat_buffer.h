@@ -50,6 +50,26 @@ class FlatBuffer {
         if (capacity > capacity_) reallocate(capacity);
     }
 
+    // Room for count more values at the end, which then belong to the buffer
+    // with what they held before; the buffer grows as by push_back.
+    T* extend(std::size_t count) {
+        if (count > capacity_ - size_) grow(count);
+        T* added = data_ + size_;
+        size_ += count;
+        return added;
+    }
+
+    // Gives back the room beyond the size.
+    void shrinkToFit() {
+        if (size_ == capacity_) return;
+        if (size_ == 0) {
+            std::free(std::exchange(data_, nullptr));
+            capacity_ = 0;
+            return;
+        }
+        reallocate(size_);
+    }
+
     void push_back(const T& value) {
         const T copy = value;  // value may lie in the block that moves
         if (size_ == capacity_) grow(1);

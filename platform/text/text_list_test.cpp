@@ -31,6 +31,28 @@ TEST(TextList, AddsItsOwnTextsWhileItGrows) {
     EXPECT_EQ(list.strings(), expected);
 }
 
+// Texts up to fifteen bytes lie in their slots, longer ones apart: each size
+// around that edge comes back whole, also when the text is one of the list's
+// own, and when it is taken in by insert.
+TEST(TextList, KeepsTextsOfEverySizeAroundTheSlots) {
+    TextList list;
+    std::vector<std::string> expected;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string numbered(size, 'x');
+        if (size > 0) numbered.back() = static_cast<char>('a' + size % 26);
+        list.push_back(numbered);
+        expected.push_back(numbered);
+        list.insert(0, list[list.size() - 1]);
+        expected.insert(expected.begin(), numbered);
+        list.push_back(list[0].substr(0, size / 2));
+        expected.push_back(numbered.substr(0, size / 2));
+    }
+    EXPECT_EQ(list.strings(), expected);
+    list.compact();
+    list.shrinkToFit();
+    EXPECT_EQ(list.strings(), expected);
+}
+
 TEST(TextList, CopiesAndLaidOutListsKeepTheirTexts) {
     TextList list(std::vector<std::string>{"b", "", "ccc"});
     list.insert(1, "a");
