@@ -63,6 +63,33 @@ e2e_cleanup() {
     rm -rf "$E2E_DIR"
 }
 
+# ---- An X server, for the tests in xterm ----------------------------------------
+# e2e_start_x SKIP: starts Xvfb on a display number of its own choosing and sets
+# DISPLAY; where no X server can start, calls SKIP with the reason (the test is
+# skipped rather than failed). The X server and whatever the test adds to
+# E2E_X_PIDS (its xterms) are ended and waited for at exit, so that none
+# outlives the test (autopkgtest counts one left behind as a leak).
+E2E_X_PIDS=()
+e2e_x_cleanup() {
+    local pid
+    for pid in "${E2E_X_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${E2E_X_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+    e2e_cleanup
+}
+e2e_start_x() {
+    local skip=$1 deadline
+    trap e2e_x_cleanup EXIT
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+    E2E_X_PIDS+=($!)
+    deadline=$((SECONDS + 10))
+    until [ -s "$E2E_DIR/display" ]; do
+        kill -0 "${E2E_X_PIDS[0]}" 2>/dev/null || "$skip" "Xvfb could not start: $(tail -1 "$E2E_DIR/xvfb.log")"
+        [ $SECONDS -lt $deadline ] || "$skip" "Xvfb did not start"
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -1 "$E2E_DIR/display")"
+}
+
 # e2e_stop: ends the run in progress, if any, with its tmux server and the
 # wrapper waiting in it.
 e2e_stop() {

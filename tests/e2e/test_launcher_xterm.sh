@@ -20,23 +20,7 @@ for tool in Xvfb xterm xdotool; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
 done
 
-x_pids=()
-cleanup_x() {
-    local pid
-    for pid in "${x_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    e2e_cleanup
-}
-trap cleanup_x EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
-x_pids+=($!)
-deadline=$((SECONDS + 10))
-until [ -s "$E2E_DIR/display" ]; do
-    kill -0 "${x_pids[0]}" 2>/dev/null || skip "Xvfb could not start: $(tail -1 "$E2E_DIR/xvfb.log")"
-    [ $SECONDS -lt $deadline ] || skip "Xvfb did not start"
-    sleep 0.05
-done
-export DISPLAY=":$(head -1 "$E2E_DIR/display")"
+e2e_start_x skip
 
 # xterm_screen: the text xterm shows now, one line a row, printed by xterm
 # itself (Ctrl+Shift+F12, bound below) into a new file.
@@ -91,7 +75,7 @@ WRAPPER
     XENVIRONMENT=/dev/null XUSERFILESEARCHPATH=/nonexistent \
         xterm -geometry 80x24 "${resources[@]}" -e bash "$E2E_RUN/run.sh" \
         2>"$E2E_RUN/xterm.log" &
-    x_pids+=($!)
+    E2E_X_PIDS+=($!)
     window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$!" | head -1) ||
         e2e_fail "$settings: the xterm window did not appear"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
