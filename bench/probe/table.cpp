@@ -93,7 +93,7 @@ std::vector<Row> tableRows(const Figures& f) {
              fixed(value, 2, " ms") + " / " + fixed(floor, 2, " ms") + " = x" + fixed(ratio, 2, ""),
              "<= x" + fixed(limit, 2, ""), atMost(ratio, limit)});
     };
-    overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.8);
+    overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.5);
     overFloor("SIGTERM -> exit / floor", v("sigterm_exit_ms"), v("floor_sigterm_exit_ms"), 1.5);
     rows.push_back({"status after SIGTERM", fixed(v("sigterm_status"), 0, ""), "143",
                     v("sigterm_status") == 143});
