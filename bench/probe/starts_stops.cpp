@@ -6,25 +6,40 @@ namespace bench {
 
 // ---- The floors: what the same work costs at the least ----------------------
 
-// Start-up of the program and of the floor, one after the other, a few times:
-// from just before the fork to the last byte of the first frame.
-void measureStarts(const std::string& binary, const std::string& floor, Run& run) {
+// The program and the floor in turn, a few rounds, each started in the same
+// game directory up to its first frame; measure gives one figure of each start,
+// kept in program or least. False after a start that failed, its errors in run.
+template <typename Measure>
+bool inTurns(const std::string& binary, const std::string& floor, Run& run,
+             std::vector<double>& program, std::vector<double>& least, Measure measure) {
     constexpr int Rounds = 11;
     GameDir dir(0, "korvante-probe");
-    std::vector<double> program;
-    std::vector<double> least;
     for (int i = 0; i < Rounds; ++i) {
         for (const bool isFloor : {false, true}) {
             Session s(isFloor ? floor : binary, dir.path());
             Run one;
             if (!measureStartUp(s, one, "")) {
                 run.errors.insert(run.errors.end(), one.errors.begin(), one.errors.end());
-                return;
+                return false;
             }
-            (isFloor ? least : program).push_back(*one.figures.get("first_frame_ms"));
-            s.terminate();
+            (isFloor ? least : program).push_back(measure(s, one, isFloor));
         }
     }
+    return true;
+}
+
+// Start-up of the program and of the floor: from just before the fork to the
+// last byte of the first frame.
+void measureStarts(const std::string& binary, const std::string& floor, Run& run) {
+    std::vector<double> program;
+    std::vector<double> least;
+    const bool measured =
+        inTurns(binary, floor, run, program, least, [](Session& s, Run& one, bool) {
+            const double ms = *one.figures.get("first_frame_ms");
+            s.terminate();
+            return ms;
+        });
+    if (!measured) return;
     run.figures.set("start_ms", median(program));
     run.figures.set("floor_start_ms", median(least));
 }
@@ -32,24 +47,17 @@ void measureStarts(const std::string& binary, const std::string& floor, Run& run
 // SIGTERM -> the parent's waitpid returns, the main window up and quiet: the
 // program and the floor (ended by the signal's default action) in turn.
 void measureStops(const std::string& binary, const std::string& floor, Run& run) {
-    constexpr int Rounds = 11;
-    GameDir dir(0, "korvante-probe");
     std::vector<double> program;
     std::vector<double> least;
-    for (int i = 0; i < Rounds; ++i) {
-        for (const bool isFloor : {false, true}) {
-            Session s(isFloor ? floor : binary, dir.path());
-            Run one;
-            if (!measureStartUp(s, one, "")) {
-                run.errors.insert(run.errors.end(), one.errors.begin(), one.errors.end());
-                return;
-            }
+    const bool measured =
+        inTurns(binary, floor, run, program, least, [&run](Session& s, Run&, bool isFloor) {
             s.settle();
             int status = 0;
-            (isFloor ? least : program).push_back(s.endBySignal(SIGTERM, status));
+            const double ms = s.endBySignal(SIGTERM, status);
             if (!isFloor) run.figures.set("sigterm_status", status);
-        }
-    }
+            return ms;
+        });
+    if (!measured) return;
     run.figures.set("sigterm_exit_ms", median(program));
     run.figures.set("floor_sigterm_exit_ms", median(least));
 }
