@@ -64,9 +64,9 @@ e2e_cleanup() {
 }
 
 # ---- An X server, for the tests in xterm ----------------------------------------
-# e2e_start_x SKIP: starts Xvfb on a display number of its own choosing and sets
-# DISPLAY; where no X server can start, calls SKIP with the reason (the test is
-# skipped rather than failed). The X server and whatever the test adds to
+# e2e_start_x WHAT: starts Xvfb on a display number of its own choosing and sets
+# DISPLAY, after checking that Xvfb, xterm and xdotool are installed; where no X
+# server can start, the test WHAT is skipped (status 77) rather than failed. The X server and whatever the test adds to
 # E2E_X_PIDS (its xterms) are ended and waited for at exit, so that none
 # outlives the test (autopkgtest counts one left behind as a leak).
 E2E_X_PIDS=()
@@ -76,15 +76,22 @@ e2e_x_cleanup() {
     for pid in "${E2E_X_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     e2e_cleanup
 }
+e2e_x_skip() {
+    echo "SKIP: $1: $2"
+    exit 77
+}
 e2e_start_x() {
-    local skip=$1 deadline
+    local what=$1 deadline tool
+    for tool in Xvfb xterm xdotool; do
+        command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
+    done
     trap e2e_x_cleanup EXIT
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
     E2E_X_PIDS+=($!)
     deadline=$((SECONDS + 10))
     until [ -s "$E2E_DIR/display" ]; do
-        kill -0 "${E2E_X_PIDS[0]}" 2>/dev/null || "$skip" "Xvfb could not start: $(tail -1 "$E2E_DIR/xvfb.log")"
-        [ $SECONDS -lt $deadline ] || "$skip" "Xvfb did not start"
+        kill -0 "${E2E_X_PIDS[0]}" 2>/dev/null || e2e_x_skip "$what" "Xvfb could not start: $(tail -1 "$E2E_DIR/xvfb.log")"
+        [ $SECONDS -lt $deadline ] || e2e_x_skip "$what" "Xvfb did not start"
         sleep 0.05
     done
     export DISPLAY=":$(head -1 "$E2E_DIR/display")"

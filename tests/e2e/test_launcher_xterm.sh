@@ -12,15 +12,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 launcher=$E2E_BIN
 
-skip() {
-    echo "SKIP: launcher in xterm: $*"
-    exit 77
-}
-for tool in Xvfb xterm xdotool; do
-    command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
-done
-
-e2e_start_x skip
+e2e_start_x "launcher in xterm"
 
 # xterm_screen: the text xterm shows now, one line a row, printed by xterm
 # itself (Ctrl+Shift+F12, bound below) into a new file.

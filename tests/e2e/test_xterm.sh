@@ -8,15 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-skip() {
-    echo "SKIP: xterm: $*"
-    exit 77
-}
-for tool in Xvfb xterm xdotool; do
-    command -v "$tool" >/dev/null || e2e_fail "$tool is not installed"
-done
-
-e2e_start_x skip
+e2e_start_x "xterm"
 
 e2e_prepare
 # The main window's load writes it: its coming back says the game is up.
