@@ -78,7 +78,25 @@ void TtyTerminal::redrawWhole() {
 
 void TtyTerminal::write(std::string_view text) {
     suspendForms();
-    writeAll(text);
+    if (text.size() < tty::LongText || !writeWithOurOwnLineEnds(text)) writeAll(text);
+}
+
+// Long text (TYPE of a large file) under the usual output modes, where the only
+// change the terminal driver makes is LF to CR LF: the same bytes made here, in
+// one pass, and sent with the driver's output processing off for the write, as
+// its byte-by-byte pass costs more than the rest of the command. The modes are
+// put back at once; under any other output modes the driver does it all.
+bool TtyTerminal::writeWithOurOwnLineEnds(std::string_view text) {
+    termios modes{};
+    if (tcgetattr(STDOUT_FILENO, &modes) != 0 || modes.c_oflag != (OPOST | ONLCR)) return false;
+    termios asSent = modes;
+    asSent.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (tcsetattr(STDOUT_FILENO, TCSANOW, &asSent) != 0) return false;
+    lineEnds_.clear();
+    tty::appendWithCarriageReturns(lineEnds_, text);
+    writeAll(lineEnds_);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    return true;
 }
 
 void TtyTerminal::clearScreen() {

@@ -1,6 +1,8 @@
 #pragma once
 // What the terminal backend writes to the terminal beside the terminfo strings.
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace platform::tty {
@@ -22,5 +24,24 @@ inline constexpr std::string_view ModesOff =
 
 // All of bytes to standard output; gives up when the terminal has gone.
 void writeAll(std::string_view bytes);
+
+// Console text of at least this many bytes is worth sending with line ends made
+// here rather than by the terminal driver (the mode change costs a few calls).
+inline constexpr std::size_t LongText = 16 * 1024;
+
+// text with every LF sent as CR LF, as the terminal driver sends it under
+// ONLCR; everything else as it is.
+inline void appendWithCarriageReturns(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + text.size() / 16);
+    while (!text.empty()) {
+        const void* found = std::memchr(text.data(), '\n', text.size());
+        const std::size_t line =
+            found == nullptr ? text.size() : static_cast<const char*>(found) - text.data();
+        out.append(text.data(), line);
+        if (found == nullptr) break;
+        out.append("\r\n");
+        text.remove_prefix(line + 1);
+    }
+}
 
 }  // namespace platform::tty

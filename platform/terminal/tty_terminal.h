@@ -173,6 +173,7 @@ class TtyTerminal final : public Terminal, public Console {
     bool readKey();
 
     void putTerminalBack(Leaving leaving);
+    bool writeWithOurOwnLineEnds(std::string_view text);
     void setState(TerminalState state);
 
     int signalPipe_ = -1;     // the reading end; the handlers write signal numbers
@@ -205,6 +206,7 @@ class TtyTerminal final : public Terminal, public Console {
     TerminalState state_ = TerminalState::Forms;
     termios consoleModes_{};  // the tty modes a child process is handed back from
     bool haveConsoleModes_ = false;
+    std::string lineEnds_;  // long console text with CR LF line ends, as sent
 };
 
 }  // namespace platform

@@ -652,5 +652,50 @@ TEST(TtyTerminalPty, ConsoleSuspendsTheFormsAndBringsThemBack) {
     EXPECT_GT(parts[1].size(), 2000u);
 }
 
+// Long console text (TYPE of a large file) reaches the terminal as the driver's
+// own output modes would send it, and the modes are as they were afterwards.
+TEST(TtyTerminalPty, LongConsoleTextIsSentAsTheOutputModesSay) {
+    std::string text;
+    while (text.size() < 40'000)
+        text += "one\ttwo\nthree\r\n\nfour ";
+    const auto replaced = [](std::string s, char from, std::string_view to) {
+        std::string out;
+        for (const char c : s)
+            c == from ? out.append(to) : out.append(1, c);
+        return out;
+    };
+    struct Case {
+        tcflag_t oflag;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {OPOST | ONLCR, replaced(text, '\n', "\r\n")},
+        {OPOST, text},
+        {0, text},
+        {OPOST | ONLCR | OCRNL,
+         replaced(replaced(replaced(text, '\r', "\x01"), '\n', "\r\n"), '\x01', "\n")},
+    };
+    for (const Case& c : cases) {
+        const Session s = runOnPty(80, 25, {}, [&](Child& child) {
+            termios modes{};
+            tcgetattr(STDOUT_FILENO, &modes);
+            modes.c_oflag = c.oflag;
+            tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+            auto terminal = openOrReport(child);
+            if (!terminal) return;
+            Console& console = terminal->console();
+            console.begin();
+            console.write(text);
+            child.mark();
+            tcgetattr(STDOUT_FILENO, &modes);
+            child.report(modes.c_oflag == c.oflag ? "modes as found" : "modes changed");
+        });
+        EXPECT_EQ(s.reports, std::vector<std::string>{"modes as found"}) << c.oflag;
+        const size_t end = s.output.find(Child::Marker);
+        ASSERT_NE(end, std::string::npos) << c.oflag;
+        EXPECT_TRUE(s.output.substr(0, end) == c.expected) << c.oflag;
+    }
+}
+
 }  // namespace
 }  // namespace platform
