@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/terminal/tty_modes.h"
+
 namespace platform {
 
 SignalRole roleOf(int signo) {
@@ -59,7 +61,7 @@ SignalRole roleOf(int signo) {
 
 bool heldForTheLoop(SignalRole role) {
     return role == SignalRole::EndProgram || role == SignalRole::Resize ||
-           role == SignalRole::Queued;
+           role == SignalRole::Queued || role == SignalRole::Ignore;
 }
 
 namespace {
@@ -101,7 +103,7 @@ void forwardSignal(int signo) {
 }
 
 // The functions below run inside handlers: only async-signal-safe calls (write,
-// tcgetattr, tcsetattr, sigaction, sigprocmask, raise).
+// tcgetattr, setModes (an ioctl), sigaction, sigprocmask, raise).
 
 void writeReset(const char* bytes, std::sig_atomic_t length) {
     if (length > 0 && ::write(STDOUT_FILENO, bytes, static_cast<size_t>(length)) < 0) {
@@ -118,7 +120,7 @@ void resetTerminal(bool end = false) {
         writeReset(signalState.reset[inUse], signalState.resetLength[inUse]);
     }
     if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+        tty::setModes(STDIN_FILENO, TCSANOW, signalState.savedModes);
     }
 }
 
@@ -203,6 +205,7 @@ void installHandlers() {
             case SignalRole::EndProgram:
             case SignalRole::Resize:
             case SignalRole::Queued:
+            case SignalRole::Ignore:
                 continue;  // left alone, or read from the signal descriptor
             case SignalRole::CommandKey:
                 action.sa_sigaction = onCommandKey;
@@ -217,9 +220,6 @@ void installHandlers() {
             case SignalRole::Crash:
                 action.sa_handler = resetTerminalAndReraise;
                 action.sa_flags = SA_RESETHAND;
-                break;
-            case SignalRole::Ignore:
-                action.sa_handler = SIG_IGN;
                 break;
         }
         replacedAction[signo] = sigaction(signo, &action, &previousActions[signo]) == 0;
@@ -242,7 +242,7 @@ void keepModesAsFound(const termios& found) {
 
 void putBackModesAsFound() {
     if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &signalState.savedModes);
+        tty::setModes(STDIN_FILENO, TCSADRAIN, signalState.savedModes);
     }
 }
 
@@ -319,10 +319,10 @@ void stopWithShellModes() {
     termios current{};
     const bool haveCurrent = tcgetattr(STDIN_FILENO, &current) == 0;
     if (signalState.haveSavedModes != 0) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &signalState.savedModes);
+        tty::setModes(STDIN_FILENO, TCSANOW, signalState.savedModes);
     }
     stopProcess();
-    if (haveCurrent) tcsetattr(STDIN_FILENO, TCSANOW, &current);
+    if (haveCurrent) tty::setModes(STDIN_FILENO, TCSANOW, current);
 }
 
 }  // namespace platform

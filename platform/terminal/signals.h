@@ -29,7 +29,8 @@ enum class SignalRole {
     Stop,        // the terminal is put back, then the process stops
     Continue,    // the forms come back whole
     Crash,       // the terminal is put back, then the default action
-    Ignore,      // a write past the file-size limit fails as a write
+    Ignore,      // a write past the file-size limit fails as a write: held
+                 // blocked, and thrown away when the loop reads it
     // Ends the program as EndProgram does: the signals nothing but kill sends
     // to a program at a terminal.
     Queued,
@@ -38,8 +39,8 @@ SignalRole roleOf(int signo);
 // Whether a signal of the role is held blocked and read from the terminal's
 // signal descriptor rather than caught: those that only tell the event loop
 // something (the ending ones, but for SIGINT and SIGQUIT, which act on what is
-// typed at the console, and resizes) cost the start no system call of their own
-// that way. Programs started get an empty signal mask.
+// typed at the console, and resizes) and the one ignored cost the start no
+// system call of their own that way. Programs started get an empty signal mask.
 bool heldForTheLoop(SignalRole role);
 
 // Keeps the tty modes the program found, to put back.

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/terminal/signals.h"
+#include "platform/terminal/tty_modes.h"
 #include "platform/terminal/tty_output.h"
 
 namespace platform {
@@ -44,7 +45,7 @@ void TtyTerminal::leaveForms(TerminalState next) {
 // The forms' modes again; the whole screen goes out with the next frame.
 void TtyTerminal::returnToForms() {
     setState(TerminalState::Forms);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &formsModes_);
+    tty::setModes(STDIN_FILENO, TCSADRAIN, formsModes_);
     writeAll(enterSequence());
     entered_ = true;
     forgetFrame();
@@ -91,11 +92,11 @@ bool TtyTerminal::writeWithOurOwnLineEnds(std::string_view text) {
     if (tcgetattr(STDOUT_FILENO, &modes) != 0 || modes.c_oflag != (OPOST | ONLCR)) return false;
     termios asSent = modes;
     asSent.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (tcsetattr(STDOUT_FILENO, TCSANOW, &asSent) != 0) return false;
+    if (tty::setModes(STDOUT_FILENO, TCSANOW, asSent) != 0) return false;
     lineEnds_.clear();
     tty::appendWithCarriageReturns(lineEnds_, text);
     writeAll(lineEnds_);
-    tcsetattr(STDOUT_FILENO, TCSANOW, &modes);
+    tty::setModes(STDOUT_FILENO, TCSANOW, modes);
     return true;
 }
 
@@ -116,7 +117,7 @@ void TtyTerminal::beginChild() {
 
 void TtyTerminal::endChild() {
     // A child that ended without putting the tty back must not leave it raw.
-    if (haveConsoleModes_) tcsetattr(STDIN_FILENO, TCSADRAIN, &consoleModes_);
+    if (haveConsoleModes_) tty::setModes(STDIN_FILENO, TCSADRAIN, consoleModes_);
     haveConsoleModes_ = false;
 }
 
@@ -131,12 +132,12 @@ bool TtyTerminal::waitForKey() {
     keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keyMode);
+    tty::setModes(STDIN_FILENO, TCSANOW, keyMode);
     bool gotKey = false;
     while (!gotKey && !pendingSignal_ && !endOfInput_) {
         if (pollInput(-1)) gotKey = readKey();
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    tty::setModes(STDIN_FILENO, TCSANOW, before);
     return gotKey;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/forms/layout.h"
 #include "platform/terminal/signals.h"
+#include "platform/terminal/tty_modes.h"
 #include "platform/terminal/tty_output.h"
 #include "platform/text/text.h"
 
@@ -184,7 +185,8 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
         error = prefix + "standard input is not a terminal";
         return nullptr;
     }
-    if (isatty(STDOUT_FILENO) == 0) {
+    winsize size{};  // only a terminal has a size
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
         error = prefix + "standard output is not a terminal";
         return nullptr;
     }
@@ -221,14 +223,14 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(const ProgramNames& names, std::s
                      announcedColours(term, std::getenv("COLORTERM"), versionSet));
     std::unique_ptr<TtyTerminal> terminal(
         new TtyTerminal(names, terminalStrings(caps, colours, utf8)));
-    if (!terminal->start(found, error)) return nullptr;  // the destructor undoes the rest
+    if (!terminal->start(found, size, error)) return nullptr;  // the destructor undoes the rest
     return terminal;
 }
 
 TtyTerminal::TtyTerminal(const ProgramNames& names, TerminalStrings strings)
     : writer_(std::move(strings)), decoder_(inputEncoding(writer_.strings().utf8)), names_(names) {}
 
-bool TtyTerminal::start(const termios& found, std::string& error) {
+bool TtyTerminal::start(const termios& found, const winsize& size, std::string& error) {
     const std::string prefix = std::string(names_.command) + ": ";
     keepModesAsFound(found);
     int fds[2];
@@ -242,19 +244,32 @@ bool TtyTerminal::start(const termios& found, std::string& error) {
         error = prefix + "cannot set up signal handling: " + std::strerror(errno);
         return false;
     }
-    syncSize();
+    takeSize(size);
     keepCrashReset(leaveSequence(Leaving::ForAWhile));
     keepEndReset(leaveSequence(Leaving::ForGood));
     installSignalHandlers(fds[1], restoreOpenTerminal);
     openTerminal = this;
     formsModes_ = rawModes(found);
-    tcsetattr(STDIN_FILENO, TCSANOW, &formsModes_);  // nothing has been sent yet
+    tty::setModes(STDIN_FILENO, TCSANOW, formsModes_);  // nothing has been sent yet
     return true;
 }
 
 void TtyTerminal::setState(TerminalState state) {
     state_ = state;
     tellTerminalState(state);
+}
+
+// The ignored signals that came while they were held blocked, taken without
+// their action.
+void TtyTerminal::dropIgnoredSignals() {
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (roleOf(signo) == SignalRole::Ignore) sigaddset(&ignored, signo);
+    }
+    const timespec now{};
+    while (sigtimedwait(&ignored, nullptr, &now) > 0) {
+    }
 }
 
 // The signals held blocked, read from a descriptor of their own.
@@ -282,6 +297,7 @@ TtyTerminal::~TtyTerminal() {
     if (signalPipe_ >= 0) ::close(signalPipe_);
     if (queuedSignals_ >= 0) {
         ::close(queuedSignals_);
+        dropIgnoredSignals();  // a write past the file-size limit must not end the program now
         pthread_sigmask(SIG_SETMASK, &maskAsFound_, nullptr);
     }
 }
@@ -536,6 +552,7 @@ void TtyTerminal::readQueuedSignals() {
     while ((n = ::read(queuedSignals_, info, sizeof info)) > 0) {
         for (size_t i = 0; i < static_cast<size_t>(n) / sizeof info[0]; ++i) {
             const int signo = static_cast<int>(info[i].ssi_signo);
+            if (roleOf(signo) == SignalRole::Ignore) continue;
             if (roleOf(signo) == SignalRole::Resize) {
                 resizes_.resized(nowMs());
             } else if (!pendingSignal_) {
@@ -558,9 +575,11 @@ Resized TtyTerminal::resize() {
 // clamped before anything is made of it; true when it changed.
 bool TtyTerminal::syncSize() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-        return false;
-    }
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && takeSize(size);
+}
+
+bool TtyTerminal::takeSize(const winsize& size) {
+    if (size.ws_row == 0 || size.ws_col == 0) return false;
     const TerminalSize clamped = clampedSize(size.ws_col, size.ws_row);
     const bool changed = clamped.columns != columns_ || clamped.rows != rows_;
     columns_ = clamped.columns;

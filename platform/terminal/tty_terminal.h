@@ -36,6 +36,7 @@
 // frame_writer.cpp.
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -138,7 +139,7 @@ class TtyTerminal final : public Terminal, public Console {
 
   private:
     TtyTerminal(const ProgramNames& names, TerminalStrings strings);
-    bool start(const termios& found, std::string& error);
+    bool start(const termios& found, const winsize& size, std::string& error);
     // The terminal's entry, as the frame writer keeps it.
     const Capabilities& caps() const { return writer_.strings().caps; }
 
@@ -159,9 +160,12 @@ class TtyTerminal final : public Terminal, public Console {
     void readInput();
     void readSignals();
     bool queueSignals();
+    static void dropIgnoredSignals();
     void readQueuedSignals();
     Resized resize();
     bool syncSize();
+    // The size as the terminal gave it, clamped; true when it changed.
+    bool takeSize(const winsize& size);
 
     // The console, and a stop
     void suspendForms();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/tty_modes.h"
 #include "platform/terminal/tty_terminal.h"
 #include "tests/support/latin1_locale.h"
 
@@ -695,6 +696,67 @@ TEST(TtyTerminalPty, LongConsoleTextIsSentAsTheOutputModesSay) {
         ASSERT_NE(end, std::string::npos) << c.oflag;
         EXPECT_TRUE(s.output.substr(0, end) == c.expected) << c.oflag;
     }
+}
+
+// The modes the program sets in one call are the modes the driver then has,
+// every field of them, whenever the change is to take effect.
+TEST(TtyTerminalPty, ModesSetInOneCallAreTheModesTheTerminalHas) {
+    const Session s = runOnPty(80, 25, {}, [](Child& child) {
+        for (const int when : {TCSANOW, TCSADRAIN, TCSAFLUSH}) {
+            termios wanted{};
+            tcgetattr(STDIN_FILENO, &wanted);
+            wanted.c_iflag ^= ICRNL | IXON;
+            wanted.c_oflag ^= ONLCR;
+            wanted.c_lflag ^= ICANON | ECHO | ISIG | IEXTEN;
+            wanted.c_cc[VMIN] = static_cast<cc_t>(3 + when);
+            wanted.c_cc[VTIME] = 7;
+            wanted.c_cc[VINTR] = 0x1d;
+            wanted.c_cc[VEOL2] = 0x1e;  // the last of the driver's characters
+            if (tty::setModes(STDIN_FILENO, when, wanted) != 0) {
+                child.report("failed: " + std::string(std::strerror(errno)));
+                continue;
+            }
+            termios now{};
+            tcgetattr(STDIN_FILENO, &now);
+            const bool same = now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+                              now.c_cflag == wanted.c_cflag && now.c_lflag == wanted.c_lflag &&
+                              std::memcmp(now.c_cc, wanted.c_cc, 19) == 0;
+            child.report(same ? "as set" : "different");
+        }
+        termios any{};
+        tcgetattr(STDIN_FILENO, &any);
+        errno = 0;
+        const int refused = tty::setModes(STDIN_FILENO, 12345, any);
+        child.report(refused == -1 && errno == EINVAL ? "unknown when refused" : "accepted");
+    });
+    EXPECT_EQ(s.reports,
+              (std::vector<std::string>{"as set", "as set", "as set", "unknown when refused"}));
+}
+
+// SIGXFSZ is held while the terminal is open, so a write past the file-size
+// limit fails as a write; one still pending when the terminal closes does not
+// end the process then.
+TEST(TtyTerminalPty, AWritePastTheFileSizeLimitFailsAndEndsNothing) {
+    const Session s = runOnPty(80, 25, {}, [](Child& child) {
+        char path[] = "/tmp/korvante-xfsz-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) {
+            child.report("no file");
+            return;
+        }
+        ::unlink(path);
+        auto terminal = openOrReport(child);
+        if (!terminal) return;
+        const rlimit none{0, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &none);
+        const bool failed = ::write(fd, "x", 1) < 0 && errno == EFBIG;
+        child.report(failed ? "write failed" : "write went through");
+        terminal.reset();
+        ::close(fd);
+        child.report("closed");
+    });
+    EXPECT_EQ(s.reports, (std::vector<std::string>{"write failed", "closed"}));
+    EXPECT_EQ(s.exitStatus, 0);
 }
 
 }  // namespace
