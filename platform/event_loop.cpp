@@ -170,7 +170,9 @@ void EventLoop::render(bool force) {
 
 void EventLoop::step(Runtime& rt) {
     std::optional<InputEvent> input;
-    if (terminal.inputPending()) input = terminal.waitInput(0);
+    // Input typed ahead is taken before a frame it would change, but the first
+    // frame goes out first: there is nothing on the screen to spare yet.
+    if (firstFrameOut && terminal.inputPending()) input = terminal.waitInput(0);
     if (!input) {
         render(false);
         finishStart(rt);  // while the first frame is being looked at

@@ -43,9 +43,9 @@ class Runtime {
     // What F1 runs, with any form active and no menu or box open, as a handler
     // of the active form; without one, F1 does nothing.
     void setHelp(Handler help);
-    // Runs the handler once the first frame is out (or, when keys were typed
-    // ahead, before the first of them), before any input or timer is handled:
-    // work that the first frame need not wait for.
+    // Runs the handler once the first frame is out (it goes out first, also
+    // when keys were typed ahead), before any input or timer is handled: work
+    // that the first frame need not wait for.
     void afterFirstFrame(Handler handler);
 
     // Runs the start module's code (failures name the module startModule), then

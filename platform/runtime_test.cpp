@@ -369,7 +369,7 @@ TEST_F(RuntimeTest, TimersTickUnderAnOpenModalBox) {
 }
 
 // What start-up leaves for after the first frame runs once: after that frame,
-// or before the first key when keys were typed ahead; always before any input
+// which goes out first even when keys were typed ahead; always before any input
 // or timer is handled.
 int framesWhenStartFinished = -1;
 ScriptedTerminal* startTerminal = nullptr;
@@ -388,7 +388,7 @@ TEST_F(RuntimeTest, WorkLeftForAfterTheFirstFrameRunsBeforeAnyInputOrTimer) {
         bool typedAhead;
         int frames;
     };
-    for (const Case& c : {Case{"idle", false, 1}, Case{"a key typed ahead", true, 0}}) {
+    for (const Case& c : {Case{"idle", false, 1}, Case{"a key typed ahead", true, 1}}) {
         SCOPED_TRACE(c.what);
         journal().clear();
         FakeClock time;
