@@ -256,7 +256,7 @@ std::vector<std::string> leftOverTemporaries(int directoryFd) {
 
 void removeIfLeftOver(int directoryFd, const std::string& name) {
     const auto st = statAt(directoryFd, name, false);
-    if (st && S_ISREG(st->st_mode) && st->st_uid == ::geteuid()) {
+    if (st && S_ISREG(st->st_mode) && st->st_uid == effectiveUser()) {
         ::unlinkat(directoryFd, name.c_str(), 0);
     }
 }
@@ -343,7 +343,7 @@ int lockAtOnce(int fd) {
 
 // The player's own regular file, known by no other name.
 bool isOwnLockFile(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    return S_ISREG(st.st_mode) && st.st_uid == effectiveUser() && st.st_nlink == 1;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -376,7 +376,7 @@ std::string describeEntry(const struct stat& st) {
     if (S_ISFIFO(st.st_mode)) return "a FIFO";
     if (S_ISSOCK(st.st_mode)) return "a socket";
     if (!S_ISREG(st.st_mode)) return "a device";
-    if (st.st_uid != ::geteuid()) return "another user's file";
+    if (st.st_uid != effectiveUser()) return "another user's file";
     return "a file with another name elsewhere";
 }
 
@@ -399,7 +399,7 @@ bool exchangeNames(int dir, const std::string& spare) {
 
 // Whether the file under name is a lock that another game holds.
 bool isHeldLock(int dir, const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if (!S_ISREG(st.st_mode) || st.st_uid != effectiveUser()) return false;
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags);
     if (fd < 0) return false;
     struct stat opened {};

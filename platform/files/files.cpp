@@ -31,17 +31,21 @@ std::vector<std::string_view> nameParts(std::string_view dosName) {
     return parts;
 }
 
-// The entry of a directory that matches a name ignoring case; of several, the
-// first by byte order, so the answer does not depend on the order of the entries.
+// The entry of a directory that matches a name ignoring case: the one of
+// exactly that name when it is there, else of several the first by byte order,
+// so the answer does not depend on the order of the entries.
 std::optional<std::string> entryIgnoringCase(int dir, const std::string& directory,
                                              std::string_view part) {
     const Descriptor listing = openDirectory(dir, directory);
     if (listing.get() < 0) return std::nullopt;
     const std::string wanted = upperCase(part);
     std::optional<std::string> found;
+    bool exact = false;
     forEachEntry(listing.get(), [&](const DirectoryEntry& entry) {
         const std::string_view name = entry.name;
-        if (upperCase(name) == wanted && (!found || name < *found)) found = std::string(name);
+        if (exact || upperCase(name) != wanted) return;
+        exact = name == part;
+        if (exact || !found || name < *found) found = std::string(name);
     });
     return found;
 }
@@ -112,6 +116,18 @@ std::string Files::fullPath(std::string_view dosName) const {
     return directory == "/" ? "/" + path : directory + "/" + path;
 }
 
+// As relative(), for a name whose path as given has just been found to lead
+// nowhere when links are followed. A name directly in the game directory is
+// then looked for in its listing at once, which finds an entry of exactly that
+// name (a link that leads nowhere) as well as one that matches it ignoring
+// case.
+std::string Files::relativeAfterMiss(std::string_view dosName) const {
+    const auto parts = nameParts(dosName);
+    if (parts.size() != 1 || exact_) return relative(dosName);
+    return joined(".",
+                  entryIgnoringCase(descriptor(), ".", parts[0]).value_or(std::string(parts[0])));
+}
+
 fs::path Files::resolve(std::string_view dosName) const {
     const std::string path = relative(dosName);
     return path == "." ? base_ : base_ / path;
@@ -123,7 +139,7 @@ bool Files::fileExists(std::string_view dosName) const {
     std::string path = givenPath(dosName);
     auto st = statAt(descriptor(), path, true);
     if (!st) {
-        std::string found = relative(dosName);
+        std::string found = relativeAfterMiss(dosName);
         if (found == path) return false;  // not there, or a link that leads nowhere
         path = std::move(found);
         st = statAt(descriptor(), path, true);

@@ -75,6 +75,10 @@ class Files {
     // Only a regular file is read ("Path/File access error" for anything else),
     // and nothing waits: not the opening, not a read.
     TextReader openForReading(std::string_view dosName, std::size_t limit = SIZE_MAX) const;
+    // The same for a file that fileExists() would find; nothing when it would
+    // not. The name is looked up once, by opening it.
+    std::optional<TextReader> openIfFile(std::string_view dosName,
+                                         std::size_t limit = SIZE_MAX) const;
     // Creates the file or replaces its content. The content reaches the disk whole
     // when the writer is closed: a failure leaves the old file as it was. A
     // symbolic link under the name is replaced by the file, never written through;
@@ -128,6 +132,7 @@ class Files {
     // The path of a name with every part as given: where that is there, it is
     // the entry the name stands for, found with one system call.
     static std::string givenPath(std::string_view dosName);
+    std::string relativeAfterMiss(std::string_view dosName) const;
     // A file to read, opened by the name as given first.
     int openToRead(std::string_view dosName, struct stat* seen) const;
 };
@@ -152,11 +157,13 @@ class TextReader {
     // to a comma or the line end less trailing blanks. The comma after an item is
     // consumed. "Input past end of file" at the end.
     std::string readItem();
+    // Everything not read yet, up to the limit.
+    std::string readRest();
     void close();
 
   private:
     friend class Files;
-    TextReader(int fd, std::size_t limit);
+    TextReader(int fd, std::size_t limit, off_t sizeSeen);
     bool refill();
     int peek();
     int get();
@@ -164,6 +171,9 @@ class TextReader {
     std::string buffer_;
     std::size_t next_ = 0;  // in buffer_
     std::size_t left_;      // bytes still to be read before the limit
+    off_t sizeSeen_;        // the file's size when it was opened
+    std::size_t read_ = 0;  // bytes read so far
+    bool atEnd_ = false;    // the end has been read
 };
 
 // Sequential text output; every line ends with CR LF.

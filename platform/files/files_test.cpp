@@ -216,11 +216,17 @@ TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
     link("LINK.TMP", "KORVANTE.TMP");
     link("DANGLING.TMP", "GONE.TMP");
     link("DIRLINK", "SAVES");
+    put("TWIN.TMP", "record");
+    link("Twin.tmp", "GONE.TMP");  // its case twin leads nowhere
+    ASSERT_EQ(::mkfifo(at("PIPE.TMP").c_str(), 0600), 0);
     const struct {
         const char* dosName;
         bool file;
         bool directory;
     } cases[] = {
+        {"Twin.tmp", false, false},  // the entry of exactly that name
+        {"twin.tmp", true, false},   // the first twin by byte order
+        {"PIPE.TMP", false, false},
         {"KORVANTE.TMP", true, false},
         {"korvante.tmp", true, false},
         {".HIDDEN.TMP", false, false},
@@ -242,6 +248,12 @@ TEST_F(FilesTest, FileExistsOnlyForVisibleRegularFiles) {
     for (const auto& c : cases) {
         EXPECT_EQ(files.fileExists(c.dosName), c.file) << c.dosName;
         EXPECT_EQ(files.directoryExists(c.dosName), c.directory) << c.dosName;
+        // Opening what fileExists would find, in one look at the name.
+        std::optional<TextReader> reader = files.openIfFile(c.dosName);
+        EXPECT_EQ(reader.has_value(), c.file) << c.dosName;
+        if (reader) {
+            EXPECT_EQ(reader->readRest(), "record") << c.dosName;
+        }
     }
 }
 
@@ -364,6 +376,34 @@ TEST_F(FilesTest, ReadAllGivesEveryByte) {
     put("EMPTY.TMP", "");
     EXPECT_EQ(files.readAll("big.bin"), bytes);
     EXPECT_EQ(files.readAll("EMPTY.TMP"), "");
+}
+
+// A read that comes back short at the size the file had when it was opened is
+// its end; any other size is read on to the end as it is then.
+TEST_F(FilesTest, EveryByteIsReadWhateverTheSizeAndWhateverHappensAfterTheOpening) {
+    const auto bytes = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += static_cast<char>('a' + i % 23);
+        return s;
+    };
+    for (const std::size_t size : {0, 1, 4095, 4096, 4097, 65535, 65536, 65537, 3 * 65536 + 5}) {
+        const std::string content = bytes(size);
+        put("SIZED.DAT", content);
+        EXPECT_EQ(files.readAll("SIZED.DAT"), content) << size;
+        EXPECT_EQ(files.openForReading("SIZED.DAT").readRest(), content) << size;
+        EXPECT_EQ(files.readUpTo("SIZED.DAT", size), content) << size;
+    }
+    struct Change {
+        const char* what;
+        std::string then;
+    };
+    for (const Change& change : {Change{"grown", bytes(70'000)}, Change{"cut", bytes(10)}}) {
+        put("CHANGED.DAT", bytes(5000));
+        TextReader reader = files.openForReading("CHANGED.DAT");
+        put("CHANGED.DAT", change.then);  // the same file, rewritten before the first read
+        EXPECT_EQ(reader.readRest(), change.then) << change.what;
+    }
 }
 
 TEST_F(FilesTest, ReadLineEndsLinesAtCrLfLfOrCr) {

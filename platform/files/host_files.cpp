@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/auxv.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -73,6 +74,15 @@ std::optional<struct stat> statAt(int dir, const std::string& path, bool followL
     return st;
 }
 
+uid_t effectiveUser() {
+    static const uid_t user = [] {
+        errno = 0;
+        const unsigned long fromStart = ::getauxval(AT_EUID);
+        return errno == 0 ? static_cast<uid_t>(fromStart) : ::geteuid();
+    }();
+    return user;
+}
+
 bool isDirectoryAt(int dir, const std::string& path) {
     const auto st = statAt(dir, path, true);
     return st && S_ISDIR(st->st_mode);
@@ -114,13 +124,6 @@ Descriptor openDirectoryBeneath(int dir, const std::string& path) {
 
 // ---- Reading -------------------------------------------------------------------
 
-// Opened without waiting (a FIFO with no writer, a device), then looked at
-// through the descriptor: only a regular file is read. The descriptor stays
-// non-blocking, so even a file that never has data, such as the kernel's log,
-// fails a read instead of hanging the program. -1 (errno set) when it cannot be
-// opened.
-namespace {
-
 Descriptor openWithoutWaiting(int dir, const std::string& path) {
     return Descriptor(::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
 }
@@ -132,8 +135,6 @@ bool isRegularFile(const Descriptor& fd, struct stat* seen) {
     if (seen != nullptr) *seen = st;
     return S_ISREG(st.st_mode);
 }
-
-}  // namespace
 
 Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
     Descriptor fd = openWithoutWaiting(dir, path);
@@ -170,10 +171,13 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
-bool readBlocks(int fd, const std::function<bool(std::string_view)>& take) {
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen) {
     std::vector<char> buffer(BlockSize);
+    std::size_t total = 0;
     while (const std::size_t got = readSome(fd, buffer.data(), buffer.size())) {
+        total += got;
         if (!take(std::string_view(buffer.data(), got))) return false;
+        if (readToTheEnd(buffer.size(), got, total, sizeSeen)) break;
     }
     return true;
 }

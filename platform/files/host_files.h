@@ -74,6 +74,9 @@ bool isDirectoryAt(int dir, const std::string& path);
 // The DOS read-only attribute is the owner's write bit; root is held to it too.
 bool isReadOnlyMode(mode_t mode);
 bool isHiddenName(std::string_view name);
+// The user the program runs as. It never changes its user, so the one the
+// kernel started it as (handed over with the program's arguments) is the one.
+uid_t effectiveUser();
 // A device, FIFO or socket: never written, never read as a file.
 bool isSpecialMode(mode_t mode);
 // A name that is missing tells "File not found" when its directory is there and
@@ -120,6 +123,15 @@ void forEachEntry(int directoryFd, Visit visit) {
 
 // ---- Reading and writing -------------------------------------------------------
 
+// Opened without waiting (a FIFO with no writer, a device), then looked at
+// through the descriptor: only a regular file is read. The descriptor stays
+// non-blocking, so even a file that never has data, such as the kernel's log,
+// fails a read instead of hanging the program. -1 (errno set) when it cannot be
+// opened.
+Descriptor openWithoutWaiting(int dir, const std::string& path);
+// What the descriptor is, kept in seen when asked for.
+bool isRegularFile(const Descriptor& fd, struct stat* seen);
+
 // Only a regular file is read ("Path/File access error" for anything else), and
 // nothing waits: not the opening, not a read. What the file is goes to seen
 // when it is given.
@@ -132,8 +144,15 @@ Descriptor openCopySource(int dir, const std::string& path, struct stat* seen = 
 // Reads up to size bytes, retrying after a signal; 0 at the end.
 std::size_t readSome(int fd, char* buffer, std::size_t size);
 // Hands the rest of the file to take a block at a time, for as long as take
-// returns true; false when take stopped it.
-bool readBlocks(int fd, const std::function<bool(std::string_view)>& take);
+// returns true; false when take stopped it. sizeSeen is the size the file had
+// when it was opened (-1: not known): a short read that brings the bytes read
+// to it is the end, without a read more to find that out.
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen = -1);
+// True when a read that asked for asked bytes and got got, bringing what has
+// been read to total, has met the end of a file that was sizeSeen long.
+inline bool readToTheEnd(std::size_t asked, std::size_t got, std::size_t total, off_t sizeSeen) {
+    return got < asked && sizeSeen >= 0 && total == static_cast<std::size_t>(sizeSeen);
+}
 void writeAll(int fd, std::string_view bytes);
 
 // ---- Entries made for good -------------------------------------------------------

@@ -2,6 +2,7 @@
 // Files of one line: a setting or a name, written whole and read back.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,8 @@ void writeOneLine(const Files& files, std::string_view dosName, std::string_view
 // looked for; "" for an empty file.
 inline constexpr std::size_t OneLineFileLimit = 1 << 20;
 std::string lastItemOf(const Files& files, std::string_view dosName);
+// The same for a file that may not be there (as fileExists() tells): nothing
+// then. The name is looked up once.
+std::optional<std::string> lastItemIfThere(const Files& files, std::string_view dosName);
 
 }  // namespace platform

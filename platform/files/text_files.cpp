@@ -20,7 +20,35 @@ int Files::openToRead(std::string_view dosName, struct stat* seen) const {
 }
 
 TextReader Files::openForReading(std::string_view dosName, std::size_t limit) const {
-    return TextReader(openToRead(dosName, nullptr), limit);
+    struct stat st {};
+    const int fd = openToRead(dosName, &st);
+    return TextReader(fd, limit, st.st_size);
+}
+
+std::optional<TextReader> Files::openIfFile(std::string_view dosName, std::size_t limit) const {
+    // The name is looked at once, by opening it; what fileExists() would say
+    // comes from the descriptor.
+    const auto missing = [] { return errno == ENOENT || errno == ENOTDIR; };
+    std::string path = givenPath(dosName);
+    int opened = openWithoutWaiting(descriptor(), path).release();
+    if (opened < 0 && missing()) {
+        std::string found = relativeAfterMiss(dosName);
+        if (found == path) return std::nullopt;  // not there, or a link that leads nowhere
+        path = std::move(found);
+        opened = openWithoutWaiting(descriptor(), path).release();
+        if (opened < 0 && missing()) return std::nullopt;
+    }
+    if (opened < 0) {
+        // There but not to be opened (no permission, too many files open): as
+        // fileExists() and openForReading() one after the other would answer.
+        if (!fileExists(dosName)) return std::nullopt;
+        return openForReading(dosName, limit);
+    }
+    Descriptor fd(opened);
+    struct stat st {};
+    if (isHiddenName(path.substr(path.rfind('/') + 1)) || !isRegularFile(fd, &st))
+        return std::nullopt;
+    return TextReader(fd.release(), limit, st.st_size);
 }
 
 TextWriter Files::openForWriting(std::string_view dosName) const {
@@ -43,30 +71,38 @@ std::optional<std::string> Files::readUpTo(std::string_view dosName, std::size_t
     const Descriptor fd(openToRead(dosName, &st));
     if (static_cast<std::size_t>(st.st_size) > limit) return std::nullopt;
     std::string content;
-    const bool fits = host::readBlocks(fd.get(), [&](std::string_view block) {
-        if (block.size() > limit - content.size()) return false;
-        content.append(block);
-        return true;
-    });
+    const bool fits = host::readBlocks(
+        fd.get(),
+        [&](std::string_view block) {
+            if (block.size() > limit - content.size()) return false;
+            content.append(block);
+            return true;
+        },
+        st.st_size);
     if (!fits) return std::nullopt;
     return content;
 }
 
 void Files::readBlocks(std::string_view dosName,
                        const std::function<bool(std::string_view)>& take) const {
-    const Descriptor fd(openToRead(dosName, nullptr));
-    host::readBlocks(fd.get(), take);
+    struct stat st {};
+    const Descriptor fd(openToRead(dosName, &st));
+    host::readBlocks(fd.get(), take, st.st_size);
 }
 
 // ---- TextReader ----------------------------------------------------------------
 
-TextReader::TextReader(int fd, std::size_t limit) : fd_(fd), left_(limit) {}
+TextReader::TextReader(int fd, std::size_t limit, off_t sizeSeen)
+    : fd_(fd), left_(limit), sizeSeen_(sizeSeen) {}
 
 TextReader::TextReader(TextReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
       next_(other.next_),
-      left_(other.left_) {}
+      left_(other.left_),
+      sizeSeen_(other.sizeSeen_),
+      read_(other.read_),
+      atEnd_(other.atEnd_) {}
 
 TextReader& TextReader::operator=(TextReader&& other) noexcept {
     if (this != &other) {
@@ -75,6 +111,9 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
         buffer_ = std::move(other.buffer_);
         next_ = other.next_;
         left_ = other.left_;
+        sizeSeen_ = other.sizeSeen_;
+        read_ = other.read_;
+        atEnd_ = other.atEnd_;
     }
     return *this;
 }
@@ -85,12 +124,15 @@ TextReader::~TextReader() {
 
 // The next block of the file, up to the limit; false at the end.
 bool TextReader::refill() {
-    if (fd_ < 0 || left_ == 0) return false;
-    buffer_.resize(std::min<std::size_t>(4096, left_));
+    if (fd_ < 0 || left_ == 0 || atEnd_) return false;
+    const std::size_t asked = std::min<std::size_t>(4096, left_);
+    buffer_.resize(asked);
     const std::size_t got = readSome(fd_, buffer_.data(), buffer_.size());
     buffer_.resize(got);
     next_ = 0;
     left_ -= got;
+    read_ += got;
+    atEnd_ = got == 0 || readToTheEnd(asked, got, read_, sizeSeen_);
     return got > 0;
 }
 
@@ -121,6 +163,15 @@ std::string TextReader::readLine() {
         line += static_cast<char>(c);
     }
     return line;
+}
+
+std::string TextReader::readRest() {
+    std::string rest;
+    while (next_ < buffer_.size() || refill()) {
+        rest.append(buffer_, next_);
+        next_ = buffer_.size();
+    }
+    return rest;
 }
 
 std::string TextReader::readItem() {
