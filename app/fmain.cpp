@@ -163,13 +163,13 @@ void Form_Load(platform::Runtime& rt) {
     // Every run begins with no game active.
     if (game::gameActive(files)) files.deleteFile(game::ActiveGameFile);
 
-    if (!files.fileExists(InitialSoundFile)) {
+    const std::optional<std::string> initial = platform::lastItemIfThere(files, InitialSoundFile);
+    if (!initial) {
         // The check mark keeps its design state, which matches the new file.
         platform::writeOneLine(files, InitialSoundFile, "ON");
         return;
     }
-    const std::string setting = platform::upperCase(platform::lastItemOf(files, InitialSoundFile));
-    rt.setMenuChecked(MenuGame_EnableSound, setting == "ON");
+    rt.setMenuChecked(MenuGame_EnableSound, platform::upperCase(*initial) == "ON");
 }
 
 // Writes the file that only this toggle writes; the next start reads the initial

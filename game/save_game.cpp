@@ -23,8 +23,7 @@ void showSaveError(platform::Runtime& rt) {
 // The last item of the last-save file, so a name holding a comma comes back as
 // its part after the last comma.
 std::string defaultSaveName(const platform::Files& files) {
-    if (files.fileExists(LastSaveFile)) return platform::lastItemOf(files, LastSaveFile);
-    return std::string(FirstSaveName);
+    return platform::lastItemIfThere(files, LastSaveFile).value_or(std::string(FirstSaveName));
 }
 
 bool holdsControlCharacter(std::string_view name) {

@@ -114,14 +114,20 @@ bool hasExtension(std::string_view dosName) {
     return name.find('.') != std::string_view::npos;
 }
 
-// The batch file that a command word names: "STORY.BAT", or "STORY" when
-// "STORY.BAT" exists.
-std::optional<std::string> batchFileOf(const Files& files, const std::string& word) {
-    if (endsWithIgnoringCase(word, ".BAT") && files.fileExists(word)) return word;
-    if (!word.empty() && !hasExtension(word) && files.fileExists(word + ".BAT")) {
-        return word + ".BAT";
+// The batch file that a command word names, opened: "STORY.BAT", or "STORY"
+// when "STORY.BAT" exists. What runs is what was opened here.
+std::optional<BatchFile> batchFileOf(const Files& files, const std::string& word) {
+    std::string name;
+    if (endsWithIgnoringCase(word, ".BAT")) {
+        name = word;
+    } else if (!word.empty() && !hasExtension(word)) {
+        name = word + ".BAT";
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::optional<TextReader> reader = files.openIfFile(name);
+    if (!reader) return std::nullopt;
+    return BatchFile{std::move(name), std::move(*reader)};
 }
 
 // The words the command prompt uses for a failure of the file services.
@@ -254,7 +260,7 @@ const CommandInterpreter::Builtin* CommandInterpreter::findBuiltin(std::string_v
              std::vector<std::string> called(args.begin() + 1, args.end());
              if (called.empty()) return;
              if (auto batch = batchFileOf(ci.files_, called[0])) {
-                 ci.runBatch(*batch, depth + 1);
+                 ci.runBatch(std::move(*batch), depth + 1);
              } else {
                  ci.runLine(called, depth);
              }
@@ -280,7 +286,7 @@ void CommandInterpreter::runLine(const std::vector<std::string>& args, int depth
     if (const Builtin* builtin = findBuiltin(word)) {
         builtin->run(*this, args, depth);
     } else if (auto batch = batchFileOf(files_, word)) {
-        runBatch(*batch, depth + 1);
+        runBatch(std::move(*batch), depth + 1);
     } else {
         runExternal(args);
     }
@@ -292,7 +298,8 @@ bool CommandInterpreter::stopping() {
     return stopped_;
 }
 
-void CommandInterpreter::runBatch(const std::string& dosName, int depth) {
+void CommandInterpreter::runBatch(BatchFile batch, int depth) {
+    const std::string& dosName = batch.name;
     if (stopping()) return;
     if (depth > MaxBatchDepth || ++batchRuns_ > MaxBatchRuns) {
         // The whole command stops here, with one message.
@@ -302,7 +309,8 @@ void CommandInterpreter::runBatch(const std::string& dosName, int depth) {
         stopped_ = true;
         return;
     }
-    std::string content = files_.readAll(dosName);
+    std::string content = batch.reader.readRest();
+    batch.reader.close();
     for (std::string_view rawLine : splitLines(content)) {
         if (stopping()) return;
         std::string_view line = stripLeadingBlanks(rawLine);
@@ -322,7 +330,7 @@ void CommandInterpreter::runBatch(const std::string& dosName, int depth) {
             // A batch file started without CALL takes the place of this one.
             if (!findBuiltin(words[0])) {
                 if (auto next = batchFileOf(files_, words[0])) {
-                    runBatch(*next, depth + 1);
+                    runBatch(std::move(*next), depth + 1);
                     return;
                 }
             }

@@ -28,6 +28,12 @@ inline constexpr size_t CommandLineLimit = 124;
 std::string commandLine(const std::vector<std::string>& args);
 bool commandLineFits(const std::vector<std::string>& args);
 
+// A batch file named by a command word, open for its lines.
+struct BatchFile {
+    std::string name;
+    TextReader reader;
+};
+
 class CommandInterpreter {
   public:
     CommandInterpreter(const Files& files, Console& console);
@@ -40,7 +46,7 @@ class CommandInterpreter {
     struct Builtin;
     // The built-in command that a command word names; nullptr for any other word.
     static const Builtin* findBuiltin(std::string_view word);
-    void runBatch(const std::string& dosName, int depth);
+    void runBatch(BatchFile batch, int depth);
     void runLine(const std::vector<std::string>& args, int depth);
     void runExternal(const std::vector<std::string>& args);
     void copy(const std::vector<std::string>& args);
