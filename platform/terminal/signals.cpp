@@ -240,9 +240,11 @@ void keepModesAsFound(const termios& found) {
     signalState.haveSavedModes = 1;
 }
 
+// At once: what was sent before went through the driver as it was written, so
+// there is nothing to wait for (and on a pty, waiting would wait for the reader).
 void putBackModesAsFound() {
     if (signalState.haveSavedModes != 0) {
-        tty::setModes(STDIN_FILENO, TCSADRAIN, signalState.savedModes);
+        tty::setModes(STDIN_FILENO, TCSANOW, signalState.savedModes);
     }
 }
 
