@@ -24,9 +24,10 @@ namespace {
 // Thrown out of a copy that was stopped, so that it leaves nothing behind.
 struct StoppedCopy {};
 
-// How much the kernel copies between two looks at goOn: few calls for a large
-// file, and a stop still takes effect within a few milliseconds.
-constexpr std::size_t KernelCopyChunk = 8 << 20;
+// How much is copied between two looks at goOn and between two starts of the
+// disk's writing: few calls for a large file, a stop still takes effect within a
+// few milliseconds, and the disk is kept busy while the copy goes on.
+constexpr std::size_t CopyChunk = 4 << 20;
 
 // The answers of a file system (or a kernel) that does not copy between these
 // two files itself; reads and writes still can.
@@ -34,15 +35,37 @@ bool refusesKernelCopy(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Has the disk start writing a copy's bytes a chunk at a time as they arrive,
+// so that the sync at its end waits for the last chunk instead of the whole
+// file. Only a start: it waits for nothing and does not take the place of the
+// sync, which still reports any error of the writing.
+class EarlyWriteback {
+  public:
+    explicit EarlyWriteback(int fd) : fd_(fd) {}
+
+    void wrote(std::size_t bytes) {
+        pending_ += bytes;
+        if (pending_ < CopyChunk) return;
+        pending_ = 0;
+        // Whatever of the file is not on its way to the disk yet.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+  private:
+    int fd_;
+    std::size_t pending_ = 0;
+};
+
 // Copies in the kernel, without the bytes passing through the program, for as
 // long as the kernel takes it; false when goOn stopped the copy. The rest, if
 // any, is left at the two files' offsets: where the file system refuses, and
 // where the kernel finds no more bytes, which is the end of most files but not
 // of those whose size it does not know (the files of /proc).
-bool copyInKernel(int from, int to, const std::function<bool()>& goOn) {
+bool copyInKernel(int from, int to, EarlyWriteback& writeback, const std::function<bool()>& goOn) {
     for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, KernelCopyChunk, 0);
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, CopyChunk, 0);
         if (copied > 0) {
+            writeback.wrote(static_cast<std::size_t>(copied));
             if (goOn && !goOn()) return false;
             continue;
         }
@@ -56,9 +79,11 @@ bool copyInKernel(int from, int to, const std::function<bool()>& goOn) {
 // Copies the whole source, in the kernel where it can and block by block
 // through a buffer after that, while goOn allows; false when it stopped the copy.
 bool copyBlocks(int from, int to, const std::function<bool()>& goOn) {
-    if (!copyInKernel(from, to, goOn)) return false;
+    EarlyWriteback writeback(to);
+    if (!copyInKernel(from, to, writeback, goOn)) return false;
     return readBlocks(from, [&](std::string_view block) {
         writeAll(to, block);
+        writeback.wrote(block.size());
         return !goOn || goOn();
     });
 }
