@@ -194,6 +194,11 @@ struct Contest {
     double medianCpuMs(int who) const {
         return median(each(who, [](const Drained& d) { return d.cpuMs; }));
     }
+    // The least disturbed of who's runs.
+    double fastestMs(int who) const {
+        const std::vector<double> values = each(who, [](const Drained& d) { return d.ms; });
+        return *std::min_element(values.begin(), values.end());
+    }
     // The median of the rounds' ratios of who's time over against's.
     double medianRatio(int who, int against) const {
         std::vector<double> ratios;
@@ -215,9 +220,11 @@ struct Contest {
 
 // TYPE of 256 MB of text through the terminal against cat of the same file.
 // Seven rounds of about three seconds a side: the goal is judged on the median
-// of the rounds' ratios. The writers' CPU time is shown beside it: a pty's
-// reader sets the pace of both, so the wall time says how well the writer keeps
-// up, the CPU time what keeping up costs it.
+// of the rounds' ratios. The writers' CPU time and the fastest round of each are
+// shown beside it: cat spends its time in the terminal driver's pass over every
+// byte, so its time grows with the machine's load, while TYPE, which leaves the
+// driver little to do, mostly waits for the reader; the fastest rounds show the
+// two on a quiet machine.
 void measureType(const std::string& binary, Run& run) {
     constexpr long Bytes = 256L << 20;
     constexpr int Rounds = 7;
@@ -250,6 +257,8 @@ void measureType(const std::string& binary, Run& run) {
     run.figures.set("type256_ratio", contest.medianRatio(Ours, Cat));
     run.figures.set("type256_cpu_ms", contest.medianCpuMs(Ours));
     run.figures.set("cat256_cpu_ms", contest.medianCpuMs(Cat));
+    run.figures.set("type256_fastest_ms", contest.fastestMs(Ours));
+    run.figures.set("cat256_fastest_ms", contest.fastestMs(Cat));
 }
 
 // COPY of 100 MB, as Save and Load copy, against cp of the same file, and cp

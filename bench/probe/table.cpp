@@ -149,6 +149,10 @@ std::vector<Row> tableRows(const Figures& f) {
         {"TYPE 256 MB: CPU of TYPE / of cat",
          fixed(v("type256_cpu_ms"), 0, " ms") + " / " + fixed(v("cat256_cpu_ms"), 0, " ms"), "-",
          std::nullopt});
+    rows.push_back(
+        {"TYPE 256 MB: fastest round / cat's",
+         fixed(v("type256_fastest_ms"), 0, " ms") + " / " + fixed(v("cat256_fastest_ms"), 0, " ms"),
+         "-", std::nullopt});
     rows.push_back({"1,000 resizes in 1 s: CPU / settle",
                     fixed(v("resizes_cpu_ms"), 2, " ms") + " / " +
                         fixed(v("resizes_settle_ms"), 2, " ms") +
