@@ -1,5 +1,7 @@
-// The probe: the console (the title screen's writes, TYPE), the start's system
-// calls and resizes.
+// The probe: the console (the title screen's writes, COPY, TYPE), the start's
+// system calls and resizes.
+
+#include <sys/resource.h>
 
 #include "bench/probe/figures.h"
 
@@ -23,19 +25,34 @@ std::string fileContent(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// What a program drained in a pseudo-terminal took: the time from the fork to
+// the read that brought what was waited for (-1 on a timeout), and the CPU time
+// it spent, user and system, from its own rusage (-1 when it was not reaped).
+struct Drained {
+    double ms = -1;
+    double cpuMs = -1;
+};
+
+double cpuMsOf(const rusage& usage) {
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // A program in a pseudo-terminal of 80x25 whose output is only drained, not
 // followed: for streams too long for libvterm. Reads until until has arrived (or,
-// when it is empty, until the terminal closes); the time from the fork to the
-// read that brought it, -1 on a timeout. The whole process group is ended then.
-double drainInPty(const std::vector<std::string>& argv, const fs::path& dir, std::string_view until,
-                  int timeoutMs) {
+// when it is empty, until the terminal closes). The whole process group is
+// ended then.
+Drained drainInPty(const std::vector<std::string>& argv, const fs::path& dir,
+                   std::string_view until, int timeoutMs) {
     winsize size{};
     size.ws_row = Vt::Rows;
     size.ws_col = Vt::Columns;
     int master = -1;
     const Nanos started = nowNs();
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) return -1;
+    if (pid < 0) return {};
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("TERM", "xterm-256color", 1);
@@ -50,34 +67,42 @@ double drainInPty(const std::vector<std::string>& argv, const fs::path& dir, std
     const Nanos deadline = started + timeoutMs * NanosPerMs;
     std::vector<char> buffer(1 << 17);
     std::string tail;
-    double ms = -1;
+    Drained drained;
     while (nowNs() < deadline) {
         pollfd pfd{master, POLLIN, 0};
         if (poll(&pfd, 1, 100) <= 0) continue;
         const ssize_t n = ::read(master, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {  // EIO: the program and its terminal are gone
-            if (until.empty()) ms = toMs(nowNs() - started);
+            if (until.empty()) drained.ms = toMs(nowNs() - started);
             break;
         }
         if (until.empty()) continue;
         tail.append(buffer.data(), static_cast<size_t>(n));
         if (tail.find(until) != std::string::npos) {
-            ms = toMs(nowNs() - started);
+            drained.ms = toMs(nowNs() - started);
             break;
         }
         if (tail.size() > until.size()) tail.erase(0, tail.size() - until.size());
     }
     kill(-pid, SIGTERM);
-    for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+    rusage usage{};
+    int status = 0;
+    bool reaped = false;
+    for (int i = 0; i < 200 && !reaped; ++i) {
+        reaped = wait4(pid, &status, WNOHANG, &usage) == pid;
         pollfd pfd{master, POLLIN, 0};  // drained, so that nothing blocks on the way out
-        if (poll(&pfd, 1, 10) > 0 && ::read(master, buffer.data(), buffer.size()) <= 0)
+        if (!reaped && poll(&pfd, 1, 10) > 0 && ::read(master, buffer.data(), buffer.size()) <= 0)
             usleep(1000);
     }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    if (!reaped) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    } else {
+        drained.cpuMs = cpuMsOf(usage);
+    }
     close(master);
-    return ms;
+    return drained;
 }
 
 // The writes that carry the title screen: the game's own INTRO.BAT, up to the
@@ -135,11 +160,74 @@ void measureStartSyscalls(const std::string& binary, const std::string& floor, R
     run.figures.set("floor_start_syscalls", static_cast<double>(least));
 }
 
-// TYPE of 256 MB of text through the terminal against cat of the same file, in
-// turns.
+// The rounds of a contest between the program and its peers, each round all of
+// them in turn, who goes first changing from round to round, so that neither
+// always meets the machine warmed or the disk busy. Each round's figures are
+// kept side by side, so that a ratio is taken within a round: a load on the
+// machine that comes and goes in seconds then weighs on both of its figures.
+struct Contest {
+    std::vector<std::vector<Drained>> rounds;  // [round][contender]
+
+    template <typename RunOne>
+    Contest(int roundCount, int contenders, RunOne runOne) {
+        for (int round = 0; round < roundCount; ++round) {
+            std::vector<Drained> figures(static_cast<size_t>(contenders));
+            for (int turn = 0; turn < contenders; ++turn) {
+                const int who = (round + turn) % contenders;
+                figures[static_cast<size_t>(who)] = runOne(who);
+            }
+            rounds.push_back(figures);
+        }
+    }
+
+    bool finished() const {
+        for (const std::vector<Drained>& round : rounds) {
+            for (const Drained& d : round) {
+                if (d.ms < 0) return false;
+            }
+        }
+        return true;
+    }
+    double medianMs(int who) const {
+        return median(each(who, [](const Drained& d) { return d.ms; }));
+    }
+    double medianCpuMs(int who) const {
+        return median(each(who, [](const Drained& d) { return d.cpuMs; }));
+    }
+    // The least disturbed of who's runs.
+    double fastestMs(int who) const {
+        const std::vector<double> values = each(who, [](const Drained& d) { return d.ms; });
+        return *std::min_element(values.begin(), values.end());
+    }
+    // The median of the rounds' ratios of who's time over against's.
+    double medianRatio(int who, int against) const {
+        std::vector<double> ratios;
+        for (const std::vector<Drained>& round : rounds)
+            ratios.push_back(round[static_cast<size_t>(who)].ms /
+                             round[static_cast<size_t>(against)].ms);
+        return median(ratios);
+    }
+
+  private:
+    template <typename Take>
+    std::vector<double> each(int who, Take take) const {
+        std::vector<double> values;
+        for (const std::vector<Drained>& round : rounds)
+            values.push_back(take(round[static_cast<size_t>(who)]));
+        return values;
+    }
+};
+
+// TYPE of 256 MB of text through the terminal against cat of the same file.
+// Seven rounds of about three seconds a side: the goal is judged on the median
+// of the rounds' ratios. The writers' CPU time and the fastest round of each are
+// shown beside it: cat spends its time in the terminal driver's pass over every
+// byte, so its time grows with the machine's load, while TYPE, which leaves the
+// driver little to do, mostly waits for the reader; the fastest rounds show the
+// two on a quiet machine.
 void measureType(const std::string& binary, Run& run) {
     constexpr long Bytes = 256L << 20;
-    constexpr int Rounds = 3;
+    constexpr int Rounds = 7;
     GameDir dir(0, "korvante-probe");
     {
         std::string line(79, 'x');
@@ -155,26 +243,72 @@ void measureType(const std::string& binary, Run& run) {
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
-    std::vector<double> program;
-    std::vector<double> cat;
-    for (int i = 0; i < Rounds; ++i) {
-        // Each goes first in turn, so that neither always meets the machine warmed.
-        for (const bool ours : {i % 2 == 0, i % 2 != 0}) {
-            if (ours) {
-                program.push_back(drainInPty({binary}, dir.path(), "Press any key", 120'000));
-            } else {
-                cat.push_back(drainInPty({"/bin/cat", "BIG.TXT"}, dir.path(), "", 120'000));
-            }
-        }
-    }
-    if (std::count(program.begin(), program.end(), -1.0) +
-            std::count(cat.begin(), cat.end(), -1.0) >
-        0) {
+    enum { Ours, Cat };
+    const Contest contest(Rounds, 2, [&](int who) {
+        return who == Ours ? drainInPty({binary}, dir.path(), "Press any key", 120'000)
+                           : drainInPty({"/bin/cat", "BIG.TXT"}, dir.path(), "", 120'000);
+    });
+    if (!contest.finished()) {
         run.errors.push_back("TYPE of 256 MB: a round did not finish");
         return;
     }
-    run.figures.set("type256_ms", median(program));
-    run.figures.set("cat256_ms", median(cat));
+    run.figures.set("type256_ms", contest.medianMs(Ours));
+    run.figures.set("cat256_ms", contest.medianMs(Cat));
+    run.figures.set("type256_ratio", contest.medianRatio(Ours, Cat));
+    run.figures.set("type256_cpu_ms", contest.medianCpuMs(Ours));
+    run.figures.set("cat256_cpu_ms", contest.medianCpuMs(Cat));
+    run.figures.set("type256_fastest_ms", contest.fastestMs(Ours));
+    run.figures.set("cat256_fastest_ms", contest.fastestMs(Cat));
+}
+
+// COPY of 100 MB, as Save and Load copy, against cp of the same file, and cp
+// followed by sync of the copy (what it takes cp to have the bytes on the disk,
+// as COPY has them), all started the same way in the same terminal, so that
+// each includes a process start. Every copy goes to a name that is not there,
+// and between two copies the last one is removed and the file system synced,
+// so that none waits for the disk's writing of another.
+void measureCopy(const std::string& binary, Run& run) {
+    constexpr int Rounds = 11;
+    GameDir dir(0, "korvante-probe");
+    {
+        const std::string block(1 << 20, 'k');
+        std::ofstream out(dir.path() / "BIG.DAT", std::ios::binary);
+        for (int i = 0; i < 100; ++i)
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@COPY BIG.DAT BIG.CPY\r\n@PAUSE\r\n");
+    const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto settle = [&] {
+        for (const char* name : {"BIG.CPY", "BIG.CP"}) {
+            std::error_code ignored;
+            fs::remove(dir.path() / name, ignored);
+        }
+        syncfs(held);
+    };
+    enum { Ours, Cp, CpAndSync };
+    constexpr int TimeoutMs = 30'000;
+    const auto runOne = [&](int who) {
+        settle();
+        if (who == Ours) return drainInPty({binary}, dir.path(), "Press any key", TimeoutMs);
+        Drained copied = drainInPty({"/bin/cp", "BIG.DAT", "BIG.CP"}, dir.path(), "", TimeoutMs);
+        if (who == Cp || copied.ms < 0) return copied;
+        const Drained synced = drainInPty({"/bin/sync", "BIG.CP"}, dir.path(), "", TimeoutMs);
+        copied.ms = synced.ms < 0 ? -1 : copied.ms + synced.ms;
+        return copied;
+    };
+    runOne(Ours);  // the source read once into memory, as it is for the copies after
+    const Contest contest(Rounds, 3, runOne);
+    settle();
+    close(held);
+    if (!contest.finished()) {
+        run.errors.push_back("COPY of 100 MB: a round did not finish");
+        return;
+    }
+    run.figures.set("copy100_ms", contest.medianMs(Ours));
+    run.figures.set("cp100_ms", contest.medianMs(Cp));
+    run.figures.set("cp_sync100_ms", contest.medianMs(CpAndSync));
+    run.figures.set("copy100_ratio", contest.medianRatio(Ours, Cp));
+    run.figures.set("copy100_sync_ratio", contest.medianRatio(Ours, CpAndSync));
 }
 
 // A window dragged for a second: 1,000 resizes a millisecond apart, ending at
@@ -220,6 +354,7 @@ void measureConsoleAndResizes(const std::string& binary, const std::string& floo
     measureTitleWrites(binary, run);
     measureStartSyscalls(binary, floor, run);
     measureResizes(binary, run);
+    measureCopy(binary, run);
     measureType(binary, run);
 }
 

@@ -17,7 +17,7 @@
 // terminal read it after start-up and in the load dialog; --large-listing
 // measures only the load dialog over 100,000 and 1,000,000 saves and their
 // floor (--saves N: over that many only); --console only
-// the title screen's writes, the start's system calls, resizes and TYPE.
+// the title screen's writes, the start's system calls, resizes, COPY and TYPE.
 
 #include <cstdlib>
 

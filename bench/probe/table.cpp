@@ -130,7 +130,29 @@ std::vector<Row> tableRows(const Figures& f) {
                     fixed(v("start_syscalls"), 0, "") + " (floor " +
                         fixed(v("floor_start_syscalls"), 0, "") + ")",
                     "<= 60", atMost(v("start_syscalls"), 60)});
-    overFloor("TYPE 256 MB / cat, through a pty", v("type256_ms"), v("cat256_ms"), 1.05);
+    // Judged on the median of the rounds' own ratios, each round's two figures
+    // taken a few seconds apart; the medians of the times are shown beside.
+    const auto ratioOfRounds = [&](const std::string& figure, double value, double floor,
+                                   double ratio, std::optional<double> limit) {
+        rows.push_back(
+            {figure,
+             fixed(value, 1, " ms") + " / " + fixed(floor, 1, " ms") + ", x" + fixed(ratio, 2, ""),
+             limit ? "<= x" + fixed(*limit, 2, "") + " (median of the rounds)" : "-",
+             limit ? atMost(ratio, *limit) : std::nullopt});
+    };
+    ratioOfRounds("COPY 100 MB / cp", v("copy100_ms"), v("cp100_ms"), v("copy100_ratio"), 1.1);
+    ratioOfRounds("COPY 100 MB / cp + sync", v("copy100_ms"), v("cp_sync100_ms"),
+                  v("copy100_sync_ratio"), std::nullopt);
+    ratioOfRounds("TYPE 256 MB / cat, through a pty", v("type256_ms"), v("cat256_ms"),
+                  v("type256_ratio"), 1.05);
+    rows.push_back(
+        {"TYPE 256 MB: CPU of TYPE / of cat",
+         fixed(v("type256_cpu_ms"), 0, " ms") + " / " + fixed(v("cat256_cpu_ms"), 0, " ms"), "-",
+         std::nullopt});
+    rows.push_back(
+        {"TYPE 256 MB: fastest round / cat's",
+         fixed(v("type256_fastest_ms"), 0, " ms") + " / " + fixed(v("cat256_fastest_ms"), 0, " ms"),
+         "-", std::nullopt});
     rows.push_back({"1,000 resizes in 1 s: CPU / settle",
                     fixed(v("resizes_cpu_ms"), 2, " ms") + " / " +
                         fixed(v("resizes_settle_ms"), 2, " ms") +

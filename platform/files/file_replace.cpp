@@ -1,13 +1,16 @@
 // Replacing a file as a whole, through a temporary file beside it, and the
 // lock that holds a game directory for one program.
 #include <fcntl.h>
+#include <linux/fs.h>  // FICLONE
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -24,43 +27,61 @@ namespace {
 // Thrown out of a copy that was stopped, so that it leaves nothing behind.
 struct StoppedCopy {};
 
-// How much the kernel copies between two looks at goOn: few calls for a large
-// file, and a stop still takes effect within a few milliseconds.
-constexpr std::size_t KernelCopyChunk = 8 << 20;
+// How much is copied between two starts of the disk's writing: the disk is kept
+// busy while the copy goes on, in few calls.
+constexpr std::size_t WritebackChunk = 4 << 20;
 
-// The answers of a file system (or a kernel) that does not copy between these
-// two files itself; reads and writes still can.
-bool refusesKernelCopy(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
+// The most a copy reads at a time: few calls for a large file, and a stop
+// still takes effect within a millisecond.
+constexpr std::size_t CopyBufferSize = 1 << 20;
 
-// Copies in the kernel, without the bytes passing through the program, for as
-// long as the kernel takes it; false when goOn stopped the copy. The rest, if
-// any, is left at the two files' offsets: where the file system refuses, and
-// where the kernel finds no more bytes, which is the end of most files but not
-// of those whose size it does not know (the files of /proc).
-bool copyInKernel(int from, int to, const std::function<bool()>& goOn) {
-    for (;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, KernelCopyChunk, 0);
-        if (copied > 0) {
-            if (goOn && !goOn()) return false;
-            continue;
-        }
-        if (copied == 0) return true;
-        if (errno == EINTR) continue;
-        if (refusesKernelCopy(errno)) return true;
-        failWithErrno(errno);
+// Has the disk start writing a copy's bytes a chunk at a time as they arrive,
+// so that the sync at its end waits for the last chunk instead of the whole
+// file. Only a start: it waits for nothing and does not take the place of the
+// sync, which still reports any error of the writing.
+class EarlyWriteback {
+  public:
+    explicit EarlyWriteback(int fd) : fd_(fd) {}
+
+    void wrote(std::size_t bytes) {
+        pending_ += bytes;
+        if (pending_ < WritebackChunk) return;
+        pending_ = 0;
+        // Whatever of the file is not on its way to the disk yet.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
+
+  private:
+    int fd_;
+    std::size_t pending_ = 0;
+};
+
+// Where the file system can share the source's blocks with the new file
+// (btrfs, XFS and others), the copy is made in one call that writes no data,
+// as cp makes it there. Anything else, refusal or failure, leaves the copy to
+// reads and writes, which meet any real fault again.
+bool shareBlocks(int from, int to) {
+    return ::ioctl(to, FICLONE, from) == 0;
 }
 
-// Copies the whole source, in the kernel where it can and block by block
-// through a buffer after that, while goOn allows; false when it stopped the copy.
-bool copyBlocks(int from, int to, const std::function<bool()>& goOn) {
-    if (!copyInKernel(from, to, goOn)) return false;
-    return readBlocks(from, [&](std::string_view block) {
-        writeAll(to, block);
-        return !goOn || goOn();
-    });
+// Copies the whole source through a buffer that is as large as the file, up
+// to CopyBufferSize, while goOn allows; false when it stopped the copy. On a
+// file system that cannot share blocks, such a buffer copies faster than the
+// kernel's own copy between two files (copy_file_range), which goes through
+// the page cache in small pieces. The size is only a hint: the files of /proc
+// say 0 and have more.
+bool copyBlocks(int from, int to, off_t sizeHint, const std::function<bool()>& goOn) {
+    if (shareBlocks(from, to)) return true;
+    const std::size_t size = std::clamp(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)),
+                                        BlockSize, CopyBufferSize);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    EarlyWriteback writeback(to);
+    while (const std::size_t got = readSome(from, buffer.get(), size)) {
+        writeAll(to, std::string_view(buffer.get(), got));
+        writeback.wrote(got);
+        if (goOn && !goOn()) return false;
+    }
+    return true;
 }
 
 mode_t currentUmask() {
@@ -280,7 +301,7 @@ bool Files::copyFile(std::string_view source, std::string_view destination,
         replaceContent(
             descriptor(), relative(destination),
             [&](int out) {
-                if (!copyBlocks(in.get(), out, goOn)) throw StoppedCopy{};
+                if (!copyBlocks(in.get(), out, st.st_size, goOn)) throw StoppedCopy{};
             },
             copyModeOf(st.st_mode));
     } catch (const StoppedCopy&) {

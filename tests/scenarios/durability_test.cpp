@@ -1,7 +1,7 @@
 // What reaches the disk, and when: every file the program writes is synced,
 // renamed into place and its directory synced before the program goes on or
-// says it is done, and a sync that fails is a failed write. COPY copies in the
-// kernel where the file system lets it, by reads and writes where it does not.
+// says it is done, and a sync that fails is a failed write. COPY copies a file
+// of any size whole.
 //
 // The calls that decide this are taken here, in the test program, before the C
 // library's: this file defines them, so the program's own calls come to these,
@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -35,22 +38,11 @@ using platform::StillRunning;
 using scenarios::newGameBytes;
 using scenarios::Session;
 
-// How copy_file_range answers: as the kernel does, or as a file system that
-// refuses (an error, or no bytes on a file that has more), at once or after
-// its first chunk.
-struct KernelCopy {
-    int refusal = 0;  // an errno; -1 for "0 bytes copied"
-    bool afterFirstChunk = false;
-};
-
 // The calls of one case, and the faults it asks for.
 struct DiskCalls {
     std::string root;                         // the game directory
     std::vector<std::string> log;             // "sync KEEP", "rename A B", "mkdir SAVES"
     std::map<std::string, int> failingSyncs;  // a path whose sync fails, and how
-    KernelCopy kernelCopy;
-    long long kernelCopyCalls = 0;
-    long long kernelCopied = 0;  // bytes
 
     explicit DiskCalls(const fs::path& gameDirectory) : root(fs::canonical(gameDirectory)) {}
 };
@@ -144,22 +136,6 @@ int rename(const char* oldName, const char* newName) noexcept {
 int mkdirat(int dirFd, const char* name, mode_t mode) noexcept {
     if (recording != nullptr) recording->log.push_back("mkdir " + shownPath(pathAt(dirFd, name)));
     return static_cast<int>(::syscall(SYS_mkdirat, dirFd, name, mode));
-}
-
-ssize_t copy_file_range(int in, off64_t* inAt, int out, off64_t* outAt, size_t length,
-                        unsigned flags) {
-    if (recording != nullptr) {
-        ++recording->kernelCopyCalls;
-        const KernelCopy& answer = recording->kernelCopy;
-        if (answer.refusal != 0 && (!answer.afterFirstChunk || recording->kernelCopied > 0)) {
-            if (answer.refusal < 0) return 0;
-            errno = answer.refusal;
-            return -1;
-        }
-    }
-    const auto copied = ::syscall(SYS_copy_file_range, in, inAt, out, outAt, length, flags);
-    if (recording != nullptr && copied > 0) recording->kernelCopied += copied;
-    return copied;
 }
 
 }  // extern "C"
@@ -393,10 +369,10 @@ TEST(Durability, AFailedSyncOfTheDirectoryIsAFailedWriteAndNothingIsSaidToBeDone
     }
 }
 
-// ---- COPY in the kernel and without it ----------------------------------------------
+// ---- COPY whatever the size --------------------------------------------------------
 
-// 9 MiB and a few bytes: more than one of the kernel's chunks, and a block of
-// the fallback cut short at the end.
+// 9 MiB and a few bytes: more than a few of the copy's buffers and of its
+// chunks of writing, and a part of one at the end.
 std::string copySource() {
     std::string bytes;
     for (int i = 0; bytes.size() < (9u << 20) + 5; ++i)
@@ -410,47 +386,48 @@ mode_t modeOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
-// COPY run by the intro batch file, as Save and Load run it.
-struct CopyRun {
-    Session s;
-    DiskCalls calls{s.dir.path()};
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-    CopyRun(const std::string& source, mode_t mode, const KernelCopy& answer) {
-        s.dir.write("SOURCE.DAT", source);
-        fs::permissions(s.dir / "SOURCE.DAT", static_cast<fs::perms>(mode));
-        s.dir.write("KEEP/BATFILES/INTRO.BAT", "@COPY SOURCE.DAT COPY.DAT\r\n");
-        calls.kernelCopy = answer;
-        const Recording recorder(calls);
-        EXPECT_EQ(s.run(), StillRunning);
-    }
-};
-
-TEST(Durability, CopyGoesThroughTheKernelOrByReadsAndWritesToTheSameBytesAndMode) {
+// COPY run by the intro batch file, as Save and Load run it; the source is
+// SOURCE.DAT, which each case makes.
+TEST(Durability, CopyArrivesWholeWithItsModeWhateverTheSourceSaysOfItsSize) {
     struct Case {
         std::string name;
-        KernelCopy answer;
-        bool allInKernel;
+        std::function<void(const fs::path&)> makeSource;
+        std::string bytes;
+        mode_t mode;
+    };
+    const std::string large = copySource();
+    const auto fileOf = [](const std::string& bytes) {
+        return [bytes](const fs::path& source) {
+            std::ofstream(source, std::ios::binary) << bytes;
+            fs::permissions(source, static_cast<fs::perms>(0750));
+        };
     };
     const Case cases[] = {
-        {"the kernel copies", {}, true},
-        {"another file system (EXDEV)", {EXDEV}, false},
-        {"a file system that cannot (EINVAL)", {EINVAL}, false},
-        {"a kernel without it (ENOSYS)", {ENOSYS}, false},
-        {"not offered (EOPNOTSUPP)", {EOPNOTSUPP}, false},
-        {"no bytes from a file that has them, as from /proc", {-1}, false},
-        {"refused after the first chunk", {EXDEV, true}, false},
+        {"a large file", fileOf(large), large, 0750},
+        {"an empty file", fileOf(""), "", 0750},
+        // Size 0 and read-only for all: the size is a hint, and the copy is the
+        // player's to change.
+        {"a file that says it is empty and is not, as those of /proc",
+         [](const fs::path& source) { fs::create_symlink("/proc/version", source); },
+         contentOf("/proc/version"), 0644},
     };
-    const std::string source = copySource();
+    ASSERT_NE(cases[2].bytes, "");
     const mode_t umask = ::umask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CopyRun run(source, 0750, c.answer);
-        EXPECT_EQ(run.s.dir.read("COPY.DAT"), source);
-        EXPECT_EQ(modeOf(run.s.dir / "COPY.DAT"), 0750u);
-        EXPECT_GE(run.calls.kernelCopyCalls, 1) << "the kernel is asked first";
-        EXPECT_EQ(run.calls.kernelCopied == static_cast<long long>(source.size()), c.allInKernel)
-            << run.calls.kernelCopied << " bytes in the kernel";
-        EXPECT_EQ(run.s.term.consoleOutput(), "");
+        Session s;
+        c.makeSource(s.dir / "SOURCE.DAT");
+        s.dir.write("KEEP/BATFILES/INTRO.BAT", "@COPY SOURCE.DAT COPY.DAT\r\n");
+        EXPECT_EQ(s.run(), StillRunning);
+        EXPECT_EQ(s.term.consoleOutput(), "");
+        EXPECT_TRUE(s.dir.read("COPY.DAT") == c.bytes)
+            << s.dir.read("COPY.DAT").size() << " bytes of " << c.bytes.size();
+        EXPECT_EQ(modeOf(s.dir / "COPY.DAT"), c.mode);
     }
     ::umask(umask);
 }
