@@ -95,7 +95,15 @@ bool TtyTerminal::writeWithOurOwnLineEnds(std::string_view text) {
     if (tty::setModes(STDOUT_FILENO, TCSANOW, asSent) != 0) return false;
     lineEnds_.clear();
     tty::appendWithCarriageReturns(lineEnds_, text);
-    writeAll(lineEnds_);
+    // In pieces of a few lines, as the driver's own pass hands text on line by
+    // line: a pty passes a piece to its reader while the next is written, where
+    // one large write waits for the reader to take it all first.
+    std::string_view rest = lineEnds_;
+    while (!rest.empty()) {
+        const std::string_view piece = rest.substr(0, tty::ConsolePiece);
+        writeAll(piece);
+        rest.remove_prefix(piece.size());
+    }
     tty::setModes(STDOUT_FILENO, TCSANOW, modes);
     return true;
 }

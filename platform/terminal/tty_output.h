@@ -28,6 +28,8 @@ void writeAll(std::string_view bytes);
 // Console text of at least this many bytes is worth sending with line ends made
 // here rather than by the terminal driver (the mode change costs a few calls).
 inline constexpr std::size_t LongText = 16 * 1024;
+// The size of the pieces long console text is written in.
+inline constexpr std::size_t ConsolePiece = 256;
 
 // text with every LF sent as CR LF, as the terminal driver sends it under
 // ONLCR; everything else as it is.
