@@ -6,6 +6,7 @@ BUILD         := build
 ASAN_BUILD    := build-asan
 RELEASE_BUILD := build-release
 INSTALL_BUILD := build-install
+PACKAGED_BUILD := build-packaged
 PREFIX        ?= /usr/local
 GENERATOR     := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS          := $(shell nproc 2>/dev/null || echo 2)
@@ -56,11 +57,13 @@ test-fast:
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # What the program costs: benchmarks, then the probe in a pseudo-terminal, with
-# the medians against their goals (see "Measuring cost" in the README). Not run by CI.
+# the medians against their goals (see "Measuring cost" in the README); the
+# packaged start in a build of its own, configured by bench/run.sh with the
+# package's flags. Not run by CI.
 bench:
 	@bash scripts/install-deps.sh bench
 	$(call configure,$(BUILD),$(BUILD_OPTIONS),KORVANTE_BENCH)
-	BUILD=$(BUILD) bash bench/run.sh
+	BUILD=$(BUILD) PACKAGED_BUILD=$(PACKAGED_BUILD) bash bench/run.sh
 
 # Every fuzz target for FUZZ_SECONDS seconds each, after its saved crashers
 # (see fuzz/run.sh).
@@ -94,4 +97,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(INSTALL_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(INSTALL_BUILD) $(PACKAGED_BUILD)

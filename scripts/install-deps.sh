@@ -7,7 +7,8 @@
 #   test     the tests (`make test`): GoogleTest, tmux, libvterm and the terminal
 #            descriptions, xterm, Xvfb, xdotool, GNU screen, the locale sources
 #            for the terminal tests and strace
-#   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm
+#   bench    the benchmarks and the probe (`make bench`): Google Benchmark, libvterm,
+#            dpkg-dev for the package's build flags (the packaged start)
 #   fuzz     the fuzz targets (`make fuzz`): clang and its libFuzzer runtime
 #   package  the Debian package (`make package`): dpkg-dev and debhelper, the
 #            package's Build-Depends (debian/control: the test libraries and
@@ -25,7 +26,7 @@ packages_of() {
     case "$1" in
         play) echo g++ cmake ninja-build make pkg-config libncurses-dev ;;
         test) echo libgtest-dev tmux libvterm-dev ncurses-term xterm xvfb xdotool screen locales strace ;;
-        bench) echo libbenchmark-dev libvterm-dev ;;
+        bench) echo libbenchmark-dev libvterm-dev dpkg-dev ;;
         fuzz) echo clang libclang-rt-14-dev ;;
         package)
             echo dpkg-dev debhelper libgtest-dev libvterm-dev ncurses-term librsvg2-bin \

@@ -101,7 +101,8 @@ void measureQueries(const Session& s, Run& run, const std::string& prefix);
 void recordMemory(const Session& s, Run& run, const std::string& suffix);
 
 // starts_stops.cpp: what the same work costs the program and the floor.
-void measureStarts(const std::string& binary, const std::string& floor, Run& run);
+void measureStarts(const std::string& binary, const std::string& floor, int rounds, Run& run,
+                   const std::string& prefix);
 void measureStops(const std::string& binary, const std::string& floor, Run& run);
 void measureFloorKey(const std::string& floor, Run& run);
 

@@ -8,7 +8,7 @@
 // assumed.
 //
 //     korvante_probe [--json-only] [--bytes] [--screens] [--large-listing [--saves N]] [--console]
-//                    [path/to/korvante]
+//                    [--starts] [--packaged KORVANTE CXX_FLOOR] [path/to/korvante]
 //     korvante_probe --summarize FILE     (medians of the JSON lines in FILE)
 //
 // Prints one line of JSON with every figure, then a table against the goals.
@@ -17,7 +17,10 @@
 // terminal read it after start-up and in the load dialog; --large-listing
 // measures only the load dialog over 100,000 and 1,000,000 saves and their
 // floor (--saves N: over that many only); --console only
-// the title screen's writes, the start's system calls, resizes, COPY and TYPE.
+// the title screen's writes, the start's system calls, resizes, COPY and TYPE;
+// --starts only the starts against their floors. --packaged adds the start of
+// a second build of the program (the packaged one) against its own floor, a
+// dynamically linked C++ program built with the same flags.
 
 #include <cstdlib>
 
@@ -34,9 +37,27 @@ namespace {
 
 using namespace bench;
 
-Run probe(const std::string& binary, const std::string& floor) {
+// The packaged build and its floor, measured when both are given.
+struct Packaged {
+    std::string binary;
+    std::string floor;
+};
+
+// The packaged start's goal leaves half a millisecond over its floor, about
+// what one start differs from the next on a busy machine: over 11 rounds the
+// ratio of the medians moved by +-0.12 from run to run, over 31 by +-0.04.
+constexpr int PackagedRounds = 31;
+
+void measureAllStarts(const std::string& binary, const std::string& floor, const Packaged& packaged,
+                      Run& run) {
+    measureStarts(binary, floor, 11, run, "");
+    if (!packaged.binary.empty())
+        measureStarts(packaged.binary, packaged.floor, PackagedRounds, run, "packaged_");
+}
+
+Run probe(const std::string& binary, const std::string& floor, const Packaged& packaged) {
     Run run;
-    measureStarts(binary, floor, run);
+    measureAllStarts(binary, floor, packaged, run);
     measureStops(binary, floor, run);
     {
         GameDir dir(10, "korvante-probe");
@@ -77,6 +98,8 @@ int main(int argc, char** argv) {
     bool showScreens = false;
     bool largeListingOnly = false;
     bool consoleOnly = false;
+    bool startsOnly = false;
+    Packaged packaged;
     int largeSaves = 0;  // both sizes
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -92,13 +115,18 @@ int main(int argc, char** argv) {
             largeSaves = std::atoi(argv[++i]);
         } else if (arg == "--console") {
             consoleOnly = true;
+        } else if (arg == "--starts") {
+            startsOnly = true;
+        } else if (arg == "--packaged" && i + 2 < argc) {
+            packaged.binary = argv[++i];
+            packaged.floor = argv[++i];
         } else if (arg == "--summarize" && i + 1 < argc) {
             return summarize(argv[i + 1]);
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr,
                          "usage: korvante_probe [--json-only] [--bytes] [--screens] "
                          "[--large-listing [--saves 100000|1000000]] [--console] "
-                         "[KORVANTE]\n"
+                         "[--starts] [--packaged KORVANTE CXX_FLOOR] [KORVANTE]\n"
                          "       korvante_probe --summarize FILE\n");
             return 2;
         } else {
@@ -109,7 +137,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvante_probe: %s is not an executable program\n", binary.c_str());
         return 2;
     }
-    binary = fs::absolute(binary).string();  // the program starts in the game directory
+    for (const std::string* program : {&packaged.binary, &packaged.floor}) {
+        if (!packaged.binary.empty() && access(program->c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "korvante_probe: %s is not an executable program\n",
+                         program->c_str());
+            return 2;
+        }
+    }
+    // The programs start in the game directory.
+    binary = fs::absolute(binary).string();
+    if (!packaged.binary.empty()) {
+        packaged.binary = fs::absolute(packaged.binary).string();
+        packaged.floor = fs::absolute(packaged.floor).string();
+    }
     signal(SIGPIPE, SIG_IGN);
 
     Run run;
@@ -122,8 +162,10 @@ int main(int argc, char** argv) {
             }
         } else if (consoleOnly) {
             measureConsoleAndResizes(binary, fs::absolute(KORVANTE_FLOOR).string(), run);
+        } else if (startsOnly) {
+            measureAllStarts(binary, fs::absolute(KORVANTE_FLOOR).string(), packaged, run);
         } else {
-            run = probe(binary, fs::absolute(KORVANTE_FLOOR).string());
+            run = probe(binary, fs::absolute(KORVANTE_FLOOR).string(), packaged);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korvante_probe: %s\n", e.what());

@@ -10,11 +10,10 @@ namespace bench {
 // game directory up to its first frame; measure gives one figure of each start,
 // kept in program or least. False after a start that failed, its errors in run.
 template <typename Measure>
-bool inTurns(const std::string& binary, const std::string& floor, Run& run,
+bool inTurns(const std::string& binary, const std::string& floor, int rounds, Run& run,
              std::vector<double>& program, std::vector<double>& least, Measure measure) {
-    constexpr int Rounds = 11;
     GameDir dir(0, "korvante-probe");
-    for (int i = 0; i < Rounds; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         for (const bool isFloor : {false, true}) {
             Session s(isFloor ? floor : binary, dir.path());
             Run one;
@@ -29,19 +28,20 @@ bool inTurns(const std::string& binary, const std::string& floor, Run& run,
 }
 
 // Start-up of the program and of the floor: from just before the fork to the
-// last byte of the first frame.
-void measureStarts(const std::string& binary, const std::string& floor, Run& run) {
+// last byte of the first frame, as prefix + "start_ms" and prefix + "floor_start_ms".
+void measureStarts(const std::string& binary, const std::string& floor, int rounds, Run& run,
+                   const std::string& prefix) {
     std::vector<double> program;
     std::vector<double> least;
     const bool measured =
-        inTurns(binary, floor, run, program, least, [](Session& s, Run& one, bool) {
+        inTurns(binary, floor, rounds, run, program, least, [](Session& s, Run& one, bool) {
             const double ms = *one.figures.get("first_frame_ms");
             s.terminate();
             return ms;
         });
     if (!measured) return;
-    run.figures.set("start_ms", median(program));
-    run.figures.set("floor_start_ms", median(least));
+    run.figures.set(prefix + "start_ms", median(program));
+    run.figures.set(prefix + "floor_start_ms", median(least));
 }
 
 // SIGTERM -> the parent's waitpid returns, the main window up and quiet: the
@@ -50,7 +50,7 @@ void measureStops(const std::string& binary, const std::string& floor, Run& run)
     std::vector<double> program;
     std::vector<double> least;
     const bool measured =
-        inTurns(binary, floor, run, program, least, [&run](Session& s, Run&, bool isFloor) {
+        inTurns(binary, floor, 11, run, program, least, [&run](Session& s, Run&, bool isFloor) {
             s.settle();
             int status = 0;
             const double ms = s.endBySignal(SIGTERM, status);

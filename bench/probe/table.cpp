@@ -94,6 +94,8 @@ std::vector<Row> tableRows(const Figures& f) {
              "<= x" + fixed(limit, 2, ""), atMost(ratio, limit)});
     };
     overFloor("exec -> first frame / floor", v("start_ms"), v("floor_start_ms"), 1.5);
+    overFloor("exec -> first frame, packaged / C++ floor", v("packaged_start_ms"),
+              v("packaged_floor_start_ms"), 1.25);
     overFloor("SIGTERM -> exit / floor", v("sigterm_exit_ms"), v("floor_sigterm_exit_ms"), 1.5);
     rows.push_back({"status after SIGTERM", fixed(v("sigterm_status"), 0, ""), "143",
                     v("sigterm_status") == 143});
@@ -191,10 +193,10 @@ std::vector<std::pair<std::string, double>> parseJsonLine(const std::string& lin
 
 void printTable(const Figures& f, const std::string& heading) {
     std::printf("\n%s\n", heading.c_str());
-    std::printf("%-36s %-28s %-34s %s\n", "figure", "value", "goal", "result");
+    std::printf("%-42s %-28s %-34s %s\n", "figure", "value", "goal", "result");
     for (const Row& row : tableRows(f)) {
         const char* result = !row.pass ? "" : (*row.pass ? "PASS" : "MISS");
-        std::printf("%-36s %-28s %-34s %s\n", row.figure.c_str(), row.value.c_str(),
+        std::printf("%-42s %-28s %-34s %s\n", row.figure.c_str(), row.value.c_str(),
                     row.goal.c_str(), result);
     }
     std::printf(
