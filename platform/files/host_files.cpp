@@ -172,12 +172,12 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
 }
 
 bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen) {
-    std::vector<char> buffer(BlockSize);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
     std::size_t total = 0;
-    while (const std::size_t got = readSome(fd, buffer.data(), buffer.size())) {
+    while (const std::size_t got = readSome(fd, buffer.get(), BlockSize)) {
         total += got;
-        if (!take(std::string_view(buffer.data(), got))) return false;
-        if (readToTheEnd(buffer.size(), got, total, sizeSeen)) break;
+        if (!take(std::string_view(buffer.get(), got))) return false;
+        if (readToTheEnd(BlockSize, got, total, sizeSeen)) break;
     }
     return true;
 }

@@ -101,13 +101,17 @@ struct DirectoryEntry {
 // block of entries at a time; a failed read ends the listing there.
 template <typename Visit>
 void forEachEntry(int directoryFd, Visit visit) {
-    // Entries are 8-aligned; the last name of a block may be read beyond the block.
-    const auto block = std::make_unique<std::uint64_t[]>((BlockSize + EntryNameReach) / 8);
-    const auto* bytes = reinterpret_cast<const char*>(block.get());
+    // Entries are 8-aligned; the last name of a block may be read beyond what
+    // the kernel wrote, where zeros are put. Only the pages the entries fill are
+    // touched: a small directory costs no 64 KiB cleared.
+    const auto block =
+        std::make_unique_for_overwrite<std::uint64_t[]>((BlockSize + EntryNameReach) / 8);
+    auto* bytes = reinterpret_cast<char*>(block.get());
     for (;;) {
         const ssize_t got = ::getdents64(directoryFd, block.get(), BlockSize);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return;
+        std::memset(bytes + got, 0, EntryNameReach);
         for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
             const char* record = bytes + at;
             unsigned short size = 0;
