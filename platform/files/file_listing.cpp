@@ -278,13 +278,14 @@ struct ByteValues {
 struct SortScratch {
     explicit SortScratch(std::size_t listed)
         : numbers(std::min(listed, MostNumbered)),
-          slots(listed <= MostNumbered ? listed : MostSpreadBeside),
+          slots(std::min(listed, MostSpreadBeside)),
           numberAt(std::make_unique_for_overwrite<std::uint16_t[]>(numbers)),
           slotAt(std::make_unique_for_overwrite<Slot[]>(slots)) {}
 
-    // A list of up to 131,072 slots (2 MiB) is spread beside itself at every
-    // round; a longer one in place until its ranges are of 16,384 slots, so that
-    // the room stays a small part of what the list takes.
+    // Up to 131,072 ranges written down (256 KiB), and a range of up to 16,384
+    // slots (256 KiB) spread beside the list: a larger one is walked in place.
+    // Room for a whole list of 100,000 names would cost more in new pages than
+    // the walk of its first round costs, and twice the list's memory.
     static constexpr std::size_t MostNumbered = std::size_t{1} << 17;
     static constexpr std::size_t MostSpreadBeside = std::size_t{1} << 14;
     std::size_t numbers;
@@ -375,9 +376,10 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
             range += weights[k][static_cast<unsigned char>(slot.bytes[depth + k])];
         return range;
     };
-    // Each range's start, then its next free place. A slot goes to its range,
-    // the one it displaces to that one's, until one belongs where the walk
-    // began. Where the slots' ranges can be written down (numbers), each is
+    // Each range's start, then its next free place. A range small enough is
+    // spread beside the list; a larger one is walked in place: a slot goes to
+    // its range, the one it displaces to that one's, until one belongs where the
+    // walk began. Where the slots' ranges can be written down (numbers), each is
     // found once, and the walk only reads them.
     std::uint16_t* const numbers = size <= scratch.numbers ? scratch.numberAt.get() : nullptr;
     std::array<std::size_t, MostRanges + 1> start;

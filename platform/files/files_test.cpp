@@ -779,11 +779,12 @@ TEST_F(FilesTest, ListFilesSortsNamesAroundTheSizesASlotHolds) {
     EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
 }
 
-// More names than the sort spreads beside the list at once (131,072): it spreads
-// the whole list in place, then four ranges of 35,000 slots in place by their
-// numbered bytes, then the smaller ranges beside the list. The names differ in
-// their first two bytes, some only in case, and then in six digits.
-TEST_F(FilesTest, ListFilesSortsMoreNamesThanTheSortSpreadsBesideTheList) {
+// More names than the sort writes the ranges of (131,072): it walks the whole
+// list in place, finding each slot's range anew, then four ranges of 35,000
+// slots in place by the ranges written down, then spreads the smaller ranges
+// beside the list. The names differ in their first two bytes, some only in
+// case, and then in six digits.
+TEST_F(FilesTest, ListFilesSortsMoreNamesThanTheSortWritesDownAtOnce) {
     fs::create_directories(at("SAVES"));
     const int saves = ::open(at("SAVES").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(saves, 0);
