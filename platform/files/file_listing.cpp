@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -157,6 +158,19 @@ std::uint64_t wordOf(const Slot& slot, std::size_t at) {
     return word;
 }
 
+// A slot's bytes as two words, to move it without going through memory.
+struct SlotWords {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+SlotWords wordsOf(const Slot& slot) {
+    return {wordOf(slot, 0), wordOf(slot, 8)};
+}
+void put(Slot& slot, const SlotWords& words) {
+    std::memcpy(slot.bytes, &words.low, sizeof words.low);
+    std::memcpy(slot.bytes + sizeof words.low, &words.high, sizeof words.high);
+}
+
 // The byte of the key at, for at below Slot::Prefix: zero past the key's end,
 // as no name holds a zero byte.
 unsigned keyByte(const Slot& slot, std::size_t at) {
@@ -216,41 +230,117 @@ void sortFew(Slot* first, Slot* last, const Less& less) {
         first[i] = entries[i].slot;
 }
 
+// The first byte from depth on, below Slot::Prefix, that is not the same in all
+// the slots (Slot::Prefix when there is none): the bytes before it spread
+// nothing, and finding it takes a look at two words of each slot instead of a
+// count of each byte.
+std::size_t firstUnlikeByte(const Slot* first, const Slot* last, std::size_t depth) {
+    const std::uint64_t first0 = wordOf(*first, 0);
+    const std::uint64_t first1 = wordOf(*first, 8);
+    std::uint64_t unlike0 = 0;
+    std::uint64_t unlike1 = 0;
+    for (const Slot* s = first + 1; s != last; ++s) {
+        unlike0 |= wordOf(*s, 0) ^ first0;
+        unlike1 |= wordOf(*s, 8) ^ first1;
+    }
+    char unlike[Slot::Size];
+    std::memcpy(unlike, &unlike0, sizeof unlike0);
+    std::memcpy(unlike + sizeof unlike0, &unlike1, sizeof unlike1);
+    while (depth < Slot::Prefix && unlike[depth] == 0)
+        ++depth;
+    return depth;
+}
+
+// The values of a byte that are present, one bit each.
+struct ByteValues {
+    std::array<std::uint64_t, 4> bits{};
+
+    void add(unsigned value) { bits[value / 64] |= std::uint64_t{1} << (value % 64); }
+    std::size_t count() const {
+        std::size_t n = 0;
+        for (const std::uint64_t word : bits)
+            n += static_cast<std::size_t>(std::popcount(word));
+        return n;
+    }
+    // Calls visit with each value present, in order.
+    template <typename Visit>
+    void forEach(Visit visit) const {
+        for (unsigned word = 0; word < bits.size(); ++word) {
+            for (std::uint64_t left = bits[word]; left != 0; left &= left - 1)
+                visit(word * 64 + static_cast<unsigned>(std::countr_zero(left)));
+        }
+    }
+};
+
+// Room beside the list for a round of the sort: the ranges of up to numbers
+// slots written down, and the slots of a range of up to slots slots spread
+// into it. Taken once for the whole sort, its pages as they are first written.
+struct SortScratch {
+    explicit SortScratch(std::size_t listed)
+        : numbers(std::min(listed, MostNumbered)),
+          slots(std::min(listed, MostSpreadBeside)),
+          numberAt(std::make_unique_for_overwrite<std::uint16_t[]>(numbers)),
+          slotAt(std::make_unique_for_overwrite<Slot[]>(slots)) {}
+
+    // Up to 131,072 ranges written down (256 KiB), and a range of up to 16,384
+    // slots (256 KiB) spread beside the list: a larger one is walked in place.
+    // Room for a whole list of 100,000 names would cost more in new pages than
+    // the walk of its first round costs, and twice the list's memory.
+    static constexpr std::size_t MostNumbered = std::size_t{1} << 17;
+    static constexpr std::size_t MostSpreadBeside = std::size_t{1} << 14;
+    std::size_t numbers;
+    std::size_t slots;
+    std::unique_ptr<std::uint16_t[]> numberAt;
+    std::unique_ptr<Slot[]> slotAt;
+};
+
 // Sorts the slots by their key bytes from depth on: the slots are spread in
 // place into the ranges of the values of the next bytes, and each range is then
 // sorted by the bytes after those. Where few values of a byte are present (the
 // digits of numbered names), up to three bytes are taken at once, numbered by
 // the values present: fewer rounds over the slots. A small range, and slots
-// whose first bytes are all alike, go to sortFew.
+// whose first bytes are all alike, go to sortFew. A round costs a look at each
+// slot and at the values present only, never at all 256 values of a byte: a
+// list of numbered names has a thousand ranges of a hundred slots.
 template <typename Less>
 void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less,
-                    std::span<std::uint16_t> scratch) {
+                    SortScratch& scratch) {
     constexpr std::size_t Small = 32;
     constexpr std::size_t Together = 3;       // bytes looked at in one round, at most
     constexpr std::size_t MostRanges = 1024;  // ranges of a round, at most
     const auto size = static_cast<std::size_t>(last - first);
     std::array<std::array<std::size_t, 256>, Together> counts;
+    std::array<ByteValues, Together> values;
     std::size_t counted = 0;  // bytes counted from depth on
     for (;;) {
+        if (size >= Small) depth = firstUnlikeByte(first, last, depth);
         if (size < Small || depth >= Slot::Prefix) {
             sortFew(first, last, less);
             return;
         }
         counted = std::min(Together, Slot::Prefix - depth);
-        for (std::size_t k = 0; k < counted; ++k)
+        for (std::size_t k = 0; k < counted; ++k) {
             counts[k].fill(0);
+            values[k] = {};
+        }
         // The bytes as they are, then each lower-case letter's count moved to
         // its upper case.
         for (const Slot* s = first; s != last; ++s) {
-            for (std::size_t k = 0; k < counted; ++k)
-                ++counts[k][static_cast<unsigned char>(s->bytes[depth + k])];
+            for (std::size_t k = 0; k < counted; ++k) {
+                const auto value = static_cast<unsigned char>(s->bytes[depth + k]);
+                if (counts[k][value]++ == 0) values[k].add(value);
+            }
         }
         for (std::size_t k = 0; k < counted; ++k) {
-            for (unsigned char c = 'a'; c <= 'z'; ++c)
-                counts[k][asciiUpper(static_cast<char>(c)) & 0xFF] +=
-                    std::exchange(counts[k][c], 0);
+            ByteValues upper;
+            values[k].forEach([&](unsigned value) {
+                const auto key = static_cast<unsigned char>(asciiUpper(static_cast<char>(value)));
+                if (key != value) counts[k][key] += std::exchange(counts[k][value], 0);
+                upper.add(key);
+            });
+            values[k] = upper;
         }
-        // A byte alike in all the slots spreads nothing.
+        // A byte alike in all the slots (but for case) spreads nothing.
         std::size_t alike = 0;
         while (alike < counted && counts[alike][keyByte(*first, depth + alike)] == size)
             ++alike;
@@ -260,13 +350,11 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
     }
     // The bytes taken in this round and the number of each one's value among
     // those present, weighted so that the numbers of the bytes add up to the
-    // number of their range.
+    // number of their range. Only the weights of values present are read.
     std::array<std::array<std::uint16_t, 256>, Together> weights;
     std::array<std::size_t, Together> present{};
-    for (std::size_t k = 0; k < counted; ++k) {
-        for (std::size_t value = 0; value < 256; ++value)
-            present[k] += counts[k][value] != 0 ? 1 : 0;
-    }
+    for (std::size_t k = 0; k < counted; ++k)
+        present[k] = values[k].count();
     std::size_t taken = 1;
     std::size_t ranges = present[0];
     while (taken < counted && ranges * present[taken] <= MostRanges)
@@ -274,15 +362,13 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
     std::size_t weight = ranges;
     for (std::size_t k = 0; k < taken; ++k) {
         weight /= present[k];
-        weights[k].fill(0);
         std::uint16_t number = 0;
-        for (std::size_t value = 0; value < 256; ++value) {
-            if (counts[k][value] != 0)
-                weights[k][value] = static_cast<std::uint16_t>(number++ * weight);
-        }
-        // A lower-case letter weighs as its upper case: the bytes are read as they are.
-        for (unsigned char c = 'a'; c <= 'z'; ++c)
-            weights[k][c] = weights[k][asciiUpper(static_cast<char>(c)) & 0xFF];
+        values[k].forEach([&](unsigned value) {
+            const auto w = static_cast<std::uint16_t>(number++ * weight);
+            weights[k][value] = w;
+            // A lower-case letter weighs as its upper case: the bytes are read as they are.
+            if (value >= 'A' && value <= 'Z') weights[k][value + ('a' - 'A')] = w;
+        });
     }
     const auto rangeOf = [&](const Slot& slot) {
         std::size_t range = 0;
@@ -290,11 +376,12 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
             range += weights[k][static_cast<unsigned char>(slot.bytes[depth + k])];
         return range;
     };
-    // Each range's start, then its next free place. A slot goes to its range,
-    // the one it displaces to that one's, until one belongs where the walk
-    // began. Where the slots' ranges can be written down (numbers), each is
+    // Each range's start, then its next free place. A range small enough is
+    // spread beside the list; a larger one is walked in place: a slot goes to
+    // its range, the one it displaces to that one's, until one belongs where the
+    // walk began. Where the slots' ranges can be written down (numbers), each is
     // found once, and the walk only reads them.
-    std::uint16_t* const numbers = size <= scratch.size() ? scratch.data() : nullptr;
+    std::uint16_t* const numbers = size <= scratch.numbers ? scratch.numberAt.get() : nullptr;
     std::array<std::size_t, MostRanges + 1> start;
     std::fill_n(start.begin(), ranges + 1, 0);
     if (numbers != nullptr) {
@@ -305,9 +392,7 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
         }
     } else if (taken == 1) {
         std::size_t number = 0;
-        for (std::size_t value = 0; value < 256; ++value) {
-            if (counts[0][value] != 0) start[number++ + 1] = counts[0][value];
-        }
+        values[0].forEach([&](unsigned value) { start[number++ + 1] = counts[0][value]; });
     } else {
         for (const Slot* s = first; s != last; ++s)
             ++start[rangeOf(*s) + 1];
@@ -316,21 +401,35 @@ void sortByKeyBytes(Slot* first, Slot* last, std::size_t depth, const Less& less
         start[range + 1] += start[range];
     std::array<std::size_t, MostRanges> next;
     std::copy_n(start.begin(), ranges, next.begin());
-    for (std::size_t range = 0; range < ranges; ++range) {
-        while (next[range] < start[range + 1]) {
-            const std::size_t began = next[range];
-            Slot held = first[began];
-            if (numbers != nullptr) {
-                for (std::size_t r = numbers[began]; r != range;) {
-                    const std::size_t to = next[r]++;
-                    std::swap(held, first[to]);
-                    r = numbers[to];
+    if (numbers != nullptr && size <= scratch.slots) {
+        // Each slot straight to its place in the room beside the list, then back:
+        // no slot waits for the one before it, as in the walk.
+        Slot* const moved = scratch.slotAt.get();
+        for (std::size_t i = 0; i < size; ++i)
+            moved[next[numbers[i]]++] = first[i];
+        std::copy_n(moved, size, first);
+    } else {
+        for (std::size_t range = 0; range < ranges; ++range) {
+            while (next[range] < start[range + 1]) {
+                const std::size_t began = next[range];
+                if (numbers != nullptr) {
+                    // Held as two words, which stay in registers through the walk.
+                    SlotWords held = wordsOf(first[began]);
+                    for (std::size_t r = numbers[began]; r != range;) {
+                        const std::size_t to = next[r]++;
+                        const SlotWords there = wordsOf(first[to]);
+                        put(first[to], held);
+                        held = there;
+                        r = numbers[to];
+                    }
+                    put(first[next[range]++], held);
+                } else {
+                    Slot held = first[began];
+                    for (std::size_t r = rangeOf(held); r != range; r = rangeOf(held))
+                        std::swap(held, first[next[r]++]);
+                    first[next[range]++] = held;
                 }
-            } else {
-                for (std::size_t r = rangeOf(held); r != range; r = rangeOf(held))
-                    std::swap(held, first[next[r]++]);
             }
-            first[next[range]++] = held;
         }
     }
     for (std::size_t range = 0; range < ranges; ++range) {
@@ -405,9 +504,7 @@ void sortByUpperCase(TextList& names) {
         return lessShort(ShortKey(a), a, ShortKey(b), b);
     };
     FlatBuffer<Slot>& slots = names.slots();
-    // Room to write down the ranges of up to 131,072 slots (256 KiB): a long list
-    // is spread without it until its ranges are that small.
-    std::vector<std::uint16_t> scratch(std::min<std::size_t>(slots.size(), 1 << 17));
+    SortScratch scratch(slots.size());
     sortByKeyBytes(slots.begin(), slots.end(), 0, less, scratch);
     if (keyed.slots.empty()) return;
     for (Slot& slot : slots) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -776,6 +777,41 @@ TEST_F(FilesTest, ListFilesSortsNamesAroundTheSizesASlotHolds) {
         return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
     });
     EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+}
+
+// More names than the sort writes the ranges of (131,072): it walks the whole
+// list in place, finding each slot's range anew, then four ranges of 35,000
+// slots in place by the ranges written down, then spreads the smaller ranges
+// beside the list. The names differ in their first two bytes, some only in
+// case, and then in six digits.
+TEST_F(FilesTest, ListFilesSortsMoreNamesThanTheSortWritesDownAtOnce) {
+    fs::create_directories(at("SAVES"));
+    const int saves = ::open(at("SAVES").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(saves, 0);
+    std::vector<std::pair<std::string, std::string>> expected;  // upper case, name
+    for (const char* prefix : {"AX", "Ay", "bX", "BY"}) {
+        for (int i = 0; i < 35'000; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%06d.SAV", prefix, i);
+            std::vector<std::string> texts{name};
+            // Now and then the same name with its first letter in the other case.
+            if (i % 1'000 == 0) texts.push_back(texts[0]);
+            if (texts.size() > 1) texts[1][0] = static_cast<char>(texts[1][0] ^ 0x20);
+            for (const std::string& text : texts) {
+                const int fd = ::openat(saves, text.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                ASSERT_GE(fd, 0) << text;
+                ::close(fd);
+                expected.emplace_back(upperCase(text), text);
+            }
+        }
+    }
+    ::close(saves);
+    std::sort(expected.begin(), expected.end());
+
+    const std::vector<std::string> listed = files.listFiles("SAVES", "*.SAV");
+    ASSERT_EQ(listed.size(), expected.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        ASSERT_EQ(listed[i], expected[i].second) << "at " << i;
 }
 
 TEST_F(FilesTest, ListFilesOfAMissingDirectoryIsEmpty) {
