@@ -347,11 +347,14 @@ void FrameWriter::horizontalMove(int from, int to, std::string& move) const {
 // A cell's colours and attributes in the writer's mode; an access key that
 // would be underlined is bold on a terminal without underline.
 CellColours FrameWriter::lookOf(const Cell& cell) const {
+    if (lastLook_ && lastLook_->attr == cell.attr && lastLook_->accessKey == cell.accessKey)
+        return lastLook_->look;
     CellColours look = cellColours(cell.attr, strings_.mode, cell.accessKey);
     if (look.underline && strings_.caps.underline.empty()) {
         look.underline = false;
         look.bold = true;
     }
+    lastLook_ = KnownLook{cell.attr, cell.accessKey, look};
     return look;
 }
 

@@ -140,6 +140,14 @@ class FrameWriter {
 
     TerminalStrings strings_;
     std::optional<CellColours> look_;
+    // The look last worked out, for the cell after it, which most often has the
+    // same attribute.
+    struct KnownLook {
+        std::uint8_t attr;
+        bool accessKey;
+        CellColours look;
+    };
+    mutable std::optional<KnownLook> lastLook_;
     Switch lineDrawing_ = Switch::Unknown;
     Switch cursorShown_ = Switch::Unknown;
     bool placeKnown_ = false;
