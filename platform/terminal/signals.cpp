@@ -105,6 +105,21 @@ void forwardSignal(int signo) {
 // The functions below run inside handlers: only async-signal-safe calls (write,
 // tcgetattr, setModes (an ioctl), sigaction, sigprocmask, raise).
 
+// signo's default action back; the action it had to previous, when asked.
+void takeDefaultAction(int signo, struct sigaction* previous = nullptr) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signo, &byDefault, previous);
+}
+
+sigset_t onlySignal(int signo) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    return only;
+}
+
 void writeReset(const char* bytes, std::sig_atomic_t length) {
     if (length > 0 && ::write(STDOUT_FILENO, bytes, static_cast<size_t>(length)) < 0) {
         // Nothing more can be done for the screen.
@@ -119,9 +134,7 @@ void resetTerminal(bool end = false) {
         const std::sig_atomic_t inUse = signalState.resetInUse;
         writeReset(signalState.reset[inUse], signalState.resetLength[inUse]);
     }
-    if (signalState.haveSavedModes != 0) {
-        tty::setModes(STDIN_FILENO, TCSANOW, signalState.savedModes);
-    }
+    putBackModesAsFound();
 }
 
 void resetTerminalAndReraise(int signo) {
@@ -132,14 +145,9 @@ void resetTerminalAndReraise(int signo) {
 // Stops the process as SIGTSTP's default action does; returns once it is
 // continued.
 void stopProcess() {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
     struct sigaction ours {};
-    sigaction(SIGTSTP, &byDefault, &ours);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
+    takeDefaultAction(SIGTSTP, &ours);
+    const sigset_t stop = onlySignal(SIGTSTP);
     sigset_t before;
     sigprocmask(SIG_UNBLOCK, &stop, &before);  // blocked while its handler runs
     raise(SIGTSTP);
@@ -183,10 +191,7 @@ void onCommandKey(int signo, siginfo_t* info, void*) {
         return;
     }
     resetTerminal(inState(TerminalState::Forms));
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signo, &byDefault, nullptr);
+    takeDefaultAction(signo);
     raise(signo);  // delivered as soon as this handler returns
 }
 
@@ -303,13 +308,8 @@ void removeSignalHandlers() {
 }
 
 void endProcessBySignal(int signo) {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signo, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signo);
+    takeDefaultAction(signo);
+    const sigset_t only = onlySignal(signo);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signo);
     _exit(128 + signo);
@@ -320,9 +320,7 @@ void endProcessBySignal(int signo) {
 void stopWithShellModes() {
     termios current{};
     const bool haveCurrent = tcgetattr(STDIN_FILENO, &current) == 0;
-    if (signalState.haveSavedModes != 0) {
-        tty::setModes(STDIN_FILENO, TCSANOW, signalState.savedModes);
-    }
+    putBackModesAsFound();
     stopProcess();
     if (haveCurrent) tty::setModes(STDIN_FILENO, TCSANOW, current);
 }
