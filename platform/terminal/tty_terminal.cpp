@@ -44,6 +44,17 @@ void restoreOpenTerminal() {
     if (openTerminal != nullptr) openTerminal->restore();
 }
 
+// The signals whose role has the property.
+template <typename Property>
+sigset_t signalsWhere(Property property) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (property(roleOf(signo))) sigaddset(&set, signo);
+    }
+    return set;
+}
+
 // ---- Small helpers -----------------------------------------------------------
 
 std::int64_t nowMs() {
@@ -262,11 +273,8 @@ void TtyTerminal::setState(TerminalState state) {
 // The ignored signals that came while they were held blocked, taken without
 // their action.
 void TtyTerminal::dropIgnoredSignals() {
-    sigset_t ignored;
-    sigemptyset(&ignored);
-    for (int signo = 1; signo < NSIG; ++signo) {
-        if (roleOf(signo) == SignalRole::Ignore) sigaddset(&ignored, signo);
-    }
+    const sigset_t ignored =
+        signalsWhere([](SignalRole role) { return role == SignalRole::Ignore; });
     const timespec now{};
     while (sigtimedwait(&ignored, nullptr, &now) > 0) {
     }
@@ -274,11 +282,7 @@ void TtyTerminal::dropIgnoredSignals() {
 
 // The signals held blocked, read from a descriptor of their own.
 bool TtyTerminal::queueSignals() {
-    sigset_t queued;
-    sigemptyset(&queued);
-    for (int signo = 1; signo < NSIG; ++signo) {
-        if (heldForTheLoop(roleOf(signo))) sigaddset(&queued, signo);
-    }
+    const sigset_t queued = signalsWhere(heldForTheLoop);
     if (pthread_sigmask(SIG_BLOCK, &queued, &maskAsFound_) != 0) return false;
     queuedSignals_ = ::signalfd(-1, &queued, SFD_NONBLOCK | SFD_CLOEXEC);
     if (queuedSignals_ < 0) {
