@@ -88,11 +88,11 @@ void TtyTerminal::write(std::string_view text) {
 // its byte-by-byte pass costs more than the rest of the command. The modes are
 // put back at once; under any other output modes the driver does it all.
 bool TtyTerminal::writeWithOurOwnLineEnds(std::string_view text) {
-    termios modes{};
-    if (tcgetattr(STDOUT_FILENO, &modes) != 0 || modes.c_oflag != (OPOST | ONLCR)) return false;
-    termios asSent = modes;
+    tty::ModesForAWhile modes(STDOUT_FILENO);
+    if (!modes.found() || modes.before().c_oflag != (OPOST | ONLCR)) return false;
+    termios asSent = modes.before();
     asSent.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    if (tty::setModes(STDOUT_FILENO, TCSANOW, asSent) != 0) return false;
+    if (!modes.set(asSent)) return false;
     lineEnds_.clear();
     tty::appendWithCarriageReturns(lineEnds_, text);
     // In pieces of a few lines, as the driver's own pass hands text on line by
@@ -104,7 +104,6 @@ bool TtyTerminal::writeWithOurOwnLineEnds(std::string_view text) {
         writeAll(piece);
         rest.remove_prefix(piece.size());
     }
-    tty::setModes(STDOUT_FILENO, TCSANOW, modes);
     return true;
 }
 
@@ -133,19 +132,18 @@ void TtyTerminal::endChild() {
 // input or when a signal came first; the signal stays for the next waitInput().
 bool TtyTerminal::waitForKey() {
     if (pendingSignal_ || endOfInput_) return false;
-    termios before{};
-    if (tcgetattr(STDIN_FILENO, &before) != 0) return false;
-    termios keyMode = before;
+    tty::ModesForAWhile modes(STDIN_FILENO);
+    if (!modes.found()) return false;
+    termios keyMode = modes.before();
     // Ctrl+C, Ctrl+\ and Ctrl+Z are ordinary keys here too, not signals.
     keyMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     keyMode.c_cc[VMIN] = 1;
     keyMode.c_cc[VTIME] = 0;
-    tty::setModes(STDIN_FILENO, TCSANOW, keyMode);
+    modes.set(keyMode);
     bool gotKey = false;
     while (!gotKey && !pendingSignal_ && !endOfInput_) {
         if (pollInput(-1)) gotKey = readKey();
     }
-    tty::setModes(STDIN_FILENO, TCSANOW, before);
     return gotKey;
 }
 
