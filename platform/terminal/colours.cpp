@@ -6,10 +6,6 @@ namespace platform {
 
 namespace {
 
-bool isSet(const char* value) {
-    return value != nullptr && *value != '\0';
-}
-
 bool isGnuScreen(std::string_view term) {
     return term == "screen" || term.starts_with("screen-") || term.starts_with("screen.");
 }

@@ -15,6 +15,12 @@ enum class ColourMode {
     None,     // reverse video for a light background, bold for a bright foreground
 };
 
+// A variable of the environment (its value, nullptr when absent) that is set:
+// an empty value counts as not set.
+inline bool isSet(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
 // What a terminal says of itself in the environment, beyond its terminfo entry.
 enum class Announcement {
     Nothing,

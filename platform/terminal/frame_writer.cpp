@@ -33,7 +33,7 @@ bool entryTakesRgb(const Capabilities& caps) {
 
 ColourMode colourModeOf(const Capabilities& caps, const char* noColour, Announcement announced) {
     ColourSupport support;
-    support.noColour = noColour != nullptr && *noColour != '\0';
+    support.noColour = isSet(noColour);
     support.hasColours = !support.noColour && caps.colours >= 0 && caps.colourPairs >= 0 &&
                          ((!caps.setForeground.empty() && !caps.setBackground.empty()) ||
                           (!caps.setForegroundPc.empty() && !caps.setBackgroundPc.empty()));
@@ -117,7 +117,7 @@ bool encodable(char32_t ch) {
 bool localeNamedUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
     const char* name = nullptr;
     for (const char* value : {lcAll, lcCtype, lang}) {
-        if (value != nullptr && *value != '\0') {
+        if (isSet(value)) {
             name = value;
             break;
         }

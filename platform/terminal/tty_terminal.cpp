@@ -72,10 +72,6 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-bool isSet(const char* value) {
-    return value != nullptr && *value != '\0';
-}
-
 // The character type of the locale, set once; true when it is UTF-8. The C
 // library's idea of each character's width is the terminal's, so it is loaded
 // whatever the codeset: for a locale named as UTF-8 when the first frame needs
