@@ -280,16 +280,18 @@ const CommandInterpreter::Builtin* CommandInterpreter::findBuiltin(std::string_v
     return nullptr;
 }
 
-void CommandInterpreter::runLine(const std::vector<std::string>& args, int depth) {
-    if (args.empty()) return;
+bool CommandInterpreter::runLine(const std::vector<std::string>& args, int depth) {
+    if (args.empty()) return false;
     const std::string& word = args[0];
     if (const Builtin* builtin = findBuiltin(word)) {
         builtin->run(*this, args, depth);
     } else if (auto batch = batchFileOf(files_, word)) {
         runBatch(std::move(*batch), depth + 1);
+        return true;
     } else {
         runExternal(args);
     }
+    return false;
 }
 
 // Ctrl+C stops the whole command, as it stops a batch job, at the next line.
@@ -325,16 +327,8 @@ void CommandInterpreter::runBatch(BatchFile batch, int depth) {
                 if (auto text = echoCommand(*rest, echo_)) say(*text);
                 continue;
             }
-            std::vector<std::string> words = splitCommandLine(line);
-            if (words.empty()) continue;
             // A batch file started without CALL takes the place of this one.
-            if (!findBuiltin(words[0])) {
-                if (auto next = batchFileOf(files_, words[0])) {
-                    runBatch(std::move(*next), depth + 1);
-                    return;
-                }
-            }
-            runLine(words, depth);
+            if (runLine(splitCommandLine(line), depth)) return;
         } catch (const RuntimeFailure& e) {
             say(e.what());
         }

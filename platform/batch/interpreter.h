@@ -47,7 +47,8 @@ class CommandInterpreter {
     // The built-in command that a command word names; nullptr for any other word.
     static const Builtin* findBuiltin(std::string_view word);
     void runBatch(BatchFile batch, int depth);
-    void runLine(const std::vector<std::string>& args, int depth);
+    // True when the command word named a batch file, which has run.
+    bool runLine(const std::vector<std::string>& args, int depth);
     void runExternal(const std::vector<std::string>& args);
     void copy(const std::vector<std::string>& args);
     void makeDirectory(const std::vector<std::string>& args);
