@@ -59,6 +59,12 @@ std::uint8_t accessKeyAttr(int bg, int fg) {
 Control::Control(const ControlDesign& design, Rect rect)
     : caption_(design.caption), design_(design), rect_(rect) {}
 
+bool Control::canFocus() const {
+    const ControlKind kind = design_.kind;
+    return kind != ControlKind::Label && kind != ControlKind::Timer && enabled() &&
+           design_.settings.visible;
+}
+
 Rect Control::drawBackground(Screen& screen) const {
     screen.fill(rect_, U' ', attr());
     if (!design_.settings.border) return rect_;
