@@ -94,7 +94,9 @@ class ButtonControl final : public Control {
     using Control::Control;
     void draw(Screen& screen, const DrawState& state) const override;
     // The first letter of its caption.
-    std::optional<CellPos> focusCell() const override { return captionStart(); }
+    std::optional<CellPos> focusCell() const override {
+        return captionStart(parseAccessKey(caption()));
+    }
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick&) override { return Reaction::Clicked; }
 
@@ -103,7 +105,7 @@ class ButtonControl final : public Control {
     bool flat() const { return rect().height == 1; }
     void drawFlat(Screen& screen, bool focus) const;
     // The first cell of the caption, centred on the middle row (after "[ " when flat).
-    CellPos captionStart() const;
+    CellPos captionStart(const AccessCaption& parsed) const;
 };
 
 class TextBoxControl final : public Control {
