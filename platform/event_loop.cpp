@@ -107,32 +107,10 @@ bool EventLoop::setFocus(Runtime& rt, Form& form, const Control& control) {
 
 void EventLoop::act(Runtime& rt, Form& form, const FormAction& action, const MouseClick* click) {
     if (action.redraw) dirty = true;
-    switch (action.kind) {
-        case FormAction::Kind::None:
-            return;
-        case FormAction::Kind::Choose:
-            callHandler(rt, form, action.entry, EventKind::Click);
-            return;
-        case FormAction::Kind::Click:
-            callHandler(rt, form, action.control->name(), EventKind::Click);
-            return;
-        case FormAction::Kind::Focus:
-            setFocus(rt, form, *action.control);
-            return;
-        case FormAction::Kind::Press:
-            if (setFocus(rt, form, *action.control))
-                callHandler(rt, form, action.control->name(), EventKind::Click);
-            return;
-        case FormAction::Kind::Touch: {
-            // The control takes the click once it has the focus.
-            if (!setFocus(rt, form, *action.control)) return;
-            const Reaction reaction = action.control->onClick(*click);
-            if (reaction == Reaction::Handled) dirty = true;
-            if (reaction == Reaction::Clicked)
-                callHandler(rt, form, action.control->name(), EventKind::Click);
-            return;
-        }
-    }
+    const bool touched = carryOut(
+        action, click, [&](const Control& control) { return setFocus(rt, form, control); },
+        [&](std::string_view name) { callHandler(rt, form, name, EventKind::Click); });
+    if (touched) dirty = true;
 }
 
 void EventLoop::load(Runtime& rt, const FormDefinition& def) {

@@ -151,33 +151,26 @@ std::optional<CellPos> ModalBox::focusCell() const {
     return form_->focusCell();
 }
 
-bool ModalBox::press(const Control& button) {
+void ModalBox::press(std::string_view name) {
     for (size_t i = 0; i < view_.buttons.size(); ++i)
-        if (button.name() == buttonName(i)) chosen_ = static_cast<int>(i);
-    return true;
+        if (name == buttonName(i)) chosen_ = static_cast<int>(i);
 }
 
 bool ModalBox::perform(const FormAction& action, const MouseClick* click) {
-    Control* control = action.control;
-    switch (action.kind) {
-        case FormAction::Kind::None:
-        case FormAction::Kind::Choose:
-            return action.redraw;
-        case FormAction::Kind::Click:
-            return press(*control);
-        case FormAction::Kind::Focus:
-            return form_->focusTo(*control) || action.redraw;
-        case FormAction::Kind::Press:
-            form_->focusTo(*control);
-            return press(*control);
-        case FormAction::Kind::Touch: {
-            const bool moved = form_->focusTo(*control);
-            const Reaction reaction = control->onClick(*click);
-            if (reaction == Reaction::Clicked) return press(*control);
-            return moved || reaction == Reaction::Handled || action.redraw;
-        }
-    }
-    return false;
+    // A box has no menu to choose from; whatever is clicked in it changes it
+    // (a button pressed ends it).
+    bool changed = action.redraw;
+    const bool touched = carryOut(
+        action, click,
+        [&](const Control& control) {
+            if (form_->focusTo(control)) changed = true;
+            return true;
+        },
+        [&](std::string_view name) {
+            press(name);
+            changed = true;
+        });
+    return changed || touched;
 }
 
 bool ModalBox::onKey(const KeyPress& key) {

@@ -46,7 +46,7 @@ class ModalBox {
   private:
     // Does what the form asked for: a box binds no handler, and its buttons end it.
     bool perform(const FormAction& action, const MouseClick* click = nullptr);
-    bool press(const Control& button);
+    void press(std::string_view name);
     std::string_view keep(std::string text) { return texts_.emplace_back(std::move(text)); }
     void design(const BoxView& view);
 

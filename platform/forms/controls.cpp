@@ -59,6 +59,12 @@ std::uint8_t accessKeyAttr(int bg, int fg) {
 Control::Control(const ControlDesign& design, Rect rect)
     : caption_(design.caption), design_(design), rect_(rect) {}
 
+bool Control::canFocus() const {
+    const ControlKind kind = design_.kind;
+    return kind != ControlKind::Label && kind != ControlKind::Timer && enabled() &&
+           design_.settings.visible;
+}
+
 Rect Control::drawBackground(Screen& screen) const {
     screen.fill(rect_, U' ', attr());
     if (!design_.settings.border) return rect_;
@@ -110,10 +116,10 @@ int shownWidth(const AccessCaption& caption, const Rect& row) {
 
 }  // namespace
 
-CellPos ButtonControl::captionStart() const {
+CellPos ButtonControl::captionStart(const AccessCaption& parsed) const {
     if (flat()) return {rect().top, rect().left + textWidth(look::FlatButtonOpen)};
     const Rect middle = middleRow(rect());
-    const int n = shownWidth(parseAccessKey(caption()), middle);
+    const int n = shownWidth(parsed, middle);
     return {middle.top, middle.left + alignedColumn(n, middle.width, Align::Center)};
 }
 
@@ -122,10 +128,10 @@ void ButtonControl::drawFlat(Screen& screen, bool focus) const {
     const std::uint8_t text = focus ? look::FlatButtonFocus : attribute(bg, look::FlatButtonText);
     const std::uint8_t key = focus ? look::FlatButtonFocusKey : attribute(bg, look::FlatButtonKey);
     screen.fill(rect(), U' ', text);
-    const CellPos start = captionStart();
+    const AccessCaption parsed = parseAccessKey(caption());
+    const CellPos start = captionStart(parsed);
     screen.text(start.row, rect().left, look::FlatButtonOpen, text);
-    const int shown =
-        drawAccessText(screen, start.row, start.col, parseAccessKey(caption()), text, key);
+    const int shown = drawAccessText(screen, start.row, start.col, parsed, text, key);
     screen.text(start.row, start.col + shown, look::FlatButtonClose, text);
 }
 
@@ -137,7 +143,7 @@ void ButtonControl::draw(Screen& screen, const DrawState& state) const {
     screen.fill(rect(), U' ', attribute(bg, look::ButtonText));
     screen.frame(rect(), attribute(bg, focus ? look::ButtonFocusBorder : look::ButtonBorder));
     const AccessCaption parsed = parseAccessKey(caption());
-    const CellPos start = captionStart();
+    const CellPos start = captionStart(parsed);
     const std::uint8_t text = attribute(bg, focus ? look::ButtonFocusText : look::ButtonText);
     const std::uint8_t key = attribute(bg, focus ? look::ButtonFocusKey : look::ButtonKey);
     drawAccessText(screen, start.row, start.col, parsed, text, key,

@@ -39,8 +39,9 @@ class Control {
     std::string_view name() const { return design_.name; }
     const Rect& rect() const { return rect_; }
 
-    // Can take the focus (by a click); in the tab order when also a tab stop.
-    virtual bool canFocus() const { return false; }
+    // Can take the focus (by a click): every kind but a label and a timer,
+    // while enabled and visible; in the tab order when also a tab stop.
+    bool canFocus() const;
     bool inTabOrder() const { return canFocus() && design_.settings.tabStop; }
 
     // A caption, a text, or a combo box's edit text.
@@ -91,10 +92,11 @@ class LabelControl final : public Control {
 class ButtonControl final : public Control {
   public:
     using Control::Control;
-    bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
     // The first letter of its caption.
-    std::optional<CellPos> focusCell() const override { return captionStart(); }
+    std::optional<CellPos> focusCell() const override {
+        return captionStart(parseAccessKey(caption()));
+    }
     Reaction onKey(const KeyPress& key) override;
     Reaction onClick(const MouseClick&) override { return Reaction::Clicked; }
 
@@ -103,13 +105,12 @@ class ButtonControl final : public Control {
     bool flat() const { return rect().height == 1; }
     void drawFlat(Screen& screen, bool focus) const;
     // The first cell of the caption, centred on the middle row (after "[ " when flat).
-    CellPos captionStart() const;
+    CellPos captionStart(const AccessCaption& parsed) const;
 };
 
 class TextBoxControl final : public Control {
   public:
     using Control::Control;
-    bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
     // The first cell of its text.
     std::optional<CellPos> focusCell() const override;
@@ -123,7 +124,6 @@ class TextBoxControl final : public Control {
 class ListControl : public Control {
   public:
     ListControl(const ControlDesign& design, Rect rect);
-    bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
     // The selected item's row, or the first row inside when none is shown.
     std::optional<CellPos> focusCell() const override;
@@ -153,7 +153,6 @@ class FileListControl final : public ListControl {
 class EditFieldControl final : public Control {
   public:
     EditFieldControl(const ControlDesign& design, Rect rect);
-    bool canFocus() const override { return enabled() && design().settings.visible; }
     // The text in the design colours (selected: in the layer's), and the cursor
     // at the insertion point while it has the focus and takes input.
     void draw(Screen& screen, const DrawState& state) const override;
@@ -187,7 +186,6 @@ class EditFieldControl final : public Control {
 class ComboControl final : public Control {
   public:
     ComboControl(const ControlDesign& design, Rect rect);
-    bool canFocus() const override { return enabled() && design().settings.visible; }
     void draw(Screen& screen, const DrawState& state) const override;
     void drawOverlay(Screen& screen, const DrawState& state) const override;
     // The insertion point of its field.

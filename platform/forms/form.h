@@ -35,6 +35,38 @@ struct FormAction {
     bool redraw = false;  // what the form shows changed
 };
 
+// Carries out an action for whoever runs the form: focus(control) gives the
+// control the focus and answers whether the form is still there after it,
+// click(name) clicks a control or a menu entry. Answers whether a touched
+// control changed what it shows (an edit field's cursor moved by the click).
+template <class Focus, class Click>
+bool carryOut(const FormAction& action, const MouseClick* click, Focus&& focus, Click&& clickOn) {
+    switch (action.kind) {
+        case FormAction::Kind::None:
+            return false;
+        case FormAction::Kind::Choose:
+            clickOn(std::string_view(action.entry));
+            return false;
+        case FormAction::Kind::Click:
+            clickOn(action.control->name());
+            return false;
+        case FormAction::Kind::Focus:
+            focus(*action.control);
+            return false;
+        case FormAction::Kind::Press:
+            if (focus(*action.control)) clickOn(action.control->name());
+            return false;
+        case FormAction::Kind::Touch: {
+            // The control takes the click once it has the focus.
+            if (!focus(*action.control)) return false;
+            const Reaction reaction = action.control->onClick(*click);
+            if (reaction == Reaction::Clicked) clickOn(action.control->name());
+            return reaction == Reaction::Handled;
+        }
+    }
+    return false;
+}
+
 enum class NameMatch { Exact, IgnoringCase };
 
 // What setting a caption did.

@@ -43,9 +43,13 @@ EditResult LineEdit::onKey(const KeyPress& key) {
     const bool replace = selected_;
     const size_t before = text_.size();
     const size_t cursorBefore = cursor_;
+    // A character typed, Backspace or Delete first takes the selected text away.
+    if (replace && (key.key == Key::Char || key.key == Key::Backspace || key.key == Key::Delete)) {
+        text_.clear();
+        cursor_ = 0;
+    }
     switch (key.key) {
         case Key::Char:
-            if (replace) text_.clear(), cursor_ = 0;
             if (text_.size() < Limit) {
                 // A mark typed joins the character before it; a character typed
                 // before a mark that had nothing to join takes it.
@@ -54,16 +58,13 @@ EditResult LineEdit::onKey(const KeyPress& key) {
             }
             break;
         case Key::Backspace:
-            if (replace)
-                text_.clear(), cursor_ = 0;
-            else if (cursor_ > 0)
-                cursor_ = characterBefore(cursor_), text_.erase(cursor_, cursorBefore - cursor_);
+            if (cursor_ > 0) {
+                cursor_ = characterBefore(cursor_);
+                text_.erase(cursor_, cursorBefore - cursor_);
+            }
             break;
         case Key::Delete:
-            if (replace)
-                text_.clear(), cursor_ = 0;
-            else if (cursor_ < text_.size())
-                text_.erase(cursor_, characterAfter(cursor_) - cursor_);
+            if (cursor_ < text_.size()) text_.erase(cursor_, characterAfter(cursor_) - cursor_);
             break;
         case Key::Left:
             // Left leaves a selection at its start, Right at its end.

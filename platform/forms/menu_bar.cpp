@@ -93,7 +93,7 @@ void MenuBar::drawBar(Screen& screen) const {
 }
 
 void MenuBar::drawOpenMenu(Screen& screen) const {
-    if (!open_ || !dropped_ || titles_[title_].items.empty()) return;
+    if (!menuShown()) return;
     const Rect box = menuRect();
     screen.fill(box, U' ', look::Menu);
     screen.frame(box, look::Menu);
@@ -111,7 +111,7 @@ void MenuBar::drawOpenMenu(Screen& screen) const {
 
 std::optional<CellPos> MenuBar::focusCell() const {
     if (!open_) return std::nullopt;
-    if (dropped_ && !titles_[title_].items.empty()) {
+    if (menuShown()) {
         const Rect box = menuRect();
         return CellPos{box.top + 1 + item_, box.left + 3};
     }
@@ -234,7 +234,7 @@ std::optional<std::string> MenuBar::onClick(const MouseClick& click) {
         if (titles_[t].items.empty()) return choose(0);
         return std::nullopt;
     }
-    if (open_ && dropped_ && !titles_[title_].items.empty()) {
+    if (menuShown()) {
         const Rect box = menuRect();
         const Rect inner = box.inner();
         if (inner.contains(click.row, click.col)) return choose(click.row - inner.top);

@@ -67,6 +67,9 @@ class MenuBar {
     bool barContains(int row) const { return row == row_; }
 
   private:
+    // A menu box is on the screen: the selected title's menu, dropped down and
+    // with items in it.
+    bool menuShown() const { return open_ && dropped_ && !titles_[title_].items.empty(); }
     int titleColumn(int title) const;
     int titleWidth(int title) const;
     int titleAt(int col) const;

@@ -72,21 +72,25 @@ void Screen::addMark(int row, int col, char32_t mark) {
     // A cell keeps two marks; more on one character are not shown.
 }
 
-void Screen::setAttr(int row, int col, std::uint8_t attr) {
+// Both cells of a wide character take the attribute, from either half.
+void Screen::paint(int row, int col, std::uint8_t attr, bool accessKey) {
     if (!inside(row, col)) return;
     if (cells_[index(row, col)].continuation() && col > 0) --col;
-    cells_[index(row, col)].attr = attr;
+    const auto take = [&](Cell& cell) {
+        cell.attr = attr;
+        if (accessKey) cell.accessKey = true;
+    };
+    take(cells_[index(row, col)]);
     if (col + 1 < ScreenColumns && cells_[index(row, col + 1)].continuation())
-        cells_[index(row, col + 1)].attr = attr;
+        take(cells_[index(row, col + 1)]);
+}
+
+void Screen::setAttr(int row, int col, std::uint8_t attr) {
+    paint(row, col, attr, false);
 }
 
 void Screen::markAccessKey(int row, int col, std::uint8_t attr) {
-    if (!inside(row, col)) return;
-    setAttr(row, col, attr);
-    if (cells_[index(row, col)].continuation() && col > 0) --col;
-    cells_[index(row, col)].accessKey = true;
-    if (col + 1 < ScreenColumns && cells_[index(row, col + 1)].continuation())
-        cells_[index(row, col + 1)].accessKey = true;
+    paint(row, col, attr, true);
 }
 
 void Screen::clear(std::uint8_t attr) {

@@ -130,6 +130,7 @@ class Screen {
     }
     void breakWide(int row, int col);
     void addMark(int row, int col, char32_t mark);
+    void paint(int row, int col, std::uint8_t attr, bool accessKey);
     void placeCursor(int row, int col, bool visible) {
         cursorVisible_ = visible;
         cursorPlaced_ = true;
