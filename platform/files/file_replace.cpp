@@ -371,16 +371,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::optional<struct stat> entryAt(int dir, const char* name) {
-    struct stat st {};
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return st;
-}
-
 // Whether the lock file's name still stands for the file held open as fd: a
 // lock on a file that another start has just put aside holds nothing.
 bool namesHeldFile(int dir, const struct stat& held) {
-    const auto named = entryAt(dir, LockFileName);
+    const auto named = statAt(dir, LockFileName, false);
     return named && sameFile(*named, held);
 }
 
@@ -450,7 +444,7 @@ bool DirectoryLock::lockOnce(int dir, bool inTurn) {
     const int fd = openLockFile(dir);
     if (fd < 0) {
         const int error = errno;
-        const auto entry = entryAt(dir, LockFileName);
+        const auto entry = statAt(dir, LockFileName, false);
         // Nothing there that could be replaced: as on a file system without
         // locks, the game runs unlocked and says so.
         if (!entry || error == EMFILE || error == ENFILE || error == ENOMEM) {
@@ -583,7 +577,7 @@ bool DirectoryLock::replaceWithOwn(int dir, const std::string& planted) {
 // unless it is another game's lock, which is put back and looked at again, or
 // a directory with something in it, which is put back and refused.
 DirectoryLock::Displaced DirectoryLock::removeDisplaced(int dir, const std::string& spare) {
-    const auto displaced = entryAt(dir, spare.c_str());
+    const auto displaced = statAt(dir, spare, false);
     if (!displaced) return Displaced::Removed;
     const bool held = isHeldLock(dir, spare, *displaced);
     std::string kept;
