@@ -136,20 +136,19 @@ bool isRegularFile(const Descriptor& fd, struct stat* seen) {
     return S_ISREG(st.st_mode);
 }
 
-Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
+Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* seen) {
     Descriptor fd = openWithoutWaiting(dir, path);
+    if (fd.get() >= 0 && !isRegularFile(fd, seen)) fail(failure::AccessError);
+    return fd;
+}
+
+Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
+    Descriptor fd = openRegularIfThere(dir, path, seen);
     if (fd.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) fail(missingMessage(dir, path));
         failWithErrno(error);
     }
-    if (!isRegularFile(fd, seen)) fail(failure::AccessError);
-    return fd;
-}
-
-Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* seen) {
-    Descriptor fd = openWithoutWaiting(dir, path);
-    if (fd.get() >= 0 && !isRegularFile(fd, seen)) fail(failure::AccessError);
     return fd;
 }
 
