@@ -20,6 +20,7 @@
 #include <latch>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,21 @@ class FilesTest : public ::testing::Test {
     }
 
     std::string snapshot() const { return platform::snapshot(dir_.path()); }
+
+    // A name and the failure an action on it must meet.
+    struct FailingName {
+        const char* dosName;
+        const char* failure;
+    };
+    // Each name fails the action with its message, and the directory stays as it was.
+    void expectEachFails(std::span<const FailingName> cases,
+                         const std::function<void(const char*)>& action) const {
+        const std::string before = snapshot();
+        for (const auto& c : cases) {
+            EXPECT_EQ(failureOf([&] { action(c.dosName); }), c.failure) << c.dosName;
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
 
     // The names in a directory, links not followed, sorted.
     std::vector<std::string> namesIn(const std::string& relative) const {
@@ -301,19 +317,12 @@ TEST_F(FilesTest, DeleteFileRemovesTheFileOrFailsLeavingItAlone) {
     put("RO.TMP", "kept");
     makeReadOnly("RO.TMP");
     fs::create_directories(at("SAVES"));
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"MISSING.TMP", failure::FileNotFound},     {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
         {"KORVANTE.TMP\\X", failure::PathNotFound}, {"SAVES", failure::AccessError},
         {"RO.TMP", failure::AccessError},
     };
-    const std::string before = snapshot();
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.deleteFile(c.dosName); }), c.failure) << c.dosName;
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectEachFails(cases, [&](const char* name) { files.deleteFile(name); });
 
     files.deleteFile("korvante.tmp");
     EXPECT_FALSE(fs::exists(at("KORVANTE.TMP")));
@@ -331,19 +340,12 @@ TEST_F(FilesTest, MakeDirectoryFailsWhenSomethingIsInTheWay) {
     put("KORVANTE.TMP", "record");
     fs::create_directories(at("SAVES"));
     link("DANGLING", "GONE");
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"SAVES", failure::AccessError},         {"saves", failure::AccessError},
         {"KORVANTE.TMP", failure::AccessError},  {"DANGLING", failure::AccessError},
         {"NODIR\\SAVES", failure::PathNotFound},
     };
-    const std::string before = snapshot();
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.makeDirectory(c.dosName); }), c.failure) << c.dosName;
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectEachFails(cases, [&](const char* name) { files.makeDirectory(name); });
 
     files.makeDirectory("SAVES\\OLD");
     EXPECT_TRUE(files.directoryExists("SAVES\\OLD"));
@@ -354,19 +356,14 @@ TEST_F(FilesTest, MakeDirectoryFailsWhenSomethingIsInTheWay) {
 TEST_F(FilesTest, OpeningForReadingFailsForMissingFilesAndDirectories) {
     fs::create_directories(at("SAVES"));
     link("DANGLING.TMP", "GONE.TMP");
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"KORVANTE.TMP", failure::FileNotFound},
         {"DANGLING.TMP", failure::FileNotFound},
         {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
         {"SAVES", failure::AccessError},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.openForReading(c.dosName); }), c.failure) << c.dosName;
-        EXPECT_EQ(failureOf([&] { files.readAll(c.dosName); }), c.failure) << c.dosName;
-    }
+    expectEachFails(cases, [&](const char* name) { files.openForReading(name); });
+    expectEachFails(cases, [&](const char* name) { files.readAll(name); });
 }
 
 TEST_F(FilesTest, ReadAllGivesEveryByte) {
@@ -549,21 +546,14 @@ TEST_F(FilesTest, OpeningForWritingFailsAtOnce) {
     makeReadOnly("RO.TMP");
     link("RO-LINK.TMP", "RO.TMP");
     fs::create_directories(at("SAVES"));
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
         {"RO.TMP\\KORVANTE.TMP", failure::PathNotFound},
         {"SAVES", failure::AccessError},
         {"RO.TMP", failure::AccessError},
         {"RO-LINK.TMP", failure::AccessError},
     };
-    const std::string before = snapshot();
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.openForWriting(c.dosName); }), c.failure) << c.dosName;
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectEachFails(cases, [&](const char* name) { files.openForWriting(name); });
 }
 
 TEST_F(FilesTest, AFileMadeReadOnlyWhileOpenIsNotReplaced) {
