@@ -238,7 +238,7 @@ void replaceContent(int dir, const std::string& target, const std::function<void
     // The temporary, the rename and the sync all in the one directory.
     const EntryDirectory directory = openEntryDirectory(dir, parentOf(target));
     if (directory.fd.get() < 0) failWithErrno(errno);
-    const std::string leaf = target.substr(target.rfind('/') + 1);
+    const std::string leaf = nameOf(target);
     TemporaryFile temporary(directory.fd.get(), leaf);
     if (replacesFile) temporary.takeOwnerOf(*own);
     temporary.setMode(mode(replacesFile ? &*own : nullptr));

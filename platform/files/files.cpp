@@ -144,7 +144,7 @@ bool Files::fileExists(std::string_view dosName) const {
         path = std::move(found);
         st = statAt(descriptor(), path, true);
     }
-    if (isHiddenName(path.substr(path.rfind('/') + 1))) return false;
+    if (isHiddenName(nameOf(path))) return false;
     return st && S_ISREG(st->st_mode);
 }
 
@@ -186,7 +186,7 @@ void Files::makeDirectory(std::string_view dosName) const {
     // before anything is written into it; when the sync fails it goes again.
     const EntryDirectory parent = openEntryDirectory(descriptor(), parentOf(path));
     if (parent.fd.get() < 0) failWithErrno(errno);
-    const std::string leaf = path.substr(path.rfind('/') + 1);
+    const std::string leaf = nameOf(path);
     if (::mkdirat(parent.fd.get(), leaf.c_str(), 0777) != 0) {
         failWithErrno(errno == EEXIST ? EACCES : errno);
     }

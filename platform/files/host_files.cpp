@@ -59,6 +59,10 @@ std::string parentOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 std::string joined(const std::string& directory, std::string_view name) {
     if (directory == ".") return std::string(name);
     return directory + "/" + std::string(name);

@@ -65,6 +65,8 @@ class Descriptor {
 // Every path is relative to the held directory: "." is the directory itself,
 // "SAVES/MYGAME.SAV" a file in it.
 std::string parentOf(const std::string& path);
+// The last part of a path: the name of its entry in parentOf(path).
+std::string nameOf(const std::string& path);
 std::string joined(const std::string& directory, std::string_view name);
 
 // ---- Looking at entries ------------------------------------------------------
