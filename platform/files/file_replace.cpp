@@ -277,7 +277,7 @@ std::vector<std::string> leftOverTemporaries(int directoryFd) {
 
 void removeIfLeftOver(int directoryFd, const std::string& name) {
     const auto st = statAt(directoryFd, name, false);
-    if (st && S_ISREG(st->st_mode) && st->st_uid == effectiveUser()) {
+    if (st && isOwnFile(*st)) {
         ::unlinkat(directoryFd, name.c_str(), 0);
     }
 }
@@ -364,7 +364,7 @@ int lockAtOnce(int fd) {
 
 // The player's own regular file, known by no other name.
 bool isOwnLockFile(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == effectiveUser() && st.st_nlink == 1;
+    return isOwnFile(st) && st.st_nlink == 1;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -414,7 +414,7 @@ bool exchangeNames(int dir, const std::string& spare) {
 
 // Whether the file under name is a lock that another game holds.
 bool isHeldLock(int dir, const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_uid != effectiveUser()) return false;
+    if (!isOwnFile(st)) return false;
     const int fd = ::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags);
     if (fd < 0) return false;
     struct stat opened {};

@@ -87,6 +87,10 @@ uid_t effectiveUser() {
     return user;
 }
 
+bool isOwnFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == effectiveUser();
+}
+
 bool isDirectoryAt(int dir, const std::string& path) {
     const auto st = statAt(dir, path, true);
     return st && S_ISDIR(st->st_mode);

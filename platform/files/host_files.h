@@ -79,6 +79,8 @@ bool isHiddenName(std::string_view name);
 // The user the program runs as. It never changes its user, so the one the
 // kernel started it as (handed over with the program's arguments) is the one.
 uid_t effectiveUser();
+// A regular file of that user.
+bool isOwnFile(const struct stat& st);
 // A device, FIFO or socket: never written, never read as a file.
 bool isSpecialMode(mode_t mode);
 // A name that is missing tells "File not found" when its directory is there and
