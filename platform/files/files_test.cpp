@@ -652,6 +652,22 @@ TEST_F(FilesTest, CopyFileCopiesEveryByte) {
     EXPECT_EQ(namesIn("SAVES"), (std::vector<std::string>{"MYGAME.SAV", "OLD.SAV"}));
 }
 
+// A copy that its caller stops after a block (COPY stopped by the player)
+// leaves the destination as it was, old or missing, and no temporary file.
+TEST_F(FilesTest, ACopyStoppedHalfWayLeavesTheDestinationAsItWas) {
+    put("BIG.BIN", std::string(3 << 20, 'x'));  // a few of the copy's buffers
+    put("SAVES/OLD.SAV", "old save");
+    const std::string before = snapshot();
+    for (const char* destination : {"SAVES\\OLD.SAV", "SAVES\\NEW.SAV"}) {
+        int asked = 0;
+        const bool done = files.copyFile("BIG.BIN", destination, [&] { return ++asked < 2; });
+        if (done && asked == 0) GTEST_SKIP() << "the file system shares the blocks: no stop";
+        EXPECT_FALSE(done) << destination;
+        EXPECT_EQ(asked, 2) << destination;
+        EXPECT_EQ(snapshot(), before) << destination;
+    }
+}
+
 TEST_F(FilesTest, CopyFileFailsLeavingTheDestinationAlone) {
     put("KORVANTE.TMP", "record");
     put("SAVES/RO.SAV", "kept");
