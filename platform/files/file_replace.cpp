@@ -74,14 +74,15 @@ bool copyBlocks(int from, int to, off_t sizeHint, const std::function<bool()>& g
     if (shareBlocks(from, to)) return true;
     const std::size_t size = std::clamp(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)),
                                         BlockSize, CopyBufferSize);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     EarlyWriteback writeback(to);
-    while (const std::size_t got = readSome(from, buffer.get(), size)) {
-        writeAll(to, std::string_view(buffer.get(), got));
-        writeback.wrote(got);
-        if (goOn && !goOn()) return false;
-    }
-    return true;
+    return readBlocks(
+        from,
+        [&](std::string_view block) {
+            writeAll(to, block);
+            writeback.wrote(block.size());
+            return !goOn || goOn();
+        },
+        sizeHint, size);
 }
 
 mode_t currentUmask() {

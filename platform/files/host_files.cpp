@@ -178,13 +178,14 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
-bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen,
+                std::size_t blockSize) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
     std::size_t total = 0;
-    while (const std::size_t got = readSome(fd, buffer.get(), BlockSize)) {
+    while (const std::size_t got = readSome(fd, buffer.get(), blockSize)) {
         total += got;
         if (!take(std::string_view(buffer.get(), got))) return false;
-        if (readToTheEnd(BlockSize, got, total, sizeSeen)) break;
+        if (readToTheEnd(blockSize, got, total, sizeSeen)) break;
     }
     return true;
 }

@@ -151,11 +151,13 @@ Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* see
 Descriptor openCopySource(int dir, const std::string& path, struct stat* seen = nullptr);
 // Reads up to size bytes, retrying after a signal; 0 at the end.
 std::size_t readSome(int fd, char* buffer, std::size_t size);
-// Hands the rest of the file to take a block at a time, for as long as take
-// returns true; false when take stopped it. sizeSeen is the size the file had
-// when it was opened (-1: not known): a short read that brings the bytes read
-// to it is the end, without a read more to find that out.
-bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen = -1);
+// Hands the rest of the file to take a block (of up to blockSize bytes) at a
+// time, for as long as take returns true; false when take stopped it. sizeSeen
+// is the size the file had when it was opened (-1: not known): a short read
+// that brings the bytes read to it is the end, without a read more to find that
+// out.
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen = -1,
+                std::size_t blockSize = BlockSize);
 // True when a read that asked for asked bytes and got got, bringing what has
 // been read to total, has met the end of a file that was sizeSeen long.
 inline bool readToTheEnd(std::size_t asked, std::size_t got, std::size_t total, off_t sizeSeen) {
