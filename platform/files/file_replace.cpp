@@ -475,8 +475,8 @@ bool DirectoryLock::lockOnce(int dir, bool inTurn) {
 bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     const std::string refused =
         std::string(LockFileName) + " is " + planted + ", not the game's own lock file, and ";
-    const int turn = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (turn < 0) {
+    const Descriptor turn = openDirectory(dir, ".");
+    if (turn.get() < 0) {
         const int error = errno;
         refusal_ =
             refused + "this directory cannot be read to replace it (" + std::strerror(error) + ")";
@@ -485,7 +485,7 @@ bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     constexpr int Tries = 200;  // 10 ms apart: another start's turn is short
     int error = EWOULDBLOCK;
     for (int attempt = 0; attempt < Tries && error == EWOULDBLOCK; ++attempt) {
-        error = lockAtOnce(turn);
+        error = lockAtOnce(turn.get());
         if (error == EWOULDBLOCK) ::usleep(10000);
     }
     bool done = true;
@@ -496,7 +496,6 @@ bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     } else {
         refusal_ = refused + "another program keeps this directory locked";
     }
-    ::close(turn);
     return done;
 }
 

@@ -193,8 +193,7 @@ void Files::makeDirectory(std::string_view dosName) const {
     // An unreadable parent is synced through the new directory.
     const auto sync = [&] {
         if (parent.readable) return syncEntries(parent, -1);
-        const Descriptor made(
-            ::openat(parent.fd.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor made = openDirectory(parent.fd.get(), leaf);
         return made.get() < 0 ? errno : syncEntries(parent, made.get());
     };
     const int error = sync();
