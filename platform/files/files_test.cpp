@@ -132,6 +132,18 @@ class FilesTest : public ::testing::Test {
         EXPECT_EQ(snapshot(), before);
     }
 
+    // The names, each made a file in SAVES, are listed in the order of their upper
+    // case, ties by the name.
+    void expectListedByUpperCaseThenName(const std::vector<std::string>& names) const {
+        for (const std::string& name : names)
+            put("SAVES/" + name, "x");
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
+        });
+        EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+    }
+
     // The names in a directory, links not followed, sorted.
     std::vector<std::string> namesIn(const std::string& relative) const {
         std::vector<std::string> names;
@@ -745,14 +757,7 @@ TEST_F(FilesTest, ListFilesSortsManyNamesByTheirUpperCaseThenByName) {
     for (const char* name : {"ABCDEFGHIJKL", "abcdefghijkl", "ABCDEFGHIJKLM", "abcdefghijk",
                              "@save", "[SAVE", "`save", "{SAVE", "a@[`{z", "A~_Z", "z{", "Z["})
         names.emplace_back(name);
-    for (const std::string& name : names)
-        put("SAVES/" + name, "x");
-
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-        return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
-    });
-    EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+    expectListedByUpperCaseThenName(names);
 }
 
 // A name of up to fifteen bytes lies in its slot of the list, a longer one
@@ -775,14 +780,7 @@ TEST_F(FilesTest, ListFilesSortsNamesAroundTheSizesASlotHolds) {
         if (i % 3 == 0) names.push_back("s" + number + ".sav");
         if (i % 5 == 0) names.push_back("SAVEGAME" + number + ".SAV");
     }
-    for (const std::string& name : names)
-        put("SAVES/" + name, "x");
-
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-        return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
-    });
-    EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+    expectListedByUpperCaseThenName(names);
 }
 
 // More names than the sort writes the ranges of (131,072): it walks the whole
