@@ -416,12 +416,10 @@ bool exchangeNames(int dir, const std::string& spare) {
 // Whether the file under name is a lock that another game holds.
 bool isHeldLock(int dir, const std::string& name, const struct stat& st) {
     if (!isOwnFile(st)) return false;
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags);
-    if (fd < 0) return false;
+    const Descriptor fd(::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags));
+    if (fd.get() < 0) return false;
     struct stat opened {};
-    const bool held = ::fstat(fd, &opened) == 0 && sameFile(opened, st) && lockAtOnce(fd) != 0;
-    ::close(fd);
-    return held;
+    return ::fstat(fd.get(), &opened) == 0 && sameFile(opened, st) && lockAtOnce(fd.get()) != 0;
 }
 
 }  // namespace
