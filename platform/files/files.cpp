@@ -169,11 +169,7 @@ bool Files::entryExists(std::string_view dosName) const {
 void Files::deleteFile(std::string_view dosName) const {
     const std::string path = relative(dosName);
     struct stat st {};
-    if (::fstatat(descriptor(), path.c_str(), &st, 0) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) fail(missingMessage(descriptor(), path));
-        failWithErrno(error);
-    }
+    if (::fstatat(descriptor(), path.c_str(), &st, 0) != 0) failToReach(descriptor(), path, errno);
     if (!S_ISREG(st.st_mode) || isReadOnlyMode(st.st_mode)) fail(failure::AccessError);
     if (::unlinkat(descriptor(), path.c_str(), 0) != 0) failWithErrno(errno);
 }

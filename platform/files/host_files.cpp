@@ -112,8 +112,9 @@ bool isSpecialMode(mode_t mode) {
 
 // A name that is missing tells "File not found" when its directory is there and
 // "Path not found" when the directory itself is missing.
-const char* missingMessage(int dir, const std::string& path) {
-    return isDirectoryAt(dir, parentOf(path)) ? failure::FileNotFound : failure::PathNotFound;
+void failToReach(int dir, const std::string& path, int error) {
+    if (error != ENOENT && error != ENOTDIR) failWithErrno(error);
+    fail(isDirectoryAt(dir, parentOf(path)) ? failure::FileNotFound : failure::PathNotFound);
 }
 
 Descriptor openDirectory(int dir, const std::string& path) {
@@ -152,11 +153,7 @@ Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* see
 
 Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
     Descriptor fd = openRegularIfThere(dir, path, seen);
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) fail(missingMessage(dir, path));
-        failWithErrno(error);
-    }
+    if (fd.get() < 0) failToReach(dir, path, errno);
     return fd;
 }
 

@@ -83,9 +83,10 @@ uid_t effectiveUser();
 bool isOwnFile(const struct stat& st);
 // A device, FIFO or socket: never written, never read as a file.
 bool isSpecialMode(mode_t mode);
-// A name that is missing tells "File not found" when its directory is there and
-// "Path not found" when the directory itself is missing.
-const char* missingMessage(int dir, const std::string& path);
+// Fails for a name that could not be reached: a missing one tells "File not
+// found" when its directory is there and "Path not found" when the directory
+// itself is missing; any other error its own message.
+[[noreturn]] void failToReach(int dir, const std::string& path, int error);
 // A directory opened for reading its entries; -1 in the descriptor when it cannot be.
 Descriptor openDirectory(int dir, const std::string& path);
 // A directory of the game directory, reached without leaving it: a link along the
