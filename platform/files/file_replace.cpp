@@ -74,14 +74,15 @@ bool copyBlocks(int from, int to, off_t sizeHint, const std::function<bool()>& g
     if (shareBlocks(from, to)) return true;
     const std::size_t size = std::clamp(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)),
                                         BlockSize, CopyBufferSize);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     EarlyWriteback writeback(to);
-    while (const std::size_t got = readSome(from, buffer.get(), size)) {
-        writeAll(to, std::string_view(buffer.get(), got));
-        writeback.wrote(got);
-        if (goOn && !goOn()) return false;
-    }
-    return true;
+    return readBlocks(
+        from,
+        [&](std::string_view block) {
+            writeAll(to, block);
+            writeback.wrote(block.size());
+            return !goOn || goOn();
+        },
+        sizeHint, size);
 }
 
 mode_t currentUmask() {
@@ -238,7 +239,7 @@ void replaceContent(int dir, const std::string& target, const std::function<void
     // The temporary, the rename and the sync all in the one directory.
     const EntryDirectory directory = openEntryDirectory(dir, parentOf(target));
     if (directory.fd.get() < 0) failWithErrno(errno);
-    const std::string leaf = target.substr(target.rfind('/') + 1);
+    const std::string leaf = nameOf(target);
     TemporaryFile temporary(directory.fd.get(), leaf);
     if (replacesFile) temporary.takeOwnerOf(*own);
     temporary.setMode(mode(replacesFile ? &*own : nullptr));
@@ -277,7 +278,7 @@ std::vector<std::string> leftOverTemporaries(int directoryFd) {
 
 void removeIfLeftOver(int directoryFd, const std::string& name) {
     const auto st = statAt(directoryFd, name, false);
-    if (st && S_ISREG(st->st_mode) && st->st_uid == effectiveUser()) {
+    if (st && isOwnFile(*st)) {
         ::unlinkat(directoryFd, name.c_str(), 0);
     }
 }
@@ -364,23 +365,17 @@ int lockAtOnce(int fd) {
 
 // The player's own regular file, known by no other name.
 bool isOwnLockFile(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == effectiveUser() && st.st_nlink == 1;
+    return isOwnFile(st) && st.st_nlink == 1;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::optional<struct stat> entryAt(int dir, const char* name) {
-    struct stat st {};
-    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return st;
-}
-
 // Whether the lock file's name still stands for the file held open as fd: a
 // lock on a file that another start has just put aside holds nothing.
 bool namesHeldFile(int dir, const struct stat& held) {
-    const auto named = entryAt(dir, LockFileName);
+    const auto named = statAt(dir, LockFileName, false);
     return named && sameFile(*named, held);
 }
 
@@ -420,13 +415,11 @@ bool exchangeNames(int dir, const std::string& spare) {
 
 // Whether the file under name is a lock that another game holds.
 bool isHeldLock(int dir, const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_uid != effectiveUser()) return false;
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags);
-    if (fd < 0) return false;
+    if (!isOwnFile(st)) return false;
+    const Descriptor fd(::openat(dir, name.c_str(), O_RDONLY | LockOpenFlags));
+    if (fd.get() < 0) return false;
     struct stat opened {};
-    const bool held = ::fstat(fd, &opened) == 0 && sameFile(opened, st) && lockAtOnce(fd) != 0;
-    ::close(fd);
-    return held;
+    return ::fstat(fd.get(), &opened) == 0 && sameFile(opened, st) && lockAtOnce(fd.get()) != 0;
 }
 
 }  // namespace
@@ -450,7 +443,7 @@ bool DirectoryLock::lockOnce(int dir, bool inTurn) {
     const int fd = openLockFile(dir);
     if (fd < 0) {
         const int error = errno;
-        const auto entry = entryAt(dir, LockFileName);
+        const auto entry = statAt(dir, LockFileName, false);
         // Nothing there that could be replaced: as on a file system without
         // locks, the game runs unlocked and says so.
         if (!entry || error == EMFILE || error == ENFILE || error == ENOMEM) {
@@ -480,8 +473,8 @@ bool DirectoryLock::lockOnce(int dir, bool inTurn) {
 bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     const std::string refused =
         std::string(LockFileName) + " is " + planted + ", not the game's own lock file, and ";
-    const int turn = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (turn < 0) {
+    const Descriptor turn = openDirectory(dir, ".");
+    if (turn.get() < 0) {
         const int error = errno;
         refusal_ =
             refused + "this directory cannot be read to replace it (" + std::strerror(error) + ")";
@@ -490,7 +483,7 @@ bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     constexpr int Tries = 200;  // 10 ms apart: another start's turn is short
     int error = EWOULDBLOCK;
     for (int attempt = 0; attempt < Tries && error == EWOULDBLOCK; ++attempt) {
-        error = lockAtOnce(turn);
+        error = lockAtOnce(turn.get());
         if (error == EWOULDBLOCK) ::usleep(10000);
     }
     bool done = true;
@@ -501,7 +494,6 @@ bool DirectoryLock::replaceInTurn(int dir, const std::string& planted) {
     } else {
         refusal_ = refused + "another program keeps this directory locked";
     }
-    ::close(turn);
     return done;
 }
 
@@ -583,7 +575,7 @@ bool DirectoryLock::replaceWithOwn(int dir, const std::string& planted) {
 // unless it is another game's lock, which is put back and looked at again, or
 // a directory with something in it, which is put back and refused.
 DirectoryLock::Displaced DirectoryLock::removeDisplaced(int dir, const std::string& spare) {
-    const auto displaced = entryAt(dir, spare.c_str());
+    const auto displaced = statAt(dir, spare, false);
     if (!displaced) return Displaced::Removed;
     const bool held = isHeldLock(dir, spare, *displaced);
     std::string kept;

@@ -144,7 +144,7 @@ bool Files::fileExists(std::string_view dosName) const {
         path = std::move(found);
         st = statAt(descriptor(), path, true);
     }
-    if (isHiddenName(path.substr(path.rfind('/') + 1))) return false;
+    if (isHiddenName(nameOf(path))) return false;
     return st && S_ISREG(st->st_mode);
 }
 
@@ -169,11 +169,7 @@ bool Files::entryExists(std::string_view dosName) const {
 void Files::deleteFile(std::string_view dosName) const {
     const std::string path = relative(dosName);
     struct stat st {};
-    if (::fstatat(descriptor(), path.c_str(), &st, 0) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) fail(missingMessage(descriptor(), path));
-        failWithErrno(error);
-    }
+    if (::fstatat(descriptor(), path.c_str(), &st, 0) != 0) failToReach(descriptor(), path, errno);
     if (!S_ISREG(st.st_mode) || isReadOnlyMode(st.st_mode)) fail(failure::AccessError);
     if (::unlinkat(descriptor(), path.c_str(), 0) != 0) failWithErrno(errno);
 }
@@ -186,15 +182,14 @@ void Files::makeDirectory(std::string_view dosName) const {
     // before anything is written into it; when the sync fails it goes again.
     const EntryDirectory parent = openEntryDirectory(descriptor(), parentOf(path));
     if (parent.fd.get() < 0) failWithErrno(errno);
-    const std::string leaf = path.substr(path.rfind('/') + 1);
+    const std::string leaf = nameOf(path);
     if (::mkdirat(parent.fd.get(), leaf.c_str(), 0777) != 0) {
         failWithErrno(errno == EEXIST ? EACCES : errno);
     }
     // An unreadable parent is synced through the new directory.
     const auto sync = [&] {
         if (parent.readable) return syncEntries(parent, -1);
-        const Descriptor made(
-            ::openat(parent.fd.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor made = openDirectory(parent.fd.get(), leaf);
         return made.get() < 0 ? errno : syncEntries(parent, made.get());
     };
     const int error = sync();

@@ -20,6 +20,7 @@
 #include <latch>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,33 @@ class FilesTest : public ::testing::Test {
     }
 
     std::string snapshot() const { return platform::snapshot(dir_.path()); }
+
+    // A name and the failure an action on it must meet.
+    struct FailingName {
+        const char* dosName;
+        const char* failure;
+    };
+    // Each name fails the action with its message, and the directory stays as it was.
+    void expectEachFails(std::span<const FailingName> cases,
+                         const std::function<void(const char*)>& action) const {
+        const std::string before = snapshot();
+        for (const auto& c : cases) {
+            EXPECT_EQ(failureOf([&] { action(c.dosName); }), c.failure) << c.dosName;
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+
+    // The names, each made a file in SAVES, are listed in the order of their upper
+    // case, ties by the name.
+    void expectListedByUpperCaseThenName(const std::vector<std::string>& names) const {
+        for (const std::string& name : names)
+            put("SAVES/" + name, "x");
+        std::vector<std::string> expected = names;
+        std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+            return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
+        });
+        EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+    }
 
     // The names in a directory, links not followed, sorted.
     std::vector<std::string> namesIn(const std::string& relative) const {
@@ -301,19 +329,12 @@ TEST_F(FilesTest, DeleteFileRemovesTheFileOrFailsLeavingItAlone) {
     put("RO.TMP", "kept");
     makeReadOnly("RO.TMP");
     fs::create_directories(at("SAVES"));
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"MISSING.TMP", failure::FileNotFound},     {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
         {"KORVANTE.TMP\\X", failure::PathNotFound}, {"SAVES", failure::AccessError},
         {"RO.TMP", failure::AccessError},
     };
-    const std::string before = snapshot();
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.deleteFile(c.dosName); }), c.failure) << c.dosName;
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectEachFails(cases, [&](const char* name) { files.deleteFile(name); });
 
     files.deleteFile("korvante.tmp");
     EXPECT_FALSE(fs::exists(at("KORVANTE.TMP")));
@@ -331,19 +352,12 @@ TEST_F(FilesTest, MakeDirectoryFailsWhenSomethingIsInTheWay) {
     put("KORVANTE.TMP", "record");
     fs::create_directories(at("SAVES"));
     link("DANGLING", "GONE");
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"SAVES", failure::AccessError},         {"saves", failure::AccessError},
         {"KORVANTE.TMP", failure::AccessError},  {"DANGLING", failure::AccessError},
         {"NODIR\\SAVES", failure::PathNotFound},
     };
-    const std::string before = snapshot();
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.makeDirectory(c.dosName); }), c.failure) << c.dosName;
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectEachFails(cases, [&](const char* name) { files.makeDirectory(name); });
 
     files.makeDirectory("SAVES\\OLD");
     EXPECT_TRUE(files.directoryExists("SAVES\\OLD"));
@@ -354,19 +368,14 @@ TEST_F(FilesTest, MakeDirectoryFailsWhenSomethingIsInTheWay) {
 TEST_F(FilesTest, OpeningForReadingFailsForMissingFilesAndDirectories) {
     fs::create_directories(at("SAVES"));
     link("DANGLING.TMP", "GONE.TMP");
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"KORVANTE.TMP", failure::FileNotFound},
         {"DANGLING.TMP", failure::FileNotFound},
         {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
         {"SAVES", failure::AccessError},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.openForReading(c.dosName); }), c.failure) << c.dosName;
-        EXPECT_EQ(failureOf([&] { files.readAll(c.dosName); }), c.failure) << c.dosName;
-    }
+    expectEachFails(cases, [&](const char* name) { files.openForReading(name); });
+    expectEachFails(cases, [&](const char* name) { files.readAll(name); });
 }
 
 TEST_F(FilesTest, ReadAllGivesEveryByte) {
@@ -549,21 +558,14 @@ TEST_F(FilesTest, OpeningForWritingFailsAtOnce) {
     makeReadOnly("RO.TMP");
     link("RO-LINK.TMP", "RO.TMP");
     fs::create_directories(at("SAVES"));
-    const struct {
-        const char* dosName;
-        const char* failure;
-    } cases[] = {
+    const FailingName cases[] = {
         {"NODIR\\KORVANTE.TMP", failure::PathNotFound},
         {"RO.TMP\\KORVANTE.TMP", failure::PathNotFound},
         {"SAVES", failure::AccessError},
         {"RO.TMP", failure::AccessError},
         {"RO-LINK.TMP", failure::AccessError},
     };
-    const std::string before = snapshot();
-    for (const auto& c : cases) {
-        EXPECT_EQ(failureOf([&] { files.openForWriting(c.dosName); }), c.failure) << c.dosName;
-    }
-    EXPECT_EQ(snapshot(), before);
+    expectEachFails(cases, [&](const char* name) { files.openForWriting(name); });
 }
 
 TEST_F(FilesTest, AFileMadeReadOnlyWhileOpenIsNotReplaced) {
@@ -662,6 +664,22 @@ TEST_F(FilesTest, CopyFileCopiesEveryByte) {
     EXPECT_EQ(namesIn("SAVES"), (std::vector<std::string>{"MYGAME.SAV", "OLD.SAV"}));
 }
 
+// A copy that its caller stops after a block (COPY stopped by the player)
+// leaves the destination as it was, old or missing, and no temporary file.
+TEST_F(FilesTest, ACopyStoppedHalfWayLeavesTheDestinationAsItWas) {
+    put("BIG.BIN", std::string(3 << 20, 'x'));  // a few of the copy's buffers
+    put("SAVES/OLD.SAV", "old save");
+    const std::string before = snapshot();
+    for (const char* destination : {"SAVES\\OLD.SAV", "SAVES\\NEW.SAV"}) {
+        int asked = 0;
+        const bool done = files.copyFile("BIG.BIN", destination, [&] { return ++asked < 2; });
+        if (done && asked == 0) GTEST_SKIP() << "the file system shares the blocks: no stop";
+        EXPECT_FALSE(done) << destination;
+        EXPECT_EQ(asked, 2) << destination;
+        EXPECT_EQ(snapshot(), before) << destination;
+    }
+}
+
 TEST_F(FilesTest, CopyFileFailsLeavingTheDestinationAlone) {
     put("KORVANTE.TMP", "record");
     put("SAVES/RO.SAV", "kept");
@@ -739,14 +757,7 @@ TEST_F(FilesTest, ListFilesSortsManyNamesByTheirUpperCaseThenByName) {
     for (const char* name : {"ABCDEFGHIJKL", "abcdefghijkl", "ABCDEFGHIJKLM", "abcdefghijk",
                              "@save", "[SAVE", "`save", "{SAVE", "a@[`{z", "A~_Z", "z{", "Z["})
         names.emplace_back(name);
-    for (const std::string& name : names)
-        put("SAVES/" + name, "x");
-
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-        return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
-    });
-    EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+    expectListedByUpperCaseThenName(names);
 }
 
 // A name of up to fifteen bytes lies in its slot of the list, a longer one
@@ -769,14 +780,7 @@ TEST_F(FilesTest, ListFilesSortsNamesAroundTheSizesASlotHolds) {
         if (i % 3 == 0) names.push_back("s" + number + ".sav");
         if (i % 5 == 0) names.push_back("SAVEGAME" + number + ".SAV");
     }
-    for (const std::string& name : names)
-        put("SAVES/" + name, "x");
-
-    std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-        return std::pair(upperCase(a), a) < std::pair(upperCase(b), b);
-    });
-    EXPECT_EQ(files.listFiles("SAVES", "*"), expected);
+    expectListedByUpperCaseThenName(names);
 }
 
 // More names than the sort writes the ranges of (131,072): it walks the whole

@@ -59,6 +59,10 @@ std::string parentOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
 std::string joined(const std::string& directory, std::string_view name) {
     if (directory == ".") return std::string(name);
     return directory + "/" + std::string(name);
@@ -83,6 +87,10 @@ uid_t effectiveUser() {
     return user;
 }
 
+bool isOwnFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == effectiveUser();
+}
+
 bool isDirectoryAt(int dir, const std::string& path) {
     const auto st = statAt(dir, path, true);
     return st && S_ISDIR(st->st_mode);
@@ -104,8 +112,9 @@ bool isSpecialMode(mode_t mode) {
 
 // A name that is missing tells "File not found" when its directory is there and
 // "Path not found" when the directory itself is missing.
-const char* missingMessage(int dir, const std::string& path) {
-    return isDirectoryAt(dir, parentOf(path)) ? failure::FileNotFound : failure::PathNotFound;
+void failToReach(int dir, const std::string& path, int error) {
+    if (error != ENOENT && error != ENOTDIR) failWithErrno(error);
+    fail(isDirectoryAt(dir, parentOf(path)) ? failure::FileNotFound : failure::PathNotFound);
 }
 
 Descriptor openDirectory(int dir, const std::string& path) {
@@ -136,20 +145,15 @@ bool isRegularFile(const Descriptor& fd, struct stat* seen) {
     return S_ISREG(st.st_mode);
 }
 
-Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
-    Descriptor fd = openWithoutWaiting(dir, path);
-    if (fd.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) fail(missingMessage(dir, path));
-        failWithErrno(error);
-    }
-    if (!isRegularFile(fd, seen)) fail(failure::AccessError);
-    return fd;
-}
-
 Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* seen) {
     Descriptor fd = openWithoutWaiting(dir, path);
     if (fd.get() >= 0 && !isRegularFile(fd, seen)) fail(failure::AccessError);
+    return fd;
+}
+
+Descriptor openRegularForReading(int dir, const std::string& path, struct stat* seen) {
+    Descriptor fd = openRegularIfThere(dir, path, seen);
+    if (fd.get() < 0) failToReach(dir, path, errno);
     return fd;
 }
 
@@ -171,13 +175,14 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
-bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(BlockSize);
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen,
+                std::size_t blockSize) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(blockSize);
     std::size_t total = 0;
-    while (const std::size_t got = readSome(fd, buffer.get(), BlockSize)) {
+    while (const std::size_t got = readSome(fd, buffer.get(), blockSize)) {
         total += got;
         if (!take(std::string_view(buffer.get(), got))) return false;
-        if (readToTheEnd(BlockSize, got, total, sizeSeen)) break;
+        if (readToTheEnd(blockSize, got, total, sizeSeen)) break;
     }
     return true;
 }

@@ -65,6 +65,8 @@ class Descriptor {
 // Every path is relative to the held directory: "." is the directory itself,
 // "SAVES/MYGAME.SAV" a file in it.
 std::string parentOf(const std::string& path);
+// The last part of a path: the name of its entry in parentOf(path).
+std::string nameOf(const std::string& path);
 std::string joined(const std::string& directory, std::string_view name);
 
 // ---- Looking at entries ------------------------------------------------------
@@ -77,11 +79,14 @@ bool isHiddenName(std::string_view name);
 // The user the program runs as. It never changes its user, so the one the
 // kernel started it as (handed over with the program's arguments) is the one.
 uid_t effectiveUser();
+// A regular file of that user.
+bool isOwnFile(const struct stat& st);
 // A device, FIFO or socket: never written, never read as a file.
 bool isSpecialMode(mode_t mode);
-// A name that is missing tells "File not found" when its directory is there and
-// "Path not found" when the directory itself is missing.
-const char* missingMessage(int dir, const std::string& path);
+// Fails for a name that could not be reached: a missing one tells "File not
+// found" when its directory is there and "Path not found" when the directory
+// itself is missing; any other error its own message.
+[[noreturn]] void failToReach(int dir, const std::string& path, int error);
 // A directory opened for reading its entries; -1 in the descriptor when it cannot be.
 Descriptor openDirectory(int dir, const std::string& path);
 // A directory of the game directory, reached without leaving it: a link along the
@@ -147,11 +152,13 @@ Descriptor openRegularIfThere(int dir, const std::string& path, struct stat* see
 Descriptor openCopySource(int dir, const std::string& path, struct stat* seen = nullptr);
 // Reads up to size bytes, retrying after a signal; 0 at the end.
 std::size_t readSome(int fd, char* buffer, std::size_t size);
-// Hands the rest of the file to take a block at a time, for as long as take
-// returns true; false when take stopped it. sizeSeen is the size the file had
-// when it was opened (-1: not known): a short read that brings the bytes read
-// to it is the end, without a read more to find that out.
-bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen = -1);
+// Hands the rest of the file to take a block (of up to blockSize bytes) at a
+// time, for as long as take returns true; false when take stopped it. sizeSeen
+// is the size the file had when it was opened (-1: not known): a short read
+// that brings the bytes read to it is the end, without a read more to find that
+// out.
+bool readBlocks(int fd, const std::function<bool(std::string_view)>& take, off_t sizeSeen = -1,
+                std::size_t blockSize = BlockSize);
 // True when a read that asked for asked bytes and got got, bringing what has
 // been read to total, has met the end of a file that was sizeSeen long.
 inline bool readToTheEnd(std::size_t asked, std::size_t got, std::size_t total, off_t sizeSeen) {

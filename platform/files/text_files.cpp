@@ -46,8 +46,7 @@ std::optional<TextReader> Files::openIfFile(std::string_view dosName, std::size_
     }
     Descriptor fd(opened);
     struct stat st {};
-    if (isHiddenName(path.substr(path.rfind('/') + 1)) || !isRegularFile(fd, &st))
-        return std::nullopt;
+    if (isHiddenName(nameOf(path)) || !isRegularFile(fd, &st)) return std::nullopt;
     return TextReader(fd.release(), limit, st.st_size);
 }
 
