@@ -15,11 +15,6 @@ namespace {
 
 // ---- The console, the start's system calls and resizes ---------------------------
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string fileContent(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -115,7 +110,7 @@ void measureTitleWrites(const std::string& binary, Run& run) {
         run.errors.push_back("title writes: data/KEEP/BATFILES/INTRO.BAT not found");
         return;
     }
-    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", intro);
+    dir.write("KEEP/BATFILES/INTRO.BAT", intro);
     Session s(binary, dir.path());
     const Nanos deadline = nowNs() + StartTimeoutMs * NanosPerMs;
     while (!s.vt().shows("Press any key to continue") && nowNs() < deadline)
@@ -242,7 +237,7 @@ void measureType(const std::string& binary, Run& run) {
         for (long done = 0; done < Bytes; done += static_cast<long>(block.size()))
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
+    dir.write("KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
     enum { Ours, Cat };
     const Contest contest(Rounds, 2, [&](int who) {
         return who == Ours ? drainInPty({binary}, dir.path(), "Press any key", 120'000)
@@ -276,7 +271,7 @@ void measureCopy(const std::string& binary, Run& run) {
         for (int i = 0; i < 100; ++i)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@COPY BIG.DAT BIG.CPY\r\n@PAUSE\r\n");
+    dir.write("KEEP/BATFILES/INTRO.BAT", "@COPY BIG.DAT BIG.CPY\r\n@PAUSE\r\n");
     const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const auto settle = [&] {
         for (const char* name : {"BIG.CPY", "BIG.CP"}) {
