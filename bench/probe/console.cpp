@@ -35,30 +35,16 @@ double cpuMsOf(const rusage& usage) {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// A program in a pseudo-terminal of 80x25 whose output is only drained, not
-// followed: for streams too long for libvterm. Reads until until has arrived (or,
-// when it is empty, until the terminal closes). The whole process group is
-// ended then.
+// A program in a pseudo-terminal as a Session has it, whose output is only
+// drained, not followed: for streams too long for libvterm. Reads until until
+// has arrived (or, when it is empty, until the terminal closes). The whole
+// process group is ended then.
 Drained drainInPty(const std::vector<std::string>& argv, const fs::path& dir,
                    std::string_view until, int timeoutMs) {
-    winsize size{};
-    size.ws_row = Vt::Rows;
-    size.ws_col = Vt::Columns;
     int master = -1;
     const Nanos started = nowNs();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    const pid_t pid = startInPty(argv, dir, master);
     if (pid < 0) return {};
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
     const Nanos deadline = started + timeoutMs * NanosPerMs;
     std::vector<char> buffer(1 << 17);
     std::string tail;
