@@ -201,6 +201,13 @@ class Session {
     Nanos started() const { return started_; }
     const Vt& vt() const { return vt_; }
     const std::vector<Chunk>& log() const { return log_; }
+    // The bytes that arrived from log index from on, joined.
+    std::string arrivedSince(size_t from) const {
+        std::string all;
+        for (size_t i = from; i < log_.size(); ++i)
+            all += log_[i].bytes;
+        return all;
+    }
 
     // Keys and replies are a few bytes; a program that reads none of them for a
     // second gets the rest dropped (and shows it in the figures).
@@ -360,9 +367,7 @@ class Session {
 
 // For a start-up that went wrong: how much arrived, and what it ended with.
 inline std::string whatArrived(const Session& s) {
-    std::string all;
-    for (const Chunk& c : s.log())
-        all += c.bytes;
+    const std::string all = s.arrivedSince(0);
     const size_t tail = std::min<size_t>(all.size(), 400);
     return std::to_string(all.size()) +
            " bytes arrived, ending: " + escaped(std::string_view(all).substr(all.size() - tail));
