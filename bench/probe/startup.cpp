@@ -110,11 +110,16 @@ void measureKeys(Session& s, Run& run) {
     if (esc.bytes == 0) run.errors.push_back("Esc: no answer");
 }
 
-// Opens the load dialog (Alt+G, then L) and pages down in its file list.
-void measureLoadDialog(Session& s, Run& run, const std::string& prefix) {
+// Game > Load... (Alt+G, then L) after the next clock tick; the answer to the L.
+Answer openLoadDialog(Session& s) {
     s.settleAfterTick();
     s.answer("\x1bg");
-    const Answer open = s.answer("l");
+    return s.answer("l");
+}
+
+// Opens the load dialog and pages down in its file list.
+void measureLoadDialog(Session& s, Run& run, const std::string& prefix) {
+    const Answer open = openLoadDialog(s);
     recordAnswer(run.figures, prefix, open);
     const bool drawn = s.vt().shows(LoadDialogText) && s.vt().shows(FirstSaveName);
     run.figures.set(prefix + "_drawn", drawn ? 1 : 0);
