@@ -69,9 +69,7 @@ e2e_prepare
 chown -R $nobody:$nobody "$E2E_GAME"
 chmod 0300 "$E2E_GAME"
 player="$E2E_DIR/as-nobody"
-printf '#!/bin/sh\nexec setpriv --reuid=%s --regid=%s --clear-groups %q\n' \
-    $nobody $nobody "$E2E_BIN" >"$player"
-chmod 0755 "$player"
+e2e_wrapper "$player" setpriv --reuid=$nobody --regid=$nobody --clear-groups "$E2E_BIN"
 as_root=$E2E_BIN
 E2E_BIN=$player
 e2e_launch
