@@ -68,6 +68,10 @@ class GameDir {
         ::close(savesFd);
     }
     const std::filesystem::path& path() const { return dir_.path(); }
+    // Writes bytes to a file (relative, "/" separated), creating its directories.
+    void write(std::string_view relative, std::string_view bytes) const {
+        dir_.write(relative, bytes);
+    }
 
   private:
     testing_support::TemporaryDirectory dir_;

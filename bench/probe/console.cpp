@@ -15,11 +15,6 @@ namespace {
 
 // ---- The console, the start's system calls and resizes ---------------------------
 
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string fileContent(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -40,30 +35,16 @@ double cpuMsOf(const rusage& usage) {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// A program in a pseudo-terminal of 80x25 whose output is only drained, not
-// followed: for streams too long for libvterm. Reads until until has arrived (or,
-// when it is empty, until the terminal closes). The whole process group is
-// ended then.
+// A program in a pseudo-terminal as a Session has it, whose output is only
+// drained, not followed: for streams too long for libvterm. Reads until until
+// has arrived (or, when it is empty, until the terminal closes). The whole
+// process group is ended then.
 Drained drainInPty(const std::vector<std::string>& argv, const fs::path& dir,
                    std::string_view until, int timeoutMs) {
-    winsize size{};
-    size.ws_row = Vt::Rows;
-    size.ws_col = Vt::Columns;
     int master = -1;
     const Nanos started = nowNs();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    const pid_t pid = startInPty(argv, dir, master);
     if (pid < 0) return {};
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
     const Nanos deadline = started + timeoutMs * NanosPerMs;
     std::vector<char> buffer(1 << 17);
     std::string tail;
@@ -115,7 +96,7 @@ void measureTitleWrites(const std::string& binary, Run& run) {
         run.errors.push_back("title writes: data/KEEP/BATFILES/INTRO.BAT not found");
         return;
     }
-    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", intro);
+    dir.write("KEEP/BATFILES/INTRO.BAT", intro);
     Session s(binary, dir.path());
     const Nanos deadline = nowNs() + StartTimeoutMs * NanosPerMs;
     while (!s.vt().shows("Press any key to continue") && nowNs() < deadline)
@@ -242,7 +223,7 @@ void measureType(const std::string& binary, Run& run) {
         for (long done = 0; done < Bytes; done += static_cast<long>(block.size()))
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
+    dir.write("KEEP/BATFILES/INTRO.BAT", "@TYPE BIG.TXT\r\n@PAUSE\r\n");
     enum { Ours, Cat };
     const Contest contest(Rounds, 2, [&](int who) {
         return who == Ours ? drainInPty({binary}, dir.path(), "Press any key", 120'000)
@@ -276,7 +257,7 @@ void measureCopy(const std::string& binary, Run& run) {
         for (int i = 0; i < 100; ++i)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    writeFile(dir.path() / "KEEP/BATFILES/INTRO.BAT", "@COPY BIG.DAT BIG.CPY\r\n@PAUSE\r\n");
+    dir.write("KEEP/BATFILES/INTRO.BAT", "@COPY BIG.DAT BIG.CPY\r\n@PAUSE\r\n");
     const int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const auto settle = [&] {
         for (const char* name : {"BIG.CPY", "BIG.CP"}) {

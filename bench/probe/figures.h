@@ -95,6 +95,7 @@ bool measureStartUp(Session& s, Run& run, const std::string& prefix);
 void measureFirstTick(Session& s, Run& run);
 void measureIdle(Session& s, Run& run);
 void measureKeys(Session& s, Run& run);
+Answer openLoadDialog(Session& s);
 void measureLoadDialog(Session& s, Run& run, const std::string& prefix);
 void quit(Session& s, Run& run, const std::string& prefix);
 void measureQueries(const Session& s, Run& run, const std::string& prefix);

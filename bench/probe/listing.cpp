@@ -89,9 +89,7 @@ void measureLargeListing(const std::string& binary, const std::string& floor, Ru
         Session s(binary, dir->path());
         if (!measureStartUp(s, run, prefix)) return;
         firstFrames.push_back(run.figures.get(prefix + "first_frame_ms").value_or(std::nan("")));
-        s.settleAfterTick();
-        s.answer("\x1bg");
-        const Answer open = s.answer("l");
+        const Answer open = openLoadDialog(s);
         recordAnswer(run.figures, "load" + count, open);
         opens.push_back(open.lastMs);
         if (!s.vt().shows(LoadDialogText))

@@ -146,17 +146,45 @@ inline std::vector<std::vector<const Chunk*>> bursts(const std::vector<Chunk>& l
     return out;
 }
 
+// Starts argv[0] with the arguments argv in a new pseudo-terminal of 80x25, in
+// dir, with the environment of a plain xterm-256color whatever terminal the
+// probe runs in. The terminal's side of the probe in master; the pid, or -1 when
+// forkpty failed.
+inline pid_t startInPty(const std::vector<std::string>& argv, const fs::path& dir, int& master) {
+    winsize size{};
+    size.ws_row = Vt::Rows;
+    size.ws_col = Vt::Columns;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid != 0) return pid;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("LINES");  // curses would take these over the pty's size
+    unsetenv("COLUMNS");
+    unsetenv("TMUX");
+    // xterm-256color's own colours, whatever terminal the probe runs in.
+    for (const char* announcement :
+         {"COLORTERM", "XTERM_VERSION", "VTE_VERSION", "KONSOLE_VERSION", "NO_COLOR"})
+        unsetenv(announcement);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    const std::string message = "korvante_probe: cannot run " + argv[0] + "\r\n";
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+    _exit(127);
+}
+
 class Session {
   public:
     Session(const std::string& binary, const fs::path& dir, const std::string& argument = "")
         : vt_([this](std::string_view reply) { send(reply); }) {
-        winsize size{};
-        size.ws_row = Vt::Rows;
-        size.ws_col = Vt::Columns;
+        std::vector<std::string> argv{binary};
+        if (!argument.empty()) argv.push_back(argument);
         started_ = nowNs();
-        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        pid_ = startInPty(argv, dir, master_);
         if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-        if (pid_ == 0) execProgram(binary, dir, argument);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~Session() {
@@ -173,6 +201,13 @@ class Session {
     Nanos started() const { return started_; }
     const Vt& vt() const { return vt_; }
     const std::vector<Chunk>& log() const { return log_; }
+    // The bytes that arrived from log index from on, joined.
+    std::string arrivedSince(size_t from) const {
+        std::string all;
+        for (size_t i = from; i < log_.size(); ++i)
+            all += log_[i].bytes;
+        return all;
+    }
 
     // Keys and replies are a few bytes; a program that reads none of them for a
     // second gets the rest dropped (and shows it in the figures).
@@ -296,28 +331,6 @@ class Session {
     }
 
   private:
-    [[noreturn]] static void execProgram(const std::string& binary, const fs::path& dir,
-                                         const std::string& argument) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        unsetenv("LINES");  // curses would take these over the pty's size
-        unsetenv("COLUMNS");
-        unsetenv("TMUX");
-        // xterm-256color's own colours, whatever terminal the probe runs in.
-        for (const char* announcement :
-             {"COLORTERM", "XTERM_VERSION", "VTE_VERSION", "KONSOLE_VERSION", "NO_COLOR"})
-            unsetenv(announcement);
-        if (argument.empty()) {
-            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        } else {
-            execl(binary.c_str(), binary.c_str(), argument.c_str(), static_cast<char*>(nullptr));
-        }
-        const std::string message = "korvante_probe: cannot run " + binary + "\r\n";
-        [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
-        _exit(127);
-    }
-
     void waitAndRead(Nanos timeout) {
         pollfd pfd{master_, POLLIN, 0};
         timespec ts{static_cast<time_t>(timeout / 1'000'000'000),
@@ -354,9 +367,7 @@ class Session {
 
 // For a start-up that went wrong: how much arrived, and what it ended with.
 inline std::string whatArrived(const Session& s) {
-    std::string all;
-    for (const Chunk& c : s.log())
-        all += c.bytes;
+    const std::string all = s.arrivedSince(0);
     const size_t tail = std::min<size_t>(all.size(), 400);
     return std::to_string(all.size()) +
            " bytes arrived, ending: " + escaped(std::string_view(all).substr(all.size() - tail));

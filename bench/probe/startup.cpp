@@ -18,9 +18,7 @@ bool measureStartUp(Session& s, Run& run, const std::string& prefix) {
         if (mainWindowShown(s.vt())) break;
         from = s.log().size();  // quiet, but not drawn yet: wait for more
     }
-    size_t bytes = 0;
-    for (const Chunk& c : s.log())
-        bytes += c.bytes.size();
+    const size_t bytes = s.arrivedSince(0).size();
     run.figures.set(prefix + "first_byte_ms", toMs(s.log().front().at - s.started()));
     run.figures.set(prefix + "first_frame_ms", toMs(s.log().back().at - s.started()));
     run.figures.set(prefix + "first_frame_bytes", static_cast<double>(bytes));
@@ -34,9 +32,7 @@ bool measureStartUp(Session& s, Run& run, const std::string& prefix) {
 void measureFirstTick(Session& s, Run& run) {
     const size_t from = s.log().size();
     s.settleAfterTick();
-    std::string raw;
-    for (size_t i = from; i < s.log().size(); ++i)
-        raw += s.log()[i].bytes;
+    const std::string raw = s.arrivedSince(from);
     run.figures.set("first_tick_bytes", static_cast<double>(raw.size()));
     run.samples.firstTick = raw;
     if (s.log().size() > from) s.readUntil(s.log().back().at + 500 * NanosPerMs);
@@ -52,9 +48,7 @@ void measureIdle(Session& s, Run& run) {
     const ProcFigures after = readProc(s.pid());
     const Vt::Counts countsAfter = s.vt().counts();
 
-    size_t bytes = 0;
-    for (size_t i = from; i < s.log().size(); ++i)
-        bytes += s.log()[i].bytes.size();
+    const size_t bytes = s.arrivedSince(from).size();
     const auto groups = bursts(s.log(), from);
     // A tick is a burst after which the clock row reads differently.
     int ticks = 0;
@@ -116,11 +110,16 @@ void measureKeys(Session& s, Run& run) {
     if (esc.bytes == 0) run.errors.push_back("Esc: no answer");
 }
 
-// Opens the load dialog (Alt+G, then L) and pages down in its file list.
-void measureLoadDialog(Session& s, Run& run, const std::string& prefix) {
+// Game > Load... (Alt+G, then L) after the next clock tick; the answer to the L.
+Answer openLoadDialog(Session& s) {
     s.settleAfterTick();
     s.answer("\x1bg");
-    const Answer open = s.answer("l");
+    return s.answer("l");
+}
+
+// Opens the load dialog and pages down in its file list.
+void measureLoadDialog(Session& s, Run& run, const std::string& prefix) {
+    const Answer open = openLoadDialog(s);
     recordAnswer(run.figures, prefix, open);
     const bool drawn = s.vt().shows(LoadDialogText) && s.vt().shows(FirstSaveName);
     run.figures.set(prefix + "_drawn", drawn ? 1 : 0);

@@ -63,6 +63,20 @@ e2e_cleanup() {
     rm -rf "$E2E_DIR"
 }
 
+# e2e_wrapper SCRIPT WORD...: writes SCRIPT, a shell script that runs the words
+# (each quoted as it is), for E2E_BIN to name when the program should start
+# under strace, screen or another user: e2e_wrapper "$E2E_DIR/traced" strace "$E2E_BIN".
+e2e_wrapper() {
+    local script=$1
+    shift
+    {
+        printf '#!/bin/sh\nexec'
+        printf ' %q' "$@"
+        printf '\n'
+    } >"$script"
+    chmod 0755 "$script"
+}
+
 # ---- An X server, for the tests in xterm ----------------------------------------
 # e2e_start_x WHAT: starts Xvfb on a display number of its own choosing and sets
 # DISPLAY, after checking that Xvfb, xterm and xdotool are installed; where no X

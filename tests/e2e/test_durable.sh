@@ -19,10 +19,9 @@ program=$E2E_BIN
 # as that user when given; the calls go to E2E_RUN/calls.
 run_traced() {
     local traced="$E2E_DIR/traced-$E2E_RUNS"
-    printf '#!/bin/sh\nexec strace -f -y -qq -s 65536 -e signal=none -o %q -e trace=%s %s %q\n' \
-        "$E2E_RUN/calls" fsync,fdatasync,syncfs,rename,renameat,renameat2,mkdir,mkdirat,write \
-        "$*" "$program" >"$traced"
-    chmod 0755 "$traced"
+    e2e_wrapper "$traced" strace -f -y -qq -s 65536 -e signal=none -o "$E2E_RUN/calls" \
+        -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2,mkdir,mkdirat,write \
+        "$@" "$program"
     E2E_BIN=$traced
     e2e_launch
 }

@@ -12,8 +12,7 @@ command -v strace >/dev/null || e2e_fail "strace is not installed"
 activity='Use "Game -> New..." to start a new game!'
 log=$E2E_DIR/strace.log
 traced=$E2E_DIR/traced
-printf '#!/bin/sh\nexec strace -o "%s" "%s"\n' "$log" "$E2E_BIN" >"$traced"
-chmod +x "$traced"
+e2e_wrapper "$traced" strace -o "$log" "$E2E_BIN"
 
 e2e_prepare
 real_bin=$E2E_BIN

@@ -23,6 +23,19 @@ chmod 0711 "$E2E_DIR"
 
 activity='Use "Game -> New..." to start a new game!'
 
+# expect_refused WHAT MESSAGE: the game, started now, refuses with status 255 and
+# exactly MESSAGE on standard error, and the game directory is as it was.
+expect_refused() {
+    local what=$1 expected=$2 listing_before
+    listing_before=$(ls -lAR --time-style=+ "$E2E_GAME")
+    e2e_launch --stderr
+    e2e_expect_status 255
+    [ "$(cat "$E2E_STDERR")" = "$expected" ] ||
+        e2e_fail "$what: standard error holds '$(cat "$E2E_STDERR")'"
+    [ "$(ls -lAR --time-style=+ "$E2E_GAME")" = "$listing_before" ] ||
+        e2e_fail "$what: the refused start changed the game directory"
+}
+
 # ---- Another user holds a lock on the directory itself ---------------------------
 e2e_prepare
 chmod 0755 "$E2E_GAME"
@@ -56,9 +69,7 @@ e2e_prepare
 chown -R $nobody:$nobody "$E2E_GAME"
 chmod 0300 "$E2E_GAME"
 player="$E2E_DIR/as-nobody"
-printf '#!/bin/sh\nexec setpriv --reuid=%s --regid=%s --clear-groups %q\n' \
-    $nobody $nobody "$E2E_BIN" >"$player"
-chmod 0755 "$player"
+e2e_wrapper "$player" setpriv --reuid=$nobody --regid=$nobody --clear-groups "$E2E_BIN"
 as_root=$E2E_BIN
 E2E_BIN=$player
 e2e_launch
@@ -98,14 +109,7 @@ while read -r form; do
     esac
     outside_before=$(e2e_files "$outside"; stat -c '%a %h' "$outside/KORVANTE.TMP")
     if [ "$form" = full-directory ]; then
-        listing_before=$(ls -lAR --time-style=+ "$E2E_GAME")
-        e2e_launch --stderr
-        e2e_expect_status 255
-        expected="korvante: .korvante.lock is a directory that is not empty, not the game's own lock file, and the game does not remove it; the game does not start."
-        [ "$(cat "$E2E_STDERR")" = "$expected" ] ||
-            e2e_fail "$form: standard error holds '$(cat "$E2E_STDERR")'"
-        [ "$(ls -lAR --time-style=+ "$E2E_GAME")" = "$listing_before" ] ||
-            e2e_fail "$form: the refused start changed the game directory"
+        expect_refused "$form" "korvante: .korvante.lock is a directory that is not empty, not the game's own lock file, and the game does not remove it; the game does not start."
     else
         e2e_launch --stderr
         e2e_wait_for "$activity"
@@ -141,14 +145,7 @@ e2e_prepare
 chown -R $nobody:$nobody "$E2E_GAME/KEEP"
 chmod 1777 "$E2E_GAME"
 printf 'root' >"$E2E_GAME/.korvante.lock"
-listing_before=$(ls -lAR --time-style=+ "$E2E_GAME")
 E2E_BIN=$player
-e2e_launch --stderr
-e2e_expect_status 255
-expected="korvante: .korvante.lock is another user's file, not the game's own lock file, and it cannot be replaced here (Operation not permitted); the game does not start."
-[ "$(cat "$E2E_STDERR")" = "$expected" ] ||
-    e2e_fail "sticky directory: standard error holds '$(cat "$E2E_STDERR")'"
-[ "$(ls -lAR --time-style=+ "$E2E_GAME")" = "$listing_before" ] ||
-    e2e_fail "sticky directory: the refused start changed the game directory"
+expect_refused "sticky directory" "korvante: .korvante.lock is another user's file, not the game's own lock file, and it cannot be replaced here (Operation not permitted); the game does not start."
 
 e2e_pass "the lock is the game's own"

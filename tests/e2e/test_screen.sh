@@ -13,8 +13,7 @@ activity='Use "Game -> New..." to start a new game!'
 # The program as screen's only window, without the player's screenrc.
 real_bin=$E2E_BIN
 E2E_BIN=$E2E_DIR/in-screen
-printf '#!/bin/sh\nexec screen -q -c /dev/null %q\n' "$real_bin" >"$E2E_BIN"
-chmod +x "$E2E_BIN"
+e2e_wrapper "$E2E_BIN" screen -q -c /dev/null "$real_bin"
 
 e2e_start
 e2e_wait_for "$activity"
